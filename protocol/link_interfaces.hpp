@@ -1,0 +1,62 @@
+// The three small interfaces through which the core's state machines talk to the outside:
+// the serial link, the timer service and the receivers of deliveries. The Qt shell
+// implements them over QSerialPort and QTimer; tests implement them over a virtual clock.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace corvel {
+
+// Line format of the PC side of the serial link.
+struct LINE_SETTINGS {
+    std::int32_t baud = 0;        // bit/s
+    std::uint8_t data_bits = 8;   // 7 or 8
+    std::uint8_t parity = 0;      // 0 none, 1 odd, 2 even
+    std::uint8_t stop_bits = 0;   // 0 one, 1 one and a half, 2 two
+    friend bool operator==(const LINE_SETTINGS&, const LINE_SETTINGS&) = default;
+};
+
+// The serial port as the core uses it.
+class link {
+public:
+    virtual ~link() = default;
+    virtual bool port_is_open() const = 0;
+    // Discards pending output and unread input, then writes the bytes, waiting at most
+    // 1000 ms. The result is not looked at: a lost frame shows up as a time-out.
+    virtual void write_bytes(const std::uint8_t* data, std::size_t length) = 0;
+    // Sets the line format; may be called at any time while the port is open.
+    // A value the platform cannot set is skipped; failures are not reported.
+    virtual void setup(const LINE_SETTINGS& line) = 0;
+    // Closes the port and opens the same port again with the same queues and handshaking;
+    // gives 0 or the platform's error code.
+    virtual int reopen() = 0;
+};
+
+// Whoever owns timers gets their expiries here.
+class timer_client {
+public:
+    virtual ~timer_client() = default;
+    virtual void on_timer(int id) = 0;
+};
+
+// Window-style timers: arm (re)starts timer `id` of `client` with a period; it then fires
+// every period until stopped. Arming a running timer restarts its period.
+class timer_service {
+public:
+    virtual ~timer_service() = default;
+    virtual void arm(timer_client& client, int id, unsigned period_ms) = 0;
+    virtual void stop(timer_client& client, int id) = 0;
+    // Blocks the calling (user-interface) thread; no timer fires and nothing is delivered meanwhile.
+    virtual void pause(unsigned ms) = 0;
+};
+
+// Receiver of deliveries of received bytes (the main window's dispatcher or the upgrade
+// receiver). The bytes are valid only during the call.
+class frame_receiver {
+public:
+    virtual ~frame_receiver() = default;
+    virtual void on_delivery(const std::uint8_t* data, std::size_t length) = 0;
+};
+
+}  // namespace corvel

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <vector>
+
+#include "protocol/frame.hpp"
+
+namespace corvel {
+namespace {
+
+std::vector<std::uint8_t> bytes_of(const auto& a) { return {a.begin(), a.end()}; }
+
+std::vector<std::uint8_t> expected_short(std::uint8_t cmd, std::uint8_t sub, std::uint8_t fill,
+                                         std::uint8_t checksum)
+{
+    std::vector<std::uint8_t> v{0x68, 0x3A, cmd, sub};
+    v.insert(v.end(), 16, fill);
+    v.insert(v.end(), {checksum, 0x45, 0x2E});
+    return v;
+}
+
+TEST(frame, short_frames_encode_to_the_exact_bytes)
+{
+    struct {
+        std::uint8_t cmd, sub, fill, checksum;
+    } cases[] = {
+        {CMD_READ, 1, 0x00, 0xF5},             // read request, chunk 1
+        {CMD_READ, 1, 0xAA, 0x95},             // baud-rate probe (payload sum wraps)
+        {CMD_WRITE, SUB_COMMIT, 0x00, 0x92},
+        {CMD_WRITE, SUB_RESTART, 0x00, 0x11},
+        {CMD_WRITE, SUB_FACTORY_RESET, 0x00, 0x10},
+    };
+    for (const auto& c : cases) {
+        PROTO f(c.cmd, c.sub, c.fill);
+        EXPECT_EQ(bytes_of(f.encode()), expected_short(c.cmd, c.sub, c.fill, c.checksum))
+            << "cmd " << int(c.cmd) << " sub " << int(c.sub);
+        EXPECT_EQ(f.checksum, c.checksum);
+    }
+}
+
+TEST(frame, long_frame_checksum_wraps_over_130_payload_bytes)
+{
+    PROTO1 f(CMD_WRITE, UPG_LAST_BLOCK, 0xFF);
+    const auto out = f.encode();
+    ASSERT_EQ(out.size(), 137u);
+    EXPECT_EQ(out[0], 0x68);
+    EXPECT_EQ(out[3], 0x1C);
+    EXPECT_EQ(out[4], 0xFF);
+    EXPECT_EQ(out[133], 0xFF);
+    EXPECT_EQ(out[134], 0x93);
+    EXPECT_EQ(out[135], 0x45);
+    EXPECT_EQ(out[136], 0x2E);
+}
+
+TEST(frame, verify_checks_head_tail_and_checksum_of_the_first_23_bytes)
+{
+    const auto good = bytes_of(make_frame(CMD_REPLY, 3));
+    EXPECT_TRUE(PROTO::verify(good.data(), good.size()));
+
+    auto longer = good;
+    longer.insert(longer.end(), {1, 2, 3, 4, 5, 6, 7});
+    EXPECT_TRUE(PROTO::verify(longer.data(), longer.size())) << "bytes after the frame are ignored";
+
+    EXPECT_FALSE(PROTO::verify(good.data(), 22)) << "too short";
+
+    struct {
+        std::size_t at;
+        std::uint8_t value;
+        const char* why;
+    } faults[] = {
+        {20, static_cast<std::uint8_t>(good[20] + 1), "checksum one too high"},
+        {21, 'e', "tail e. instead of E."},
+        {22, ',', "second tail byte"},
+        {0, 'H', "first head byte"},
+        {1, ';', "second head byte"},
+    };
+    for (const auto& f : faults) {
+        auto bad = good;
+        bad[f.at] = f.value;
+        EXPECT_FALSE(PROTO::verify(bad.data(), bad.size())) << f.why;
+    }
+}
+
+TEST(frame, make_frame_copies_the_payload)
+{
+    std::uint8_t payload[16];
+    std::iota(payload, payload + 16, std::uint8_t{1});
+    const auto out = make_frame(CMD_WRITE, 4, payload);
+    EXPECT_TRUE(PROTO::verify(out.data(), out.size()));
+    EXPECT_EQ(out[4], 1);
+    EXPECT_EQ(out[19], 16);
+}
+
+}  // namespace
+}  // namespace corvel
