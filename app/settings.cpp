@@ -1,0 +1,218 @@
+#include "app/settings.hpp"
+
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace corvel {
+
+namespace {
+
+#ifdef _WIN32
+constexpr std::string_view line_end = "\r\n";
+#else
+constexpr std::string_view line_end = "\n";
+#endif
+
+// The keys in file order. An integer key has number set, a text key text and its limit
+// in characters.
+struct KEY {
+    std::string_view name;
+    int SETTINGS::*number;
+    std::string SETTINGS::*text;
+    std::size_t limit;
+};
+
+constexpr KEY keys[] = {
+    {"serial", &SETTINGS::serial, nullptr, 0},
+    {"bitrate", &SETTINGS::bitrate, nullptr, 0},
+    {"check", &SETTINGS::check, nullptr, 0},
+    {"len", &SETTINGS::len, nullptr, 0},
+    {"stop", &SETTINGS::stop, nullptr, 0},
+    {"path", nullptr, &SETTINGS::path, SETTINGS_TEXT_LIMIT},
+    {"name", nullptr, &SETTINGS::name, SETTINGS_TEXT_LIMIT},
+    {"english", nullptr, &SETTINGS::english, 1},
+    {"hexrev", &SETTINGS::hexrev, nullptr, 0},
+    {"hexsend", &SETTINGS::hexsend, nullptr, 0},
+};
+constexpr std::size_t key_count = std::size(keys);
+
+std::string_view trim(std::string_view s)
+{
+    constexpr std::string_view blanks = " \t\r";
+    const auto first = s.find_first_not_of(blanks);
+    if (first == std::string_view::npos)
+        return {};
+    return s.substr(first, s.find_last_not_of(blanks) - first + 1);
+}
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool same_name(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (ascii_lower(a[i]) != ascii_lower(b[i]))
+            return false;
+    return true;
+}
+
+// The leading decimal number of a value, with an optional sign ("12abc" is 12); 0 when
+// the value does not start with one. Values beyond the range of int are held at its ends.
+int leading_integer(std::string_view value)
+{
+    std::size_t i = 0;
+    const bool negative = i < value.size() && value[i] == '-';
+    if (i < value.size() && (value[i] == '-' || value[i] == '+'))
+        ++i;
+    long long magnitude = 0;
+    for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) {
+        magnitude = magnitude * 10 + (value[i] - '0');
+        if (magnitude > static_cast<long long>(INT_MAX) + 1)
+            magnitude = static_cast<long long>(INT_MAX) + 1;
+    }
+    const long long signed_value = negative ? -magnitude : magnitude;
+    if (signed_value > INT_MAX)
+        return INT_MAX;
+    return static_cast<int>(signed_value);
+}
+
+// The first max_chars characters of a UTF-8 text. A character is a lead byte with up to
+// three continuation bytes, so no character is split; any other byte counts as one.
+std::string_view first_characters(std::string_view s, std::size_t max_chars)
+{
+    std::size_t i = 0;
+    for (std::size_t chars = 0; chars < max_chars && i < s.size(); ++chars) {
+        const auto lead = static_cast<unsigned char>(s[i++]);
+        if (lead >= 0xC0)
+            for (int k = 0; k < 3 && i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80; ++k)
+                ++i;
+    }
+    return s.substr(0, i);
+}
+
+}  // namespace
+
+SETTINGS parse_settings(std::string_view content)
+{
+    SETTINGS settings;
+    constexpr std::string_view bom = "\xEF\xBB\xBF";
+    if (content.substr(0, bom.size()) == bom)
+        content.remove_prefix(bom.size());
+
+    bool seen[key_count] = {};
+    bool in_section = false;
+    while (!content.empty()) {
+        const auto end = content.find('\n');
+        const std::string_view line = trim(content.substr(0, end));
+        content.remove_prefix(end == std::string_view::npos ? content.size() : end + 1);
+
+        if (!line.empty() && line.front() == '[') {
+            const std::string_view name = trim(line.substr(1, line.find(']', 1) - 1));
+            in_section = same_name(name, SETTINGS_SECTION);
+            continue;
+        }
+        const auto equals = line.find('=');
+        if (!in_section || equals == std::string_view::npos)
+            continue;
+        const std::string_view key = trim(line.substr(0, equals));
+        const std::string_view value = trim(line.substr(equals + 1));
+        std::size_t k = 0;
+        while (k < key_count && !same_name(key, keys[k].name))
+            ++k;
+        if (k == key_count || seen[k])
+            continue;  // not a key of ours, or not its first line
+        seen[k] = true;
+        if (keys[k].number != nullptr) {
+            if (!value.empty())
+                settings.*keys[k].number = leading_integer(value);
+        } else {
+            settings.*keys[k].text = first_characters(value, keys[k].limit);
+        }
+    }
+    return settings;
+}
+
+std::string format_settings(const SETTINGS& settings)
+{
+    std::string out = "[";
+    out += SETTINGS_SECTION;
+    out += "]";
+    out += line_end;
+    for (const auto& key : keys) {
+        out += key.name;
+        out += '=';
+        out += key.number != nullptr ? std::to_string(settings.*key.number) : settings.*key.text;
+        out += line_end;
+    }
+    return out;
+}
+
+SETTINGS load_settings(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return {};
+    std::string content(SETTINGS_FILE_LIMIT + 1, '\0');
+    in.read(content.data(), static_cast<std::streamsize>(content.size()));
+    const auto length = static_cast<std::size_t>(in.gcount());
+    if (length > SETTINGS_FILE_LIMIT)
+        return {};
+    content.resize(length);
+    return parse_settings(content);
+}
+
+bool save_settings(const std::filesystem::path& file, const SETTINGS& settings)
+{
+    std::filesystem::path temporary = file;
+    temporary += ".new";
+    std::error_code ignored;
+    {
+        const std::string content = format_settings(settings);
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(content.data(), static_cast<std::streamsize>(content.size()));
+        out.close();
+        if (out.fail()) {
+            std::filesystem::remove(temporary, ignored);
+            return false;
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, file, error);
+    if (error) {
+        std::filesystem::remove(temporary, ignored);
+        return false;
+    }
+    return true;
+}
+
+std::filesystem::path settings_directory()
+{
+#ifdef _WIN32
+    return std::filesystem::path("C:\\velmora");
+#else
+    // A relative XDG_CONFIG_HOME is not valid and is ignored, as the XDG rules ask.
+    const char* config_home = std::getenv("XDG_CONFIG_HOME");
+    if (config_home != nullptr && config_home[0] == '/')
+        return std::filesystem::path(config_home) / "velmora";
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] != '\0')
+        return std::filesystem::path(home) / ".config" / "velmora";
+    return std::filesystem::path(".config") / "velmora";
+#endif
+}
+
+std::filesystem::path settings_path() { return settings_directory() / SETTINGS_FILE_NAME; }
+
+std::filesystem::path ports_directory() { return settings_directory() / "ports"; }
+
+void ensure_settings_directory()
+{
+    std::error_code ignored;
+    std::filesystem::create_directories(settings_directory(), ignored);
+}
+
+}  // namespace corvel

@@ -1,0 +1,317 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "app/settings.hpp"
+
+namespace corvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+#ifdef _WIN32
+const std::string eol = "\r\n";
+#else
+const std::string eol = "\n";
+#endif
+
+fs::path utf8_path(const std::string& s) { return fs::path(std::u8string(s.begin(), s.end())); }
+
+// A fresh folder of real files for each test, removed afterwards.
+class settings_file : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::random_device random;
+        folder = fs::temp_directory_path() / ("corvel_settings_" + std::to_string(random()));
+        fs::create_directories(folder);
+        file = folder / "Quenby.ini";
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+
+    void write(const std::string& content, const fs::path& where = {})
+    {
+        std::ofstream out(where.empty() ? file : where, std::ios::binary);
+        out << content;
+    }
+    std::string read(const fs::path& where = {})
+    {
+        std::ifstream in(where.empty() ? file : where, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    SETTINGS load_text(const std::string& content)
+    {
+        write(content);
+        return load_settings(file);
+    }
+
+    fs::path folder, file;
+};
+
+std::string section() { return "[*****************pc serial****************]" + eol; }
+
+void expect_defaults(const SETTINGS& s)
+{
+    EXPECT_EQ(s.serial, 0);
+    EXPECT_EQ(s.bitrate, 0);
+    EXPECT_EQ(s.check, 0);
+    EXPECT_EQ(s.len, 1);
+    EXPECT_EQ(s.stop, 0);
+    EXPECT_EQ(s.path, "");
+    EXPECT_EQ(s.name, "");
+    EXPECT_EQ(s.english, "c");
+    EXPECT_EQ(s.hexrev, 0);
+    EXPECT_EQ(s.hexsend, 0);
+}
+
+TEST_F(settings_file, defaults_are_written_as_the_exact_file)
+{
+    ASSERT_TRUE(save_settings(file, SETTINGS{}));
+    EXPECT_EQ(read(), "[*****************pc serial****************]" + eol + "serial=0" + eol +
+                          "bitrate=0" + eol + "check=0" + eol + "len=1" + eol + "stop=0" + eol +
+                          "path=" + eol + "name=" + eol + "english=c" + eol + "hexrev=0" + eol +
+                          "hexsend=0" + eol);
+    EXPECT_FALSE(fs::exists(folder / "Quenby.ini.new"));
+}
+
+TEST_F(settings_file, missing_file_section_or_keys_give_the_defaults)
+{
+    expect_defaults(load_settings(file));
+    expect_defaults(load_text("[other]" + eol + "serial=5" + eol + "english=e" + eol));
+    expect_defaults(load_text("serial=5" + eol + section()));  // a key before any section
+    expect_defaults(load_text(section()));
+    expect_defaults(load_text(""));
+    expect_defaults(load_settings(folder));  // a folder, not a file
+}
+
+TEST_F(settings_file, every_value_reads_back_after_a_save)
+{
+    SETTINGS s;
+    s.serial = -1;
+    s.bitrate = 16;
+    s.check = 2;
+    s.len = 0;
+    s.stop = 2;
+    s.path = "/home/技术员/固件 新/CAN_V2.bin";
+    s.name = "CAN_V2.bin";
+    s.english = "e";
+    s.hexrev = 1;
+    s.hexsend = 1;
+    ASSERT_TRUE(save_settings(file, s));
+    const SETTINGS back = load_settings(file);
+    EXPECT_EQ(back.serial, -1);
+    EXPECT_EQ(back.bitrate, 16);
+    EXPECT_EQ(back.check, 2);
+    EXPECT_EQ(back.len, 0);
+    EXPECT_EQ(back.stop, 2);
+    EXPECT_EQ(back.path, s.path);
+    EXPECT_EQ(back.name, s.name);
+    EXPECT_EQ(back.english, "e");
+    EXPECT_EQ(back.hexrev, 1);
+    EXPECT_EQ(back.hexsend, 1);
+}
+
+TEST_F(settings_file, integer_values_read_like_the_profile_functions)
+{
+    struct {
+        const char* value;
+        int expected;
+    } cases[] = {
+        {"300", 300},        {"-1", -1},          {"+5", 5},        {"12abc", 12},
+        {"abc", 0},          {"-", 0},            {"- 3", 0},       {"  7  ", 7},
+        {"0x10", 0},         {"99999999999", INT_MAX},              {"-99999999999", INT_MIN},
+        {"", 1},             {"   ", 1},  // present but empty: the default of len
+    };
+    for (const auto& c : cases) {
+        const SETTINGS s = load_text(section() + "len=" + c.value + eol);
+        EXPECT_EQ(s.len, c.expected) << '"' << c.value << '"';
+    }
+}
+
+TEST_F(settings_file, english_keeps_one_whole_character)
+{
+    struct {
+        const char* value;
+        const char* expected;
+    } cases[] = {
+        {"e", "e"}, {"c", "c"}, {"english", "e"}, {"", ""}, {"中文", "中"}, {"😀x", "😀"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(load_text(section() + "english=" + c.value + eol).english, c.expected)
+            << '"' << c.value << '"';
+}
+
+TEST_F(settings_file, path_and_name_are_cut_at_1023_characters_without_splitting_one)
+{
+    std::string chinese;
+    for (int i = 0; i < 1100; ++i)
+        chinese += "固";
+    const std::string ascii(1500, 'a');
+    const std::string exact(1023, 'b');
+    // 1022 ASCII characters, then a four-byte character as the 1023rd, then more.
+    const std::string mixed = std::string(1022, 'c') + "😀" + "dd";
+
+    const SETTINGS s = load_text(section() + "path=" + chinese + eol + "name=" + ascii + eol);
+    EXPECT_EQ(s.path.size(), 1023u * 3);
+    EXPECT_EQ(s.path, chinese.substr(0, 1023 * 3));
+    EXPECT_EQ(s.name, ascii.substr(0, 1023));
+
+    EXPECT_EQ(load_text(section() + "path=" + exact + eol).path, exact);
+    EXPECT_EQ(load_text(section() + "path=" + mixed + eol).path, std::string(1022, 'c') + "😀");
+}
+
+TEST_F(settings_file, names_match_without_case_blanks_are_dropped_and_both_line_ends_read)
+{
+    const std::string content =
+        "\xEF\xBB\xBF"  // a byte-order mark some editors put first
+        "[other]\r\n"
+        "serial=9\r\n"
+        "  [ *****************PC SERIAL**************** ]  \r\n"
+        "  SERIAL  =  4  \r\n"
+        "Bitrate=3\n"
+        "\tstop\t=\t2\t\r\n"
+        "serial=8\r\n"  // the first matching key wins
+        "path = /tmp/a b.bin \r\n"
+        "no equals sign here\r\n"
+        "=7\r\n"
+        "HexRev=1";  // last line without a line end
+    const SETTINGS s = load_text(content);
+    EXPECT_EQ(s.serial, 4);
+    EXPECT_EQ(s.bitrate, 3);
+    EXPECT_EQ(s.stop, 2);
+    EXPECT_EQ(s.path, "/tmp/a b.bin");
+    EXPECT_EQ(s.hexrev, 1);
+    EXPECT_EQ(s.len, 1);
+    EXPECT_EQ(s.english, "c");
+}
+
+TEST_F(settings_file, a_save_drops_hand_added_keys_and_sections)
+{
+    write(section() + "serial=3" + eol + "comment=mine" + eol + "[extra]" + eol + "a=b" + eol);
+    SETTINGS s = load_settings(file);
+    EXPECT_EQ(s.serial, 3);
+    ASSERT_TRUE(save_settings(file, s));
+    SETTINGS expected;
+    expected.serial = 3;
+    EXPECT_EQ(read(), format_settings(expected));
+}
+
+TEST_F(settings_file, a_serial_value_beyond_the_list_is_saved_back_as_no_selection)
+{
+    // The window turns an index outside its list into no selection, saved as -1.
+    SETTINGS s = load_text(section() + "serial=300" + eol);
+    EXPECT_EQ(s.serial, 300);
+    s.serial = -1;
+    ASSERT_TRUE(save_settings(file, s));
+    EXPECT_NE(read().find(eol + "serial=-1" + eol), std::string::npos);
+}
+
+TEST_F(settings_file, a_failed_save_leaves_the_old_file_untouched)
+{
+    SETTINGS old;
+    old.english = "e";
+    ASSERT_TRUE(save_settings(file, old));
+    const std::string before = read();
+
+    // The new content cannot be written: its temporary name is taken by a folder.
+    fs::create_directories(folder / "Quenby.ini.new" / "inside");
+    SETTINGS changed;
+    changed.serial = 7;
+    EXPECT_FALSE(save_settings(file, changed));
+    EXPECT_EQ(read(), before);
+
+    // Nor can a file be saved into a folder that does not exist.
+    EXPECT_FALSE(save_settings(folder / "missing" / "Quenby.ini", changed));
+}
+
+TEST_F(settings_file, an_oversized_file_is_not_read)
+{
+    const std::string head = section() + "serial=5" + eol;
+    std::string content = head + std::string(SETTINGS_FILE_LIMIT - head.size(), ';');
+    EXPECT_EQ(load_text(content).serial, 5);  // exactly at the limit: read
+    content += ';';
+    expect_defaults(load_text(content));  // one byte more: as if missing
+}
+
+#ifndef _WIN32
+// Sets an environment variable for one test and puts the old value back.
+class scoped_env {
+public:
+    scoped_env(const char* name, const char* value) : name_(name)
+    {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        if (value != nullptr)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~scoped_env()
+    {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST_F(settings_file, the_file_lives_in_the_velmora_folder_of_the_user_configuration)
+{
+    const fs::path home = folder / utf8_path("用户");
+    const scoped_env set_home("HOME", home.c_str());
+    {
+        const scoped_env no_config_home("XDG_CONFIG_HOME", nullptr);
+        EXPECT_EQ(settings_directory(), home / ".config" / "velmora");
+    }
+    {
+        const scoped_env relative("XDG_CONFIG_HOME", "relative/config");
+        EXPECT_EQ(settings_directory(), home / ".config" / "velmora");
+    }
+    const fs::path config = folder / utf8_path("配置") / "deeper";
+    const scoped_env config_home("XDG_CONFIG_HOME", config.c_str());
+    EXPECT_EQ(settings_directory(), config / "velmora");
+    EXPECT_EQ(settings_path(), config / "velmora" / "Quenby.ini");
+    EXPECT_EQ(ports_directory(), config / "velmora" / "ports");
+
+    ASSERT_FALSE(fs::exists(config));
+    ensure_settings_directory();
+    EXPECT_TRUE(fs::is_directory(settings_directory()));
+    ensure_settings_directory();  // already there: nothing happens
+
+    SETTINGS s;
+    s.path = "/媒体/固件.bin";
+    ASSERT_TRUE(save_settings(settings_path(), s));
+    EXPECT_EQ(load_settings(settings_path()).path, s.path);
+}
+
+TEST_F(settings_file, a_folder_that_cannot_be_created_is_ignored)
+{
+    write("not a folder", folder / "blocker");
+    const fs::path config = folder / "blocker" / "config";
+    const scoped_env config_home("XDG_CONFIG_HOME", config.c_str());
+    ensure_settings_directory();
+    EXPECT_FALSE(fs::exists(settings_directory()));
+    EXPECT_FALSE(save_settings(settings_path(), SETTINGS{}));
+    expect_defaults(load_settings(settings_path()));
+}
+#endif
+
+}  // namespace
+}  // namespace corvel
