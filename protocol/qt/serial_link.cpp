@@ -1,0 +1,204 @@
+#include "protocol/qt/serial_link.hpp"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <array>
+
+#include "protocol/port_names.hpp"
+
+namespace corvel {
+
+namespace {
+
+QSerialPort::Parity parity_of(std::uint8_t code)
+{
+    switch (code) {
+    case 1:
+        return QSerialPort::OddParity;
+    case 2:
+        return QSerialPort::EvenParity;
+    default:
+        return QSerialPort::NoParity;
+    }
+}
+
+QSerialPort::StopBits stop_bits_of(std::uint8_t code)
+{
+    switch (code) {
+    case 1:
+        return QSerialPort::OneAndHalfStop;
+    case 2:
+        return QSerialPort::TwoStop;
+    default:
+        return QSerialPort::OneStop;
+    }
+}
+
+void add_item(QString& list, const QString& item)
+{
+    if (!list.isEmpty())
+        list += QStringLiteral(", ");
+    list += item;
+}
+
+}  // namespace
+
+CSerialLink::CSerialLink(QObject* parent) : QObject(parent)
+{
+    quiet_timer_.setSingleShot(true);
+    quiet_timer_.setTimerType(Qt::PreciseTimer);
+    connect(&quiet_timer_, &QTimer::timeout, this, &CSerialLink::on_quiet);
+    connect(&port_, &QSerialPort::readyRead, this, &CSerialLink::on_ready_read);
+    connect(&port_, &QSerialPort::errorOccurred, this, &CSerialLink::on_error);
+}
+
+CSerialLink::~CSerialLink() { close_port(); }
+
+int CSerialLink::open_port(const QString& name)
+{
+    close_port();
+    lost_ = false;
+    name_ = name;
+    error_text_.clear();
+    PORT_DEVICE port = resolve_port(name.toStdString(), ports_dir_);
+    device_ = QString::fromStdString(port.device);
+    if (port.device.empty()) {
+        error_text_ = QString::fromStdString(port.error);
+        return QSerialPort::DeviceNotFoundError;
+    }
+    port_.setPortName(device_);
+    port_.setReadBufferSize(READ_SIZE);
+    if (!port_.open(QIODevice::ReadWrite)) {
+        const int code = port_.error() == QSerialPort::NoError ? QSerialPort::UnknownError : port_.error();
+        error_text_ = device_ + QStringLiteral(": ") + port_.errorString();
+        const QFileInfo info(device_);
+        if (port_.error() == QSerialPort::PermissionError && info.exists() &&
+            !(info.isReadable() && info.isWritable())) {
+            const std::string hint = permission_hint(device_.toStdString());
+            if (!hint.empty())
+                error_text_ += QStringLiteral(" (") + QString::fromStdString(hint) + QStringLiteral(")");
+        }
+        return code;
+    }
+    port_.setFlowControl(QSerialPort::NoFlowControl);
+    if (line_set_)
+        setup(line_);
+    return 0;
+}
+
+void CSerialLink::close_port()
+{
+    quiet_timer_.stop();
+    gathered_.clear();
+    if (port_.isOpen())
+        port_.close();
+}
+
+bool CSerialLink::port_is_open() const { return port_.isOpen() && !lost_; }
+
+void CSerialLink::write_bytes(const std::uint8_t* data, std::size_t length)
+{
+    if (!port_is_open())
+        return;
+    port_.clear(QSerialPort::AllDirections);
+    writing_ = true;
+    port_.write(reinterpret_cast<const char*>(data), static_cast<qint64>(length));
+    port_.waitForBytesWritten(WRITE_WAIT_MS);
+    writing_ = false;
+    // Bytes that arrived during the wait were gathered; a full read among them goes out
+    // once control is back in the event loop, never inside the sender's call.
+    if (gathered_.size() >= READ_SIZE)
+        QTimer::singleShot(0, this, &CSerialLink::deliver_full_reads);
+}
+
+void CSerialLink::setup(const LINE_SETTINGS& line)
+{
+    line_ = line;
+    line_set_ = true;
+    shortfall_.clear();
+    if (!port_.isOpen())
+        return;
+    // Each value is set on its own, so that one the platform refuses leaves the others set.
+    if (!port_.setBaudRate(line.baud))
+        add_item(shortfall_, QStringLiteral("%1 bit/s").arg(line.baud));
+    if (!port_.setDataBits(line.data_bits == 7 ? QSerialPort::Data7 : QSerialPort::Data8))
+        add_item(shortfall_, QStringLiteral("%1 data bits").arg(line.data_bits));
+    if (!port_.setParity(parity_of(line.parity)))
+        add_item(shortfall_, QStringLiteral("parity"));
+    // Only Windows sets one and a half stop bits; elsewhere QSerialPort quietly sets one.
+    const bool half_stop = line.stop_bits == 1;
+#ifdef Q_OS_WIN
+    const bool stop_settable = true;
+#else
+    const bool stop_settable = !half_stop;
+#endif
+    if (!port_.setStopBits(stop_bits_of(line.stop_bits)) || !stop_settable)
+        add_item(shortfall_, half_stop ? QStringLiteral("1.5 stop bits")
+                                       : QStringLiteral("%1 stop bits").arg(line.stop_bits == 2 ? 2 : 1));
+}
+
+int CSerialLink::reopen()
+{
+    const QString name = name_;
+    close_port();
+    return open_port(name);
+}
+
+void CSerialLink::on_ready_read()
+{
+    const QByteArray data = port_.readAll();
+    gathered_.insert(gathered_.end(), data.begin(), data.end());
+    if (gathered_.empty())
+        return;
+    quiet_timer_.start(QUIET_MS);
+    if (!writing_)
+        deliver_full_reads();
+}
+
+void CSerialLink::on_quiet()
+{
+    deliver_full_reads();
+    if (!gathered_.empty() && port_is_open())
+        deliver(gathered_.size());
+}
+
+void CSerialLink::deliver_full_reads()
+{
+    while (gathered_.size() >= READ_SIZE && port_is_open())
+        deliver(READ_SIZE);
+    if (gathered_.empty())
+        quiet_timer_.stop();
+}
+
+void CSerialLink::deliver(std::size_t length)
+{
+    // The handler may send, close or reopen; the read it gets is its own copy.
+    std::array<std::uint8_t, READ_SIZE> read;
+    length = std::min(length, std::min(READ_SIZE, gathered_.size()));
+    std::copy_n(gathered_.begin(), length, read.begin());
+    gathered_.erase(gathered_.begin(), gathered_.begin() + static_cast<std::ptrdiff_t>(length));
+    if (on_read_)
+        on_read_(read.data(), length);
+}
+
+void CSerialLink::on_error(QSerialPort::SerialPortError error)
+{
+    // A read that fails is a device that has gone: an unplugged adapter gives a resource
+    // error, the closed far end of a pseudo-terminal a read error (EIO) on every attempt.
+    if ((error != QSerialPort::ResourceError && error != QSerialPort::ReadError) || lost_ || !port_.isOpen())
+        return;
+    // The device is gone. Behave as closed from now on; the port object itself is closed
+    // once control is back in the event loop, outside QSerialPort's own notification.
+    lost_ = true;
+    quiet_timer_.stop();
+    gathered_.clear();
+    const QString reason = device_ + QStringLiteral(": the port has gone (") + port_.errorString() + QStringLiteral(")");
+    QTimer::singleShot(0, this, [this] {
+        if (lost_)
+            port_.close();
+    });
+    emit port_lost(reason);
+}
+
+}  // namespace corvel

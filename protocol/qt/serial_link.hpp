@@ -1,0 +1,89 @@
+// The serial link over QSerialPort, on the user-interface thread and driven by its events;
+// no reader thread.
+//
+// Reads are cut the way a blocking reader with a 2 ms inter-byte time-out and a 1024-byte
+// buffer would cut them: bytes are gathered as they arrive, and a read ends when the line has
+// been quiet for 2 ms (a precise single-shot timer restarted by every arrival) or when 1024
+// bytes have gathered. Each finished read goes to the read handler (normally the receive
+// router's on_read) as one synchronous call.
+#pragma once
+
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+#include <QTimer>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "protocol/link_interfaces.hpp"
+
+namespace corvel {
+
+class CSerialLink : public QObject, public link {
+    Q_OBJECT
+public:
+    static constexpr std::size_t READ_SIZE = 1024;
+    static constexpr int QUIET_MS = 2;
+    static constexpr int WRITE_WAIT_MS = 1000;
+
+    using read_handler = std::function<void(const std::uint8_t* data, std::size_t length)>;
+
+    explicit CSerialLink(QObject* parent = nullptr);
+    ~CSerialLink() override;
+
+    // Where the links COMn live (the ports folder beside the settings file).
+    void set_ports_directory(const std::filesystem::path& dir) { ports_dir_ = dir; }
+    void set_read_handler(read_handler handler) { on_read_ = std::move(handler); }
+
+    // Opens the port `name` (COMn or a device path) exclusively for reading and writing,
+    // handshaking off. Gives 0 or a nonzero error code; error_text() then says why.
+    int open_port(const QString& name);
+    void close_port();
+
+    // The device the last open_port resolved its name to, and the reason of the last failure
+    // (an unresolvable name, or the system's reason, plus advice where there is some).
+    QString device() const { return device_; }
+    QString error_text() const { return error_text_; }
+
+    // Parts of the last setup() the platform could not set ("1.5 stop bits"); empty when all
+    // were set. The rest of the line is set all the same.
+    QString setup_shortfall() const { return shortfall_; }
+
+    // link
+    bool port_is_open() const override;
+    void write_bytes(const std::uint8_t* data, std::size_t length) override;
+    void setup(const LINE_SETTINGS& line) override;
+    int reopen() override;
+
+signals:
+    // The open port has gone (adapter unplugged, the other end of a pseudo-terminal closed).
+    // Emitted once; the link then behaves as closed.
+    void port_lost(const QString& reason);
+
+private:
+    void on_ready_read();
+    void on_quiet();
+    void on_error(QSerialPort::SerialPortError error);
+    void deliver(std::size_t length);
+    void deliver_full_reads();
+
+    QSerialPort port_;
+    QTimer quiet_timer_;
+    std::vector<std::uint8_t> gathered_;
+    read_handler on_read_;
+    std::filesystem::path ports_dir_;
+    QString name_;
+    QString device_;
+    QString error_text_;
+    QString shortfall_;
+    LINE_SETTINGS line_{};
+    bool line_set_ = false;
+    bool writing_ = false;
+    bool lost_ = false;
+};
+
+}  // namespace corvel

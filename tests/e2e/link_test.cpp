@@ -1,0 +1,211 @@
+// The Qt serial link over a real pseudo-terminal: how reads are cut, writes, exclusive
+// opening, and a far end that goes away. The test plays the module's side on the master.
+#include "protocol/qt/serial_link.hpp"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace corvel {
+namespace {
+
+class pty_link : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        int slave = -1;
+        char name[256] = {};
+        ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+        termios tio{};
+        ::tcgetattr(master, &tio);
+        ::cfmakeraw(&tio);
+        ::tcsetattr(master, TCSANOW, &tio);
+        ::close(slave);
+        path = name;
+        link.set_read_handler([this](const std::uint8_t* d, std::size_t n) {
+            reads.emplace_back(reinterpret_cast<const char*>(d), n);
+        });
+        QObject::connect(&link, &CSerialLink::port_lost, [this](const QString&) { ++lost; });
+    }
+    void TearDown() override
+    {
+        link.close_port();
+        if (master >= 0)
+            ::close(master);
+    }
+
+    void put(const std::string& bytes) { ASSERT_EQ(::write(master, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+
+    // Runs the event loop (sleeping between events) for ms milliseconds.
+    static void run_for(int ms)
+    {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    // Runs the event loop until `done` holds or 3 s have passed.
+    template <class F>
+    bool run_until(F done)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < 3000)
+            run_for(2);
+        return done();
+    }
+
+    std::string take_master(std::size_t n)
+    {
+        std::string got;
+        while (got.size() < n) {
+            pollfd p{master, POLLIN, 0};
+            if (::poll(&p, 1, 2000) <= 0)
+                break;
+            char buf[256];
+            ssize_t r = ::read(master, buf, sizeof buf);
+            if (r <= 0)
+                break;
+            got.append(buf, static_cast<std::size_t>(r));
+        }
+        return got;
+    }
+
+    int master = -1;
+    std::string path;
+    CSerialLink link;
+    std::vector<std::string> reads;
+    int lost = 0;
+};
+
+TEST_F(pty_link, bytes_that_arrive_together_are_one_read_and_a_pause_ends_a_read)
+{
+    ASSERT_EQ(link.open_port(QString::fromStdString(path)), 0) << link.error_text().toStdString();
+    put("h:piece1");
+    ASSERT_TRUE(run_until([&] { return reads.size() == 1; }));
+    QThread::msleep(30);
+    put("piece2.");
+    ASSERT_TRUE(run_until([&] { return reads.size() == 2; }));
+    run_for(20);
+    EXPECT_EQ(reads, (std::vector<std::string>{"h:piece1", "piece2."}));
+}
+
+TEST_F(pty_link, a_long_burst_is_cut_into_reads_of_1024_bytes)
+{
+    ASSERT_EQ(link.open_port(QString::fromStdString(path)), 0);
+    std::string burst;
+    for (int i = 0; i < 2100; ++i)
+        burst += static_cast<char>('a' + i % 26);
+    put(burst);
+    ASSERT_TRUE(run_until([&] {
+        std::size_t total = 0;
+        for (auto& r : reads)
+            total += r.size();
+        return total == burst.size();
+    }));
+    ASSERT_EQ(reads.size(), 3u);
+    EXPECT_EQ(reads[0].size(), 1024u);
+    EXPECT_EQ(reads[1].size(), 1024u);
+    EXPECT_EQ(reads[0] + reads[1] + reads[2], burst);
+}
+
+TEST_F(pty_link, write_reaches_the_far_end_and_purges_unread_input)
+{
+    ASSERT_EQ(link.open_port(QString::fromStdString(path)), 0);
+    link.setup({115200, 8, 0, 0});
+    EXPECT_TRUE(link.setup_shortfall().isEmpty()) << link.setup_shortfall().toStdString();
+    put("stale");
+    QThread::msleep(20);  // the bytes wait, unread, in the port
+    const std::uint8_t frame[] = {'h', ':', 'R', 1, 'E', '.'};
+    link.write_bytes(frame, sizeof frame);
+    EXPECT_EQ(take_master(sizeof frame), std::string("h:R\x01" "E.", 6));
+    run_for(30);
+    EXPECT_TRUE(reads.empty()) << reads.front();
+}
+
+TEST_F(pty_link, custom_rates_are_set_and_one_and_a_half_stop_bits_are_reported)
+{
+    ASSERT_EQ(link.open_port(QString::fromStdString(path)), 0);
+    for (int rate : {14400, 56000, 128000, 256000, 1024000}) {
+        link.setup({rate, 8, 0, 0});
+        EXPECT_TRUE(link.setup_shortfall().isEmpty()) << rate;
+    }
+    link.setup({9600, 8, 0, 1});
+#ifdef Q_OS_WIN
+    EXPECT_TRUE(link.setup_shortfall().isEmpty());
+#else
+    EXPECT_EQ(link.setup_shortfall().toStdString(), "1.5 stop bits");
+#endif
+    EXPECT_TRUE(link.port_is_open());
+}
+
+TEST_F(pty_link, a_second_opening_of_an_open_port_is_refused)
+{
+    ASSERT_EQ(link.open_port(QString::fromStdString(path)), 0);
+    CSerialLink other;
+    EXPECT_NE(other.open_port(QString::fromStdString(path)), 0);
+    EXPECT_FALSE(other.error_text().isEmpty());
+    EXPECT_FALSE(other.port_is_open());
+    // Once the first lets go, the port can be opened again.
+    link.close_port();
+    EXPECT_EQ(other.open_port(QString::fromStdString(path)), 0) << other.error_text().toStdString();
+}
+
+TEST_F(pty_link, a_vanished_far_end_is_reported_once_and_the_link_is_closed)
+{
+    ASSERT_EQ(link.open_port(QString::fromStdString(path)), 0);
+    ::close(master);
+    master = -1;
+    ASSERT_TRUE(run_until([&] { return lost > 0; }));
+    EXPECT_FALSE(link.port_is_open());
+    // No spinning and no second report while the loop keeps running.
+    std::clock_t before = std::clock();
+    run_for(300);
+    EXPECT_EQ(lost, 1);
+    EXPECT_LT(double(std::clock() - before) / CLOCKS_PER_SEC, 0.15);
+    const std::uint8_t byte = 0;
+    link.write_bytes(&byte, 1);  // harmless on a lost port
+}
+
+TEST_F(pty_link, reopen_opens_the_same_port_with_the_same_line)
+{
+    ASSERT_EQ(link.open_port(QString::fromStdString(path)), 0);
+    link.setup({256000, 8, 0, 2});
+    ASSERT_EQ(link.reopen(), 0);
+    EXPECT_TRUE(link.port_is_open());
+    termios tio{};
+    ASSERT_EQ(::tcgetattr(master, &tio), 0);
+    EXPECT_TRUE(tio.c_cflag & CSTOPB);
+}
+
+TEST(link_names, an_unknown_port_name_fails_with_a_reason)
+{
+    CSerialLink link;
+    EXPECT_NE(link.open_port("COM200"), 0);
+    EXPECT_NE(link.error_text().indexOf("COM200"), -1);
+    EXPECT_NE(link.open_port("/dev/nonexistent-port"), 0);
+    EXPECT_FALSE(link.error_text().isEmpty());
+}
+
+}  // namespace
+}  // namespace corvel
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
