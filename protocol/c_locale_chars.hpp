@@ -1,0 +1,27 @@
+// Character classes of the C locale, used by every reader of typed numbers. They never
+// depend on the process locale, which a desktop application may change at start-up.
+#pragma once
+
+namespace corvel {
+
+// White space as the C library skips it before a number: blank, \t, \n, \v, \f, \r.
+constexpr bool is_c_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+constexpr bool is_decimal_digit(char c) { return c >= '0' && c <= '9'; }
+
+// 0..15 for 0-9, A-F, a-f; -1 for any other character.
+constexpr int hex_digit_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+}  // namespace corvel
