@@ -1,0 +1,182 @@
+// Port events, the send path and the four configuration commands of the main window.
+#include "protocol/main_session.hpp"
+
+#include "lang/lang.hpp"
+#include "protocol/frame.hpp"
+
+namespace corvel {
+
+main_session::main_session(link& port, timer_service& timers, rx_router& router, main_view& view)
+    : port_(port), timers_(timers), router_(router), view_(view)
+{
+    router_.set_main_receiver(this);
+}
+
+main_session::~main_session()
+{
+    timers_.stop(*this, PROBE_TIMER);
+    timers_.stop(*this, COMMAND_TIMER);
+    if (router_.main_receiver() == this)
+        router_.set_main_receiver(nullptr);
+}
+
+void main_session::on_delivery(const std::uint8_t* data, std::size_t length) { dispatch_frame(data, length); }
+
+void main_session::on_timer(int id)
+{
+    if (id == PROBE_TIMER)
+        on_probe_timer();
+    else if (id == COMMAND_TIMER)
+        on_command_timeout();
+}
+
+// --- Port -----------------------------------------------------------------------------
+
+void main_session::on_port_opened()
+{
+    const PC_LINE pc = view_.pc_line();
+    if (pc.auto_baud)
+        start_probe();
+    else
+        setup_line(pc.line.baud);
+    view_.show_status(current_texts.msg_port_opened);
+}
+
+void main_session::on_port_open_failed() { view_.show_status(current_texts.msg_port_unavailable); }
+
+void main_session::on_port_closing()
+{
+    // A probe cannot go on without its port; it ends here without a verdict.
+    timers_.stop(*this, PROBE_TIMER);
+    probe_active_ = false;
+}
+
+void main_session::setup_line(std::int32_t baud)
+{
+    LINE_SETTINGS line = view_.pc_line().line;
+    line.baud = baud;
+    port_.setup(line);
+    line_rate_ = baud;
+}
+
+LINE_SETTINGS main_session::main_line_settings() const
+{
+    const PC_LINE pc = view_.pc_line();
+    LINE_SETTINGS line = pc.line;
+    if (pc.auto_baud) {
+        // The rate probing found. When no probe has run on this port (it was opened at a
+        // fixed rate and the list was switched to "AUTO" later), the rate the line was last
+        // set to, and failing that the first rate a probe tries.
+        if (probe_index_ != 0)
+            line.baud = PROBE_RATES[probe_index_];
+        else if (line_rate_ != 0)
+            line.baud = line_rate_;
+        else
+            line.baud = PROBE_RATES[1];
+    }
+    return line;
+}
+
+// --- Send path ------------------------------------------------------------------------
+
+void main_session::send_bytes(const std::uint8_t* data, std::size_t n)
+{
+    if (!port_.port_is_open()) {
+        view_.show_status(current_texts.msg_port_not_open);
+        return;
+    }
+    port_.write_bytes(data, n);
+}
+
+void main_session::send_frame(std::uint8_t cmd, std::uint8_t sub, const std::uint8_t* payload)
+{
+    const PROTO::bytes frame = make_frame(cmd, sub, payload);
+    send_bytes(frame.data(), frame.size());
+}
+
+void main_session::request_chunk(std::uint8_t sub)
+{
+    send_frame(CMD_READ, sub, nullptr);
+    timers_.arm(*this, COMMAND_TIMER, COMMAND_TIMEOUT_MS);
+}
+
+// --- Commands -------------------------------------------------------------------------
+// Every handler sends its request before it sets write_mode and pending_command: the reply
+// cannot overtake them, as deliveries are handled only after the handler has returned.
+
+void main_session::on_read_params()
+{
+    if (!port_.port_is_open()) {
+        view_.show_status(current_texts.msg_port_not_open);
+        return;
+    }
+    pending_command_ = PENDING_READ;
+    view_.set_command_buttons_enabled(false);
+    view_.show_status("");
+    request_chunk(FIRST_CHUNK);
+}
+
+void main_session::on_save_params()
+{
+    if (!port_.port_is_open()) {
+        view_.show_status(current_texts.msg_port_not_open);
+        return;
+    }
+    view_.collect_params(params_);
+    const CHUNK chunk = build_chunk(params_, FIRST_WRITE_CHUNK);
+    send_frame(CMD_WRITE, FIRST_WRITE_CHUNK, chunk.data());
+    view_.set_command_buttons_enabled(false);
+    view_.show_status("");
+    timers_.arm(*this, COMMAND_TIMER, COMMAND_TIMEOUT_MS);
+    pending_command_ = PENDING_SAVE;
+    write_mode_ = true;
+}
+
+// Restart and factory reset start even with the port closed: send_bytes reports it, the
+// cleared status line replaces the notice, and the command ends by time-out.
+void main_session::start_action(std::uint8_t sub, std::uint8_t pending)
+{
+    send_frame(CMD_WRITE, sub, nullptr);
+    view_.set_command_buttons_enabled(false);
+    view_.show_status("");
+    write_mode_ = true;
+    pending_command_ = pending;
+    timers_.arm(*this, COMMAND_TIMER, COMMAND_TIMEOUT_MS);
+}
+
+void main_session::on_restart() { start_action(SUB_RESTART, PENDING_RESTART); }
+
+void main_session::on_factory_reset() { start_action(SUB_FACTORY_RESET, PENDING_FACTORY_RESET); }
+
+void main_session::on_command_timeout()
+{
+    view_.set_command_buttons_enabled(true);
+    bool known = true;
+    command_kind kind = command_kind::read;
+    switch (pending_command_) {
+    case PENDING_READ:
+        view_.show_status(current_texts.msg_read_failed);
+        break;
+    case PENDING_SAVE:
+        view_.show_status(current_texts.msg_save_failed);
+        kind = command_kind::save;
+        break;
+    case PENDING_RESTART:
+        view_.show_status(current_texts.msg_restart_failed);
+        kind = command_kind::restart;
+        break;
+    case PENDING_FACTORY_RESET:
+        view_.show_status(current_texts.msg_reset_failed);
+        kind = command_kind::factory_reset;
+        break;
+    default:
+        known = false;  // the status line is left as it is
+        break;
+    }
+    write_mode_ = false;
+    timers_.stop(*this, COMMAND_TIMER);
+    if (known)
+        view_.command_ended(kind, command_outcome::timed_out);
+}
+
+}  // namespace corvel

@@ -1,0 +1,116 @@
+// The main window's conversation with the module: the four configuration commands (read,
+// save, restart, factory reset) as stop-and-wait exchanges of 23-byte frames, the
+// dispatcher of everything the link delivers to the main window, and the baud probe that
+// finds the module's rate when the PC side is set to "AUTO".
+//
+// The session owns the configuration record and the exchange and probe state. It talks to
+// the outside only through the link, the timer service, the receive router (for the
+// upgrade_mode flag) and the main_view. Everything runs on the user-interface thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "protocol/device_params.hpp"
+#include "protocol/link_interfaces.hpp"
+#include "protocol/main_view.hpp"
+#include "protocol/probe_rates.hpp"
+#include "protocol/rx_router.hpp"
+
+namespace corvel {
+
+inline constexpr int PROBE_TIMER = 1;    // paces the probe
+inline constexpr int COMMAND_TIMER = 2;  // a reply is missing
+inline constexpr unsigned COMMAND_TIMEOUT_MS = 1000;
+
+// Message boxes of the dispatcher; the same in both languages.
+inline constexpr const char* TEXT_PROTOCOL_WRONG = "protocol is wrong!";
+inline constexpr const char* TEXT_WRONG_CMD = "wrong cmd";
+
+// `pending_command` values.
+inline constexpr std::uint8_t PENDING_NONE = 0;
+inline constexpr std::uint8_t PENDING_READ = 1;
+inline constexpr std::uint8_t PENDING_SAVE = 2;
+inline constexpr std::uint8_t PENDING_RESTART = 3;
+inline constexpr std::uint8_t PENDING_FACTORY_RESET = 4;
+
+class main_session : public frame_receiver, public timer_client {
+public:
+    // Becomes the router's main receiver.
+    main_session(link& port, timer_service& timers, rx_router& router, main_view& view);
+    ~main_session() override;
+    main_session(const main_session&) = delete;
+    main_session& operator=(const main_session&) = delete;
+
+    // --- Port -----------------------------------------------------------------------
+    // The port has just been opened: with a fixed rate the line gets the PC-side settings,
+    // with "AUTO" the probe starts; then the status line reports the opening.
+    void on_port_opened();
+    // Opening failed: the port is missing or in use.
+    void on_port_open_failed();
+    // The port is about to close: the probe ends.
+    void on_port_closing();
+    // The line to restore after a firmware upgrade: the PC-side settings, with the rate
+    // probing found when the rate list shows "AUTO" (see the .cpp for a probe never run).
+    LINE_SETTINGS main_line_settings() const;
+
+    // --- Send path --------------------------------------------------------------------
+    // The one way to the module: reports a closed port on the status line and sends nothing.
+    void send_bytes(const std::uint8_t* data, std::size_t n);
+
+    // --- Commands ---------------------------------------------------------------------
+    void on_read_params();
+    void on_save_params();
+    void on_restart();
+    void on_factory_reset();
+    void on_command_timeout();
+    // Sends 'R' `sub` with a zero payload and (re)arms the command timer.
+    void request_chunk(std::uint8_t sub);
+
+    // --- Receive ----------------------------------------------------------------------
+    // Handles one delivery of the link to the main window (bytes valid during the call).
+    void dispatch_frame(const std::uint8_t* data, std::size_t n);
+
+    // --- Probe ------------------------------------------------------------------------
+    void start_probe();
+    void send_probe();
+    void on_probe_timer();
+    // A 'Z' 1 reply arrived while probing; `payload` is its 16 bytes.
+    void probe_success(const std::uint8_t* payload);
+
+    // --- State ------------------------------------------------------------------------
+    DEVICE_PARAMS& params() { return params_; }
+    const DEVICE_PARAMS& params() const { return params_; }
+    bool write_mode() const { return write_mode_; }
+    std::uint8_t pending_command() const { return pending_command_; }
+    bool probe_active() const { return probe_active_; }
+    std::uint8_t probe_index() const { return probe_index_; }
+
+    // frame_receiver: the link's deliveries for the main window.
+    void on_delivery(const std::uint8_t* data, std::size_t length) override;
+    // timer_client: PROBE_TIMER and COMMAND_TIMER.
+    void on_timer(int id) override;
+
+private:
+    void send_frame(std::uint8_t cmd, std::uint8_t sub, const std::uint8_t* payload);
+    void start_action(std::uint8_t sub, std::uint8_t pending);
+    void on_read_reply(std::uint8_t sub, const std::uint8_t* payload);
+    void on_acknowledgement(std::uint8_t sub);
+    void end_write(const std::string& text, command_kind kind);
+    void setup_line(std::int32_t baud);
+
+    link& port_;
+    timer_service& timers_;
+    rx_router& router_;
+    main_view& view_;
+
+    DEVICE_PARAMS params_;
+    bool write_mode_ = false;
+    std::uint8_t pending_command_ = PENDING_NONE;  // never reset; picks the failure text
+    bool probe_active_ = false;
+    std::uint8_t probe_index_ = 0;  // rates tried so far, 0..16
+    std::int32_t line_rate_ = 0;    // the rate this session last set on the line
+};
+
+}  // namespace corvel

@@ -1,0 +1,62 @@
+// What the main window's exchanges need from the window around them. The Qt main window
+// and the command line implement it; tests implement it with a recording fake.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "protocol/device_params.hpp"
+#include "protocol/link_interfaces.hpp"
+
+namespace corvel {
+
+// The PC side of the line as the top row of the main window shows it at this moment.
+struct PC_LINE {
+    bool auto_baud = false;  // the rate list shows "AUTO": the rate is found by probing
+    LINE_SETTINGS line;      // line.baud is meaningless while auto_baud is set
+};
+
+// Caption of a message box: the application's name, or `caption_prompt`.
+enum class box_caption { application, prompt };
+
+// The four configuration commands, and how one ended.
+enum class command_kind { read, save, restart, factory_reset };
+enum class command_outcome { success, timed_out };
+
+class main_view {
+public:
+    virtual ~main_view() = default;
+
+    // Writes the status line: the window puts status_line_text(language_flag, message) there.
+    virtual void show_status(const std::string& message) = 0;
+    // A message box with one OK button.
+    virtual void message_box(const std::string& text, box_caption caption) = 0;
+    // The four command buttons: read, save, restart, factory reset.
+    virtual void set_command_buttons_enabled(bool enabled) = 0;
+    // The open/close button of the port.
+    virtual void set_open_button_enabled(bool enabled) = 0;
+    // The model value field.
+    virtual void set_model_field(const std::string& model) = 0;
+    // Puts the whole record into the controls (after a complete read).
+    virtual void show_params(const DEVICE_PARAMS& params) = 0;
+    // Takes the configuration from the controls into the record (before a save).
+    virtual void collect_params(DEVICE_PARAMS& params) = 0;
+    // Appends an entry to the test console's log; direction 'i' received, 'o' sent.
+    virtual void log_traffic(const std::uint8_t* data, std::size_t length, char direction) = 0;
+    // The PC-side line settings, read at the moment of use.
+    virtual PC_LINE pc_line() const = 0;
+
+    // Notices for front ends that must not parse status texts. A command ends by its final
+    // reply (the kind is the one that reply acknowledges) or by the command time-out (the
+    // kind is the last command started).
+    virtual void command_ended(command_kind kind, command_outcome outcome) = 0;
+    // The probe ended: found at `rate`, or failed with the line left at `rate`.
+    virtual void probe_ended(bool found, std::int32_t rate) = 0;
+};
+
+// The text of the status line for a message: "Tips->" before it with language 'e',
+// "提示->" otherwise.
+std::string status_line_text(char language_flag, const std::string& message);
+
+}  // namespace corvel

@@ -1,0 +1,666 @@
+// The main window's exchanges and the baud probe, on the virtual clock, against a small
+// fake module that answers the requests written to the link.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "lang/lang.hpp"
+#include "protocol/frame.hpp"
+#include "protocol/main_session.hpp"
+#include "support/virtual_clock.hpp"
+
+namespace corvel {
+namespace {
+
+using test::fake_link;
+using test::virtual_clock;
+using bytes = std::vector<std::uint8_t>;
+
+bytes frame_bytes(std::uint8_t cmd, std::uint8_t sub, const std::uint8_t* payload = nullptr)
+{
+    const PROTO::bytes f = make_frame(cmd, sub, payload);
+    return bytes(f.begin(), f.end());
+}
+
+// 23 bytes written as hex text, for the exact frames of the line.
+bytes hex(const char* text)
+{
+    bytes out;
+    for (const char* p = text; *p != 0;) {
+        if (*p == ' ') {
+            ++p;
+            continue;
+        }
+        out.push_back(static_cast<std::uint8_t>(std::stoi(std::string(p, 2), nullptr, 16)));
+        p += 2;
+    }
+    return out;
+}
+
+struct recording_view : main_view {
+    explicit recording_view(const virtual_clock& c) : clock(c) {}
+    const virtual_clock& clock;
+
+    struct status {
+        std::uint64_t at;
+        std::string text;
+        friend bool operator==(const status&, const status&) = default;
+    };
+    std::vector<status> statuses;
+    std::vector<std::pair<std::string, box_caption>> boxes;
+    std::vector<bool> command_buttons;  // every change, in order
+    std::vector<bool> open_button;
+    std::string model_field;
+    int shown = 0;
+    DEVICE_PARAMS form;  // what the controls hold
+    std::vector<std::pair<bytes, char>> logged;
+    PC_LINE pc{false, {9600, 8, 0, 0}};
+    std::vector<std::pair<command_kind, command_outcome>> ended;
+    std::vector<std::pair<bool, std::int32_t>> probes;
+
+    void show_status(const std::string& message) override { statuses.push_back({clock.now(), message}); }
+    void message_box(const std::string& text, box_caption caption) override { boxes.emplace_back(text, caption); }
+    void set_command_buttons_enabled(bool on) override { command_buttons.push_back(on); }
+    void set_open_button_enabled(bool on) override { open_button.push_back(on); }
+    void set_model_field(const std::string& model) override { model_field = model; }
+    void show_params(const DEVICE_PARAMS& params) override
+    {
+        ++shown;
+        form = params;
+    }
+    void collect_params(DEVICE_PARAMS& params) override { params = form; }
+    void log_traffic(const std::uint8_t* data, std::size_t n, char direction) override
+    {
+        logged.emplace_back(bytes(data, data + n), direction);
+    }
+    PC_LINE pc_line() const override { return pc; }
+    void command_ended(command_kind kind, command_outcome outcome) override { ended.emplace_back(kind, outcome); }
+    void probe_ended(bool found, std::int32_t rate) override { probes.emplace_back(found, rate); }
+
+    std::string last_status() const { return statuses.empty() ? "<none>" : statuses.back().text; }
+};
+
+// A converter module on the other end of the link: answers every valid request written at
+// its rate, after `delay_ms`, through the receive router, until `replies_left` runs out.
+struct fake_module {
+    fake_module(fake_link& p, rx_router& r, const virtual_clock& c) : port(p), router(r), clock(c) {}
+    fake_link& port;
+    rx_router& router;
+    const virtual_clock& clock;
+
+    std::int32_t rate = 0;  // 0: answers at any rate
+    int replies_left = 1000;
+    unsigned delay_ms = 0;
+    DEVICE_PARAMS record;
+
+    std::size_t seen = 0;
+    std::deque<std::pair<std::uint64_t, PROTO::bytes>> pending;
+
+    CHUNK reply_payload(std::uint8_t sub) const
+    {
+        CHUNK p{};
+        if (sub == 1) {
+            std::memcpy(p.data(), record.model.data(), record.model.size());
+        } else if (sub == 2) {
+            std::memcpy(p.data(), record.fw_version.data(), record.fw_version.size());
+            std::memcpy(p.data() + 4, record.serial_no.data(), record.serial_no.size());
+        } else {
+            p = build_chunk(record, sub);
+        }
+        return p;
+    }
+
+    void answer(const fake_link::write& w)
+    {
+        if (!PROTO::verify(w.bytes.data(), w.bytes.size()) || (rate != 0 && w.line.baud != rate) || replies_left == 0)
+            return;
+        --replies_left;
+        const std::uint8_t sub = w.bytes[3];
+        const CHUNK payload = w.bytes[2] == CMD_READ ? reply_payload(sub) : CHUNK{};
+        pending.emplace_back(clock.now() + delay_ms, make_frame(CMD_REPLY, sub, payload.data()));
+    }
+
+    // Answers what has been written and delivers the replies that are due.
+    void pump()
+    {
+        for (;;) {
+            while (seen < port.writes.size())
+                answer(port.writes[seen++]);
+            if (pending.empty() || pending.front().first > clock.now())
+                return;
+            const PROTO::bytes reply = pending.front().second;
+            pending.pop_front();
+            router.on_read(reply.data(), reply.size());
+        }
+    }
+};
+
+// A link that lets a test look at the session at the moment of each write.
+struct watched_link : fake_link {
+    using fake_link::fake_link;
+    std::function<void()> on_write;
+    void write_bytes(const std::uint8_t* data, std::size_t length) override
+    {
+        if (on_write)
+            on_write();
+        fake_link::write_bytes(data, length);
+    }
+};
+
+DEVICE_PARAMS sample_record()
+{
+    DEVICE_PARAMS d;
+    d.model = "CVL-CAN232";
+    d.fw_version = "V1.5";
+    d.serial_no = {0x01, 0x02, 0x0A, 0x0B, 0x0C, 0xFF};
+    d.conv_mode = 2;
+    d.conv_direction = 3;
+    d.carry_frame_info = 1;
+    d.carry_frame_id = 2;
+    d.id_offset = 0;
+    d.id_length = 4;
+    d.can_rate_code = 50;
+    d.can_id = 0x12345678;
+    d.sjw_index = 1;
+    d.tseg1_index = 11;
+    d.tseg2_index = 2;
+    d.register_view = 0x010B0200;  // bytes 5..8 of the CAN chunk as read
+    d.frame_type = 4;
+    d.filter_enable = 2;
+    d.brp = 0x0102;
+    d.uart_rate_code = 11;
+    d.uart_parity_code = 3;
+    d.uart_data_bits = 8;
+    d.uart_stop_code = 2;
+    d.uart_reserved = 0x5A;
+    d.filters[0] = {1, 0x7FF, 0};
+    d.filters[1] = {2, 0x1FFFFFFF, 1};
+    d.filters[13] = {2, 0xABCDEF01, 0x10203040};
+    return d;
+}
+
+class main_session_test : public ::testing::Test {
+protected:
+    void SetUp() override { lang::fill_english(current_texts); }
+
+    // Runs the clock forward in 1 ms steps; the module answers after each step, as the
+    // link would deliver after the handler that sent the request has returned.
+    void run_for(std::uint64_t ms)
+    {
+        module.pump();
+        for (std::uint64_t i = 0; i < ms; ++i) {
+            clock.advance(1);
+            module.pump();
+        }
+    }
+
+    std::vector<bytes> written() const
+    {
+        std::vector<bytes> out;
+        for (const auto& w : port.writes)
+            out.push_back(w.bytes);
+        return out;
+    }
+
+    void deliver(const bytes& b) { session.dispatch_frame(b.data(), b.size()); }
+
+    bool command_timer_running() { return clock.running(session, COMMAND_TIMER); }
+
+    virtual_clock clock;
+    watched_link port{clock};
+    rx_router router;
+    recording_view view{clock};
+    main_session session{port, clock, router, view};
+    fake_module module{port, router, clock};
+};
+
+// --- Port opening and the baud probe ---------------------------------------------------
+
+TEST_F(main_session_test, fixed_rate_opening_sets_the_line_and_sends_nothing)
+{
+    view.pc = {false, {19200, 7, 2, 2}};
+    session.on_port_opened();
+    run_for(2000);
+    ASSERT_EQ(port.setups.size(), 1u);
+    EXPECT_EQ(port.setups[0].second, (LINE_SETTINGS{19200, 7, 2, 2}));
+    EXPECT_TRUE(port.writes.empty());
+    EXPECT_EQ(view.statuses, (std::vector<recording_view::status>{{0, "Open Serial:Success\r\n"}}));
+    EXPECT_EQ(session.main_line_settings(), (LINE_SETTINGS{19200, 7, 2, 2}));
+
+    session.on_port_open_failed();
+    EXPECT_EQ(view.last_status(), "The target comport is in use or not existing!\r\n");
+}
+
+TEST_F(main_session_test, probe_without_a_module_tries_sixteen_rates_on_schedule_then_fails)
+{
+    module.replies_left = 0;
+    view.pc = {true, {0, 7, 2, 1}};
+    session.on_port_opened();
+    EXPECT_EQ(view.open_button, std::vector<bool>{false});
+    run_for(10000);
+
+    // (time of the probe, rate): 100 ms after opening, then waits of 360 ms, except 576
+    // after 4800, 1152 after 2400 and 2304 after 1200.
+    const std::vector<std::pair<std::uint64_t, std::int32_t>> expected = {
+        {100, 115200},  {460, 9600},    {820, 4800},    {1396, 19200},  {1756, 57600},  {2116, 56000},
+        {2476, 38400},  {2836, 14400},  {3196, 2400},   {4348, 1200},   {6652, 128000}, {7012, 230400},
+        {7372, 256000}, {7732, 460800}, {8092, 921600}, {8452, 1024000},
+    };
+    const bytes probe = hex("683A5201 AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA 95452E");
+    ASSERT_EQ(port.writes.size(), expected.size());
+    ASSERT_EQ(port.setups.size(), expected.size());
+    std::vector<recording_view::status> statuses = {{0, "Open Serial:Success\r\n"}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const auto [at, rate] = expected[i];
+        const LINE_SETTINGS line{rate, 7, 2, 1};
+        EXPECT_EQ(port.writes[i].at, at) << "probe " << i + 1;
+        EXPECT_EQ(port.writes[i].bytes, probe);
+        EXPECT_EQ(port.writes[i].line, line) << "probe " << i + 1;
+        EXPECT_EQ(port.setups[i], std::make_pair(at, line));
+        statuses.push_back({at, "Probing, try baudrate:" + std::to_string(rate) + "\r\n"});
+    }
+    statuses.push_back({8452, "Probe failure!\r\n"});
+    EXPECT_EQ(view.statuses, statuses);
+    EXPECT_EQ(view.open_button, (std::vector<bool>{false, true}));
+    EXPECT_EQ(view.probes, (std::vector<std::pair<bool, std::int32_t>>{{false, 1024000}}));
+    EXPECT_FALSE(session.probe_active());
+    EXPECT_EQ(session.probe_index(), 16);
+    EXPECT_FALSE(clock.running(session, PROBE_TIMER));
+    EXPECT_EQ(port.line.baud, 1024000) << "the line stays at the last rate tried";
+}
+
+TEST_F(main_session_test, probe_finds_a_module_at_9600)
+{
+    module.rate = 9600;
+    module.record.model = "CVL-CAN232";
+    view.pc = {true, {0, 8, 0, 0}};
+    session.on_port_opened();
+    run_for(459);
+    EXPECT_TRUE(session.probe_active()) << "nothing found at 115200";
+    EXPECT_EQ(session.probe_index(), 1);
+    run_for(3000);
+
+    ASSERT_EQ(port.writes.size(), 2u) << "nothing is read after the rate is found";
+    EXPECT_EQ(port.writes[0].at, 100u);
+    EXPECT_EQ(port.writes[0].line.baud, 115200);
+    EXPECT_EQ(port.writes[1].at, 460u);
+    EXPECT_EQ(port.writes[1].line.baud, 9600);
+    EXPECT_EQ(view.statuses.back(), (recording_view::status{460, "Communication success,current baudrate:9600\r\n"}));
+    EXPECT_EQ(status_line_text('e', view.last_status()), "Tips->Communication success,current baudrate:9600\r\n");
+    EXPECT_EQ(view.model_field, "CVL-CAN232");
+    EXPECT_EQ(session.params().model, "CVL-CAN232");
+    EXPECT_EQ(session.probe_index(), 2);
+    EXPECT_FALSE(session.probe_active());
+    EXPECT_FALSE(clock.running(session, PROBE_TIMER));
+    EXPECT_EQ(view.open_button, (std::vector<bool>{false, true}));
+    EXPECT_EQ(view.probes, (std::vector<std::pair<bool, std::int32_t>>{{true, 9600}}));
+    EXPECT_TRUE(view.ended.empty()) << "a probe is not a command";
+    EXPECT_EQ(session.main_line_settings(), (LINE_SETTINGS{9600, 8, 0, 0}));
+}
+
+TEST_F(main_session_test, reply_to_the_last_probe_is_an_ordinary_identity_reply)
+{
+    module.rate = 1024000;  // answers at once, but failure is declared in the step that sends it
+    session.params().fw_version = "old";
+    view.pc = {true, {0, 8, 0, 0}};
+    session.on_port_opened();
+    run_for(8452);
+
+    EXPECT_EQ(view.probes, (std::vector<std::pair<bool, std::int32_t>>{{false, 1024000}}));
+    EXPECT_EQ(session.params().model, module.record.model);
+    ASSERT_EQ(port.writes.size(), 16u + 18u) << "the reply starts a read, which the module answers";
+    EXPECT_EQ(port.writes[16].bytes, frame_bytes(CMD_READ, 2));
+    EXPECT_EQ(port.writes[16].at, 8452u);
+    EXPECT_EQ(view.last_status(), "Read parameter:success\r\n");
+    EXPECT_EQ(session.params().fw_version, module.record.fw_version);
+}
+
+TEST_F(main_session_test, closing_the_port_ends_a_probe)
+{
+    module.replies_left = 0;
+    view.pc = {true, {0, 8, 0, 0}};
+    session.on_port_opened();
+    run_for(500);
+    session.on_port_closing();
+    run_for(10000);
+    EXPECT_EQ(port.writes.size(), 2u);
+    EXPECT_FALSE(session.probe_active());
+}
+
+TEST_F(main_session_test, line_to_restore_with_auto_and_no_probe_is_the_rate_last_set)
+{
+    view.pc = {false, {4800, 8, 1, 0}};
+    session.on_port_opened();
+    view.pc.auto_baud = true;  // the rate list switched to "AUTO" while the port stays open
+    EXPECT_EQ(session.main_line_settings(), (LINE_SETTINGS{4800, 8, 1, 0}));
+}
+
+// --- Commands -----------------------------------------------------------------------------
+
+TEST_F(main_session_test, full_read_fills_the_record_and_the_controls)
+{
+    module.record = sample_record();
+    std::vector<bool> write_mode_at_write;
+    port.on_write = [&] { write_mode_at_write.push_back(session.write_mode()); };
+    session.on_read_params();
+    run_for(1);
+
+    ASSERT_EQ(port.writes.size(), 19u);
+    for (std::uint8_t sub = 1; sub <= 19; ++sub)
+        EXPECT_EQ(port.writes[sub - 1].bytes, frame_bytes(CMD_READ, sub));
+    EXPECT_EQ(port.writes[0].bytes, hex("683A5201 00000000000000000000000000000000 F5452E"));
+    EXPECT_EQ(port.writes[1].bytes, hex("683A5202 00000000000000000000000000000000 F6452E"));
+    EXPECT_EQ(port.writes[18].bytes, hex("683A5213 00000000000000000000000000000000 07452E"));
+    EXPECT_EQ(write_mode_at_write, std::vector<bool>(19, false));
+
+    EXPECT_EQ(session.params(), module.record);
+    EXPECT_EQ(view.shown, 1);
+    EXPECT_EQ(view.form, module.record);
+    EXPECT_EQ(view.statuses, (std::vector<recording_view::status>{{0, ""}, {0, "Read parameter:success\r\n"}}));
+    EXPECT_EQ(view.command_buttons, (std::vector<bool>{false, true}));
+    EXPECT_FALSE(command_timer_running());
+    EXPECT_EQ(session.pending_command(), PENDING_READ);
+    EXPECT_EQ(view.ended, (std::vector<std::pair<command_kind, command_outcome>>{{command_kind::read, command_outcome::success}}));
+}
+
+TEST_F(main_session_test, full_save_writes_chunks_3_to_19_then_commits)
+{
+    view.form = sample_record();
+    struct seen {
+        bool write_mode;
+        std::uint8_t pending;
+    };
+    std::vector<seen> at_write;
+    port.on_write = [&] { at_write.push_back({session.write_mode(), session.pending_command()}); };
+    session.on_save_params();
+    run_for(1);
+
+    ASSERT_EQ(port.writes.size(), 18u);
+    for (std::uint8_t sub = 3; sub <= 19; ++sub) {
+        const CHUNK chunk = build_chunk(view.form, sub);
+        EXPECT_EQ(port.writes[sub - 3].bytes, frame_bytes(CMD_WRITE, sub, chunk.data()));
+    }
+    EXPECT_EQ(port.writes[1].bytes, hex("683A5704 3212345678010B020004020102000000 5A452E"));
+    EXPECT_EQ(port.writes[2].bytes, hex("683A5705 0B0308025A0000000000000000000000 70452E"));
+    EXPECT_EQ(port.writes[3].bytes, hex("683A5706 01000007FF0000000000000000000000 06452E"));
+    EXPECT_EQ(port.writes[17].bytes, hex("683A5799 00000000000000000000000000000000 92452E"));
+    // The first request goes out before the command's state is set.
+    ASSERT_EQ(at_write.size(), 18u);
+    EXPECT_FALSE(at_write[0].write_mode);
+    EXPECT_EQ(at_write[0].pending, PENDING_NONE);
+    EXPECT_TRUE(at_write[1].write_mode);
+    EXPECT_EQ(at_write[1].pending, PENDING_SAVE);
+
+    EXPECT_EQ(view.last_status(), "Save parameter:success\r\n");
+    EXPECT_FALSE(session.write_mode());
+    EXPECT_FALSE(command_timer_running());
+    EXPECT_EQ(view.command_buttons, (std::vector<bool>{false, true}));
+    EXPECT_EQ(view.ended, (std::vector<std::pair<command_kind, command_outcome>>{{command_kind::save, command_outcome::success}}));
+}
+
+TEST_F(main_session_test, restart_and_factory_reset_are_acknowledged)
+{
+    struct acknowledged {
+        void (main_session::*start)();
+        bytes request;
+        const char* text;
+        command_kind kind;
+    };
+    const acknowledged cases[] = {
+        {&main_session::on_restart, hex("683A5718 00000000000000000000000000000000 11452E"), "Restart device:success\r\n", command_kind::restart},
+        {&main_session::on_factory_reset, hex("683A5717 00000000000000000000000000000000 10452E"), "Reset to Factory setting:success\r\n", command_kind::factory_reset},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        port.writes.clear();
+        module.seen = 0;
+        view.ended.clear();
+        (session.*c.start)();
+        run_for(1);
+        ASSERT_EQ(port.writes.size(), 1u);
+        EXPECT_EQ(port.writes[0].bytes, c.request);
+        EXPECT_EQ(view.last_status(), c.text);
+        EXPECT_FALSE(session.write_mode());
+        EXPECT_FALSE(command_timer_running());
+        EXPECT_EQ(view.ended, (std::vector<std::pair<command_kind, command_outcome>>{{c.kind, command_outcome::success}}));
+    }
+}
+
+TEST_F(main_session_test, each_command_fails_1000_ms_after_its_last_request)
+{
+    struct timed_out {
+        void (main_session::*start)();
+        int replies;  // the module answers this many, 400 ms late each, then falls silent
+        std::uint8_t last_sub;
+        const char* text;
+        command_kind kind;
+    };
+    const timed_out cases[] = {
+        {&main_session::on_read_params, 3, 4, "Read parameter:failure\r\n", command_kind::read},
+        {&main_session::on_save_params, 3, 6, "Save parameter:failure\r\n", command_kind::save},
+        {&main_session::on_restart, 0, SUB_RESTART, "Restart device:failure\r\n", command_kind::restart},
+        {&main_session::on_factory_reset, 0, SUB_FACTORY_RESET, "Reset to Factory setting:failure\r\n", command_kind::factory_reset},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        module.replies_left = c.replies;
+        module.delay_ms = 400;
+        view.ended.clear();
+        const std::size_t first = port.writes.size();
+        const std::uint64_t start = clock.now();
+        (session.*c.start)();
+        run_for(400 * c.replies + 999);
+        ASSERT_EQ(port.writes.size(), first + c.replies + 1);
+        EXPECT_EQ(port.writes.back().bytes[3], c.last_sub);
+        EXPECT_EQ(port.writes.back().at, start + 400 * c.replies);
+        EXPECT_TRUE(view.ended.empty()) << "still waiting 999 ms after the last request";
+        EXPECT_EQ(view.statuses.back().text, "");
+        run_for(1);
+        EXPECT_EQ(view.statuses.back(), (recording_view::status{start + 400 * c.replies + 1000, c.text}));
+        EXPECT_EQ(view.command_buttons.back(), true);
+        EXPECT_FALSE(session.write_mode());
+        EXPECT_FALSE(command_timer_running());
+        EXPECT_EQ(view.ended, (std::vector<std::pair<command_kind, command_outcome>>{{c.kind, command_outcome::timed_out}}));
+    }
+}
+
+TEST_F(main_session_test, read_that_stops_after_chunk_7_keeps_chunks_1_to_7_and_the_old_controls)
+{
+    module.record = sample_record();
+    module.replies_left = 7;
+    const FILTER_ENTRY old_entry{1, 0x123, 0x456};
+    session.params().filters[2] = old_entry;  // chunk 8
+    session.params().filters[13] = old_entry;
+    session.on_read_params();
+    run_for(999);
+    EXPECT_EQ(port.writes.size(), 8u);
+    EXPECT_EQ(port.writes.back().bytes, frame_bytes(CMD_READ, 8));
+    run_for(1);
+
+    EXPECT_EQ(view.statuses.back(), (recording_view::status{1000, "Read parameter:failure\r\n"}));
+    const DEVICE_PARAMS& d = session.params();
+    EXPECT_EQ(d.model, module.record.model);
+    EXPECT_EQ(d.serial_no, module.record.serial_no);
+    EXPECT_EQ(d.conv_mode, module.record.conv_mode);
+    EXPECT_EQ(d.brp, module.record.brp);
+    EXPECT_EQ(d.uart_reserved, module.record.uart_reserved);
+    EXPECT_EQ(d.filters[0], module.record.filters[0]);
+    EXPECT_EQ(d.filters[1], module.record.filters[1]);
+    EXPECT_EQ(d.filters[2], old_entry);
+    EXPECT_EQ(d.filters[13], old_entry);
+    EXPECT_EQ(view.shown, 0) << "the controls are refreshed only after the last chunk";
+    EXPECT_EQ(view.command_buttons, (std::vector<bool>{false, true}));
+}
+
+TEST_F(main_session_test, read_and_save_need_an_open_port)
+{
+    port.open = false;
+    session.on_read_params();
+    session.on_save_params();
+    session.send_bytes(frame_bytes(CMD_READ, 1).data(), 23);
+    const std::string notice = "The serial port is not open,please open the serial port first!!!\r\n";
+    EXPECT_EQ(view.statuses, (std::vector<recording_view::status>{{0, notice}, {0, notice}, {0, notice}}));
+    EXPECT_TRUE(port.writes.empty());
+    EXPECT_TRUE(view.command_buttons.empty());
+    EXPECT_EQ(session.pending_command(), PENDING_NONE);
+    EXPECT_FALSE(command_timer_running());
+    EXPECT_EQ(status_line_text('c', current_texts.msg_port_not_open),
+              "提示->The serial port is not open,please open the serial port first!!!\r\n");
+}
+
+TEST_F(main_session_test, restart_and_factory_reset_with_the_port_closed_end_by_time_out)
+{
+    const std::pair<void (main_session::*)(), const char*> cases[] = {
+        {&main_session::on_restart, "Restart device:failure\r\n"},
+        {&main_session::on_factory_reset, "Reset to Factory setting:failure\r\n"},
+    };
+    port.open = false;
+    for (const auto& [start, failure] : cases) {
+        SCOPED_TRACE(failure);
+        view.statuses.clear();
+        const std::uint64_t t = clock.now();
+        (session.*start)();
+        EXPECT_EQ(status_line_text('e', view.last_status()), "Tips->") << "the cleared line replaces the notice";
+        run_for(1000);
+        EXPECT_EQ(view.statuses.size(), 3u);
+        EXPECT_EQ(view.statuses.back(), (recording_view::status{t + 1000, failure}));
+    }
+    EXPECT_TRUE(port.writes.empty());
+}
+
+// --- Dispatcher -----------------------------------------------------------------------
+
+TEST_F(main_session_test, late_replies_follow_the_mode_in_force)
+{
+    module.replies_left = 0;
+    session.on_read_params();
+    run_for(1000);
+    ASSERT_EQ(view.last_status(), "Read parameter:failure\r\n");
+
+    CHUNK can = build_chunk(sample_record(), 4);
+    deliver(frame_bytes(CMD_REPLY, 4, can.data()));
+    EXPECT_EQ(session.params().can_id, 0x12345678u) << "a late read reply is stored";
+    EXPECT_EQ(port.writes.back().bytes, frame_bytes(CMD_READ, 5)) << "and the next chunk is asked for";
+    EXPECT_TRUE(command_timer_running());
+    run_for(1000);
+
+    // A late acknowledgement after a failed save is taken as a read reply of its sub-code.
+    session.on_save_params();
+    run_for(1000);
+    ASSERT_EQ(view.last_status(), "Save parameter:failure\r\n");
+    const CHUNK uart = build_chunk(sample_record(), 5);
+    deliver(frame_bytes(CMD_REPLY, 5, uart.data()));
+    EXPECT_EQ(session.params().uart_reserved, 0x5A);
+    EXPECT_EQ(port.writes.back().bytes, frame_bytes(CMD_READ, 6));
+}
+
+TEST_F(main_session_test, rejected_write_shows_wrong_cmd_and_ends_by_time_out)
+{
+    module.replies_left = 0;
+    session.on_save_params();
+    deliver(frame_bytes(CMD_REPLY, 0));
+    EXPECT_EQ(view.boxes, (std::vector<std::pair<std::string, box_caption>>{{"wrong cmd", box_caption::application}}));
+    EXPECT_EQ(port.writes.size(), 1u);
+    EXPECT_TRUE(session.write_mode());
+    run_for(1000);
+    EXPECT_EQ(view.last_status(), "Save parameter:failure\r\n");
+
+    deliver(frame_bytes(CMD_REPLY, 0));  // not in write mode: no reply to anything
+    EXPECT_EQ(view.boxes.size(), 1u);
+}
+
+TEST_F(main_session_test, bad_frames_show_protocol_is_wrong_and_change_nothing)
+{
+    bytes bad_sum = frame_bytes(CMD_REPLY, 1);
+    ++bad_sum[20];
+    bytes bad_tail = frame_bytes(CMD_REPLY, 1);
+    bad_tail[21] = 'e';
+    const bytes short_frame(bad_sum.begin(), bad_sum.begin() + 10);
+    for (const bytes& b : {bad_sum, bad_tail, short_frame}) {
+        view.boxes.clear();
+        deliver(b);
+        EXPECT_EQ(view.boxes, (std::vector<std::pair<std::string, box_caption>>{{"protocol is wrong!", box_caption::application}}));
+    }
+    EXPECT_TRUE(port.writes.empty());
+    EXPECT_TRUE(view.statuses.empty());
+    EXPECT_TRUE(view.logged.empty());
+    EXPECT_EQ(session.params().model, "");
+}
+
+TEST_F(main_session_test, two_replies_in_one_delivery_advance_one_step)
+{
+    module.replies_left = 0;
+    session.on_read_params();
+    bytes two = frame_bytes(CMD_REPLY, 1);
+    const bytes second = frame_bytes(CMD_REPLY, 2);
+    two.insert(two.end(), second.begin(), second.end());
+    router.on_read(two.data(), two.size());
+    ASSERT_EQ(port.writes.size(), 2u);
+    EXPECT_EQ(port.writes[1].bytes, frame_bytes(CMD_READ, 2));
+}
+
+TEST_F(main_session_test, identity_reply_while_idle_starts_a_read)
+{
+    CHUNK model{};
+    std::memcpy(model.data(), "XY", 2);
+    deliver(frame_bytes(CMD_REPLY, 1, model.data()));
+    EXPECT_EQ(session.params().model, "XY");
+    ASSERT_EQ(port.writes.size(), 1u);
+    EXPECT_EQ(port.writes[0].bytes, frame_bytes(CMD_READ, 2));
+    EXPECT_TRUE(command_timer_running());
+}
+
+TEST_F(main_session_test, text_from_the_module_goes_to_the_console_log)
+{
+    const std::string text = "OK\r\n";
+    router.on_read(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    ASSERT_EQ(view.logged.size(), 1u);
+    EXPECT_EQ(view.logged[0], std::make_pair(bytes(text.begin(), text.end()), 'i'));
+    EXPECT_TRUE(port.writes.empty());
+    EXPECT_TRUE(view.statuses.empty());
+    EXPECT_TRUE(view.boxes.empty());
+}
+
+TEST_F(main_session_test, acknowledgements_outside_write_mode_do_nothing)
+{
+    for (std::uint8_t sub : {SUB_RESTART, SUB_FACTORY_RESET, SUB_COMMIT, UPG_ENTER})
+        deliver(frame_bytes(CMD_REPLY, sub));
+    deliver(frame_bytes(CMD_WRITE, 1));  // not a reply
+    EXPECT_TRUE(port.writes.empty());
+    EXPECT_TRUE(view.statuses.empty());
+    EXPECT_TRUE(view.boxes.empty());
+    EXPECT_TRUE(view.ended.empty());
+    EXPECT_FALSE(command_timer_running());
+}
+
+TEST_F(main_session_test, upgrade_entry_during_a_write_only_shows_the_notice)
+{
+    module.replies_left = 0;
+    session.on_restart();
+    deliver(frame_bytes(CMD_REPLY, UPG_ENTER));
+    EXPECT_EQ(view.last_status(), "Entering upgrade mode!！！\r\n");
+    EXPECT_TRUE(session.write_mode());
+    EXPECT_TRUE(command_timer_running());
+    EXPECT_EQ(port.writes.size(), 1u);
+}
+
+TEST_F(main_session_test, deliveries_are_ignored_in_upgrade_mode)
+{
+    router.set_upgrade_mode(true);
+    const bytes text = {'O', 'K'};
+    deliver(text);
+    deliver(frame_bytes(CMD_REPLY, 1));
+    bytes bad = frame_bytes(CMD_REPLY, 1);
+    ++bad[20];
+    deliver(bad);
+    EXPECT_TRUE(view.logged.empty());
+    EXPECT_TRUE(port.writes.empty());
+    EXPECT_TRUE(view.boxes.empty());
+}
+
+}  // namespace
+}  // namespace corvel

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "protocol/frame.hpp"
+#include "protocol/rx_router.hpp"
+
+namespace corvel {
+namespace {
+
+struct recording_receiver : frame_receiver {
+    std::vector<std::vector<std::uint8_t>> deliveries;
+    void on_delivery(const std::uint8_t* data, std::size_t length) override
+    {
+        deliveries.emplace_back(data, data + length);
+    }
+};
+
+struct rx_router_test : ::testing::Test {
+    rx_router router;
+    recording_receiver main_window;
+    recording_receiver upgrade_window;
+    const PROTO::bytes frame = make_frame(CMD_REPLY, 5);
+
+    void SetUp() override { router.set_main_receiver(&main_window); }
+
+    // Feeds the frame in reads of the given sizes.
+    void feed_in_pieces(std::initializer_list<std::size_t> sizes)
+    {
+        std::size_t at = 0;
+        for (std::size_t n : sizes) {
+            router.on_read(frame.data() + at, n);
+            at += n;
+        }
+        ASSERT_EQ(at, frame.size());
+    }
+};
+
+TEST_F(rx_router_test, frame_in_pieces_reaches_the_main_receiver_once_when_complete)
+{
+    router.on_read(frame.data(), 8);
+    router.on_read(frame.data() + 8, 7);
+    EXPECT_TRUE(main_window.deliveries.empty()) << "nothing before the last piece";
+    router.on_read(frame.data() + 15, 8);
+    ASSERT_EQ(main_window.deliveries.size(), 1u);
+    EXPECT_EQ(main_window.deliveries[0], std::vector<std::uint8_t>(frame.begin(), frame.end()));
+}
+
+TEST_F(rx_router_test, upgrade_mode_routes_to_the_upgrade_receiver_and_back)
+{
+    router.set_upgrade_window_link(&upgrade_window);
+    router.set_upgrade_mode(true);
+    feed_in_pieces({8, 7, 8});
+    router.on_read(frame.data(), frame.size());
+    const std::uint8_t text[] = {'O', 'K', '\r', '\n'};
+    router.on_read(text, sizeof text);  // plain data is not for the upgrade
+    EXPECT_EQ(upgrade_window.deliveries.size(), 2u);
+    EXPECT_TRUE(main_window.deliveries.empty());
+
+    // The flag is looked at per delivery: clearing it sends the next frame to the main window.
+    router.set_upgrade_mode(false);
+    router.on_read(frame.data(), frame.size());
+    EXPECT_EQ(upgrade_window.deliveries.size(), 2u);
+    EXPECT_EQ(main_window.deliveries.size(), 1u);
+}
+
+TEST_F(rx_router_test, upgrade_delivery_without_an_upgrade_receiver_is_dropped)
+{
+    router.set_upgrade_mode(true);
+    router.on_read(frame.data(), frame.size());
+    feed_in_pieces({10, 13});
+    EXPECT_TRUE(main_window.deliveries.empty());
+    EXPECT_EQ(router.upgrade_window_link(), nullptr);
+}
+
+}  // namespace
+}  // namespace corvel
