@@ -1,0 +1,151 @@
+#include "protocol/form_values.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "lang/lang.hpp"
+#include "timing/bit_timing.hpp"
+
+namespace corvel {
+
+namespace {
+
+// A number computed from a list position, stored as its low 8 bits.
+std::uint8_t low8(int value) { return static_cast<std::uint8_t>(value); }
+
+// The position that shows a value: value - offset when it lies in the list, else none.
+int position_of(int value, int offset, int items)
+{
+    const int position = value - offset;
+    return position >= 0 && position < items ? position : -1;
+}
+
+std::uint8_t parity_code_of(int position)
+{
+    switch (position) {
+    case 1: return 3;   // ODD
+    case 2: return 2;   // EVEN
+    default: return 1;  // NONE, and no selection
+    }
+}
+
+std::uint8_t carry_code(bool checked) { return checked ? 1 : 2; }
+
+}  // namespace
+
+void collect_params(const FORM_STATE& form, const FILTER_TYPE_NAMES& names, DEVICE_PARAMS& params)
+{
+    params.uart_rate_code = low8(form.uart_rate_position + 2);
+    params.uart_parity_code = parity_code_of(form.uart_parity_position);
+    params.uart_data_bits = low8(form.uart_data_bits_position + 8);
+    params.uart_stop_code = low8(form.uart_stop_position + 1);
+
+    params.can_rate_code =
+        form.can_rate_position == CUSTOM_RATE_POSITION ? CUSTOM_RATE_CODE : low8(form.can_rate_position);
+    params.frame_type = form.frame_type_position == 0 ? 0 : 4;
+    params.can_id = hex_number_from_text(form.can_id_text);
+    params.register_view = hex_number_from_text(form.register_text);
+    params.filter_enable = low8(form.filter_enable_state + 1);
+
+    params.conv_mode = low8(form.mode_position + 1);
+    params.conv_direction = low8(form.direction_position + 1);
+    params.id_offset = low8(form.id_offset_position);
+    params.id_length = low8(form.id_length_position + 1);
+    params.carry_frame_info = carry_code(form.frame_info_checked);
+    params.carry_frame_id = carry_code(form.frame_id_checked);
+
+    params.filters = {};
+    const std::size_t taken = std::min(form.filter_rows.size(), FILTER_COUNT);
+    for (std::size_t i = 0; i < taken; ++i) {
+        const FILTER_ROW& row = form.filter_rows[i];
+        params.filters[i] = {type_from_text(row.type_name, names), code_from_text(row.acceptance),
+                             code_from_text(row.mask)};
+    }
+}
+
+void show_params(const DEVICE_PARAMS& params, const FILTER_TYPE_NAMES& names, FORM_STATE& form)
+{
+    form.model_text = params.model;
+    form.fw_version_text = params.fw_version;
+    form.serial_no_text = serial_no_text(params.serial_no);
+
+    form.uart_rate_position = position_of(params.uart_rate_code, 2, UART_RATE_ITEMS);
+    switch (params.uart_parity_code) {
+    case 1: form.uart_parity_position = 0; break;
+    case 3: form.uart_parity_position = 1; break;
+    case 2: form.uart_parity_position = 2; break;
+    default: break;   // the selection stays as it is
+    }
+    form.uart_data_bits_position = position_of(params.uart_data_bits, 8, UART_DATA_BITS_ITEMS);
+    form.uart_stop_position = position_of(params.uart_stop_code, 1, UART_STOP_ITEMS);
+
+    form.register_enabled = false;
+    form.custom_rate_enabled = params.can_rate_code == CUSTOM_RATE_CODE;
+    form.can_rate_position = form.custom_rate_enabled
+                                 ? CUSTOM_RATE_POSITION
+                                 : position_of(params.can_rate_code, 0, CUSTOM_RATE_POSITION);
+
+    form.register_text = hex_edit_text(params.register_view);
+    form.can_id_text = hex_edit_text(params.can_id);
+    form.frame_type_position = params.frame_type == 0 ? 0 : 1;
+    form.filter_enable_state = params.filter_enable - 1;
+
+    form.filter_rows.clear();
+    for (const FILTER_ENTRY& entry : params.filters)
+        if (entry.type != 0)
+            append_filter_row(form.filter_rows, entry.type, entry.acceptance, entry.mask, names);
+
+    form.id_offset_position = position_of(params.id_offset, 0, ID_OFFSET_ITEMS);
+    form.id_length_position = position_of(params.id_length, 1, ID_LENGTH_ITEMS);
+    form.mode_position = position_of(params.conv_mode, 1, MODE_ITEMS);
+    form.direction_position = position_of(params.conv_direction, 1, DIRECTION_ITEMS);
+    apply_mode_rules(params.conv_mode, form);
+    form.frame_info_checked = params.carry_frame_info == 1;
+    form.frame_id_checked = params.carry_frame_id == 1;
+
+    form.rate_label = format_main_rate(bit_rate_kbps(bit_timing_of(params)));
+}
+
+void apply_mode_rules(int mode, FORM_STATE& form)
+{
+    form.frame_info_enabled = mode == 1;
+    form.frame_id_enabled = mode == 1;
+    form.id_offset_enabled = false;
+    form.id_length_enabled = mode == 2;
+}
+
+bool is_custom_rate_item(std::string_view item_text)
+{
+    static const std::array<std::string, 2> custom_items = [] {
+        lang chinese;
+        lang english;
+        lang::fill_chinese(chinese);
+        lang::fill_english(english);
+        return std::array<std::string, 2>{chinese.item_custom_baud, english.item_custom_baud};
+    }();
+    return item_text == custom_items[0] || item_text == custom_items[1];
+}
+
+void apply_can_rate_pick(std::string_view item_text, FORM_STATE& form, DEVICE_PARAMS& params)
+{
+    form.custom_rate_enabled = is_custom_rate_item(item_text);
+    if (form.custom_rate_enabled)
+        params.can_rate_code = CUSTOM_RATE_CODE;
+}
+
+std::string serial_no_text(const std::array<std::uint8_t, 6>& serial_no)
+{
+    char text[13];
+    std::snprintf(text, sizeof text, "%02x%02x%02x%02x%02x%02x", serial_no[0], serial_no[1], serial_no[2],
+                  serial_no[3], serial_no[4], serial_no[5]);
+    return text;
+}
+
+std::string hex_edit_text(std::uint32_t value)
+{
+    char text[9];
+    std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(value));
+    return text;
+}
+
+}  // namespace corvel

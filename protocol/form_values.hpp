@@ -1,0 +1,105 @@
+// The mapping between the main window's configuration controls and DEVICE_PARAMS, over a
+// plain record of what the controls hold, so that the window only copies FORM_STATE to and
+// from its widgets. collect_params takes the controls into the record before a save;
+// show_params puts the record into the controls after a complete read. Also the rules that
+// tie the conversion and CAN controls together.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "lang/filter_type_names.hpp"
+#include "protocol/device_params.hpp"
+#include "window/filter_rows.hpp"
+
+namespace corvel {
+
+// Item counts of the combo boxes; a position outside 0..count - 1 selects nothing (-1).
+inline constexpr int UART_RATE_ITEMS = 16;       // 1019: "1200" .. "1024000", code = position + 2
+inline constexpr int UART_PARITY_ITEMS = 3;      // 1021: "NONE", "ODD", "EVEN"
+inline constexpr int UART_DATA_BITS_ITEMS = 2;   // 1023: "8", "9"
+inline constexpr int UART_STOP_ITEMS = 3;        // 1025: "1", "1.5", "2"
+inline constexpr int CAN_RATE_ITEMS = 17;        // 1046: 16 fixed rates, then the custom item
+inline constexpr int CUSTOM_RATE_POSITION = 16;
+inline constexpr int FRAME_TYPE_ITEMS = 2;       // 1001: standard, extended
+inline constexpr int MODE_ITEMS = 5;             // 1037: modes 1..5
+inline constexpr int DIRECTION_ITEMS = 3;        // 1038: directions 1..3
+inline constexpr int ID_OFFSET_ITEMS = 1;        // 1042: "0"
+inline constexpr int ID_LENGTH_ITEMS = 4;        // 1043: "1".."4"
+
+// What the configuration controls hold. Positions are -1 when nothing is selected. The
+// defaults are the window's state after start-up.
+struct FORM_STATE {
+    // Selected positions of the combo boxes.
+    int uart_rate_position = -1;       // 1019
+    int uart_parity_position = -1;     // 1021
+    int uart_data_bits_position = -1;  // 1023
+    int uart_stop_position = -1;       // 1025
+    int can_rate_position = -1;        // 1046
+    int frame_type_position = -1;      // 1001
+    int mode_position = -1;            // 1037
+    int direction_position = -1;       // 1038
+    int id_offset_position = 0;        // 1042, its only item preselected
+    int id_length_position = -1;       // 1043
+
+    // Check states.
+    bool frame_info_checked = false;   // 1040
+    bool frame_id_checked = false;     // 1041
+    int filter_enable_state = 0;       // 1005 (hidden): 0 unchecked, 1 checked, 2 indeterminate
+
+    // Texts.
+    std::string can_id_text;           // 1002
+    std::string register_text;         // 1003 (hidden)
+    std::string model_text = "...";    // 1047
+    std::string fw_version_text = "...";  // 1048
+    std::string serial_no_text = "...";   // 1049
+    std::string rate_label;            // 1084
+
+    // Enabled states.
+    bool custom_rate_enabled = false;  // button 1083
+    bool register_enabled = true;      // 1003
+    bool frame_info_enabled = true;    // 1040
+    bool frame_id_enabled = true;      // 1041
+    bool id_offset_enabled = false;    // 1042
+    bool id_length_enabled = true;     // 1043
+
+    FILTER_ROWS filter_rows;           // list 1033
+
+    friend bool operator==(const FORM_STATE&, const FORM_STATE&) = default;
+};
+
+// Takes the controls into the record: every configuration field and all 14 filter entries
+// (emptied first, then filled from the rows; rows beyond the 14th are not taken). A number
+// derived from a position is stored as its low 8 bits, so no selection gives, for example,
+// can_rate_code 255 and conv_mode 0. Not taken: the identity, uart_reserved and the custom
+// timing fields.
+void collect_params(const FORM_STATE& form, const FILTER_TYPE_NAMES& names, DEVICE_PARAMS& params);
+
+// Puts the record into the controls: identity texts, selections (a code whose position lies
+// outside its list selects nothing; a parity code other than 1..3 leaves 1021 as it is),
+// hexadecimal texts, the filter rows rebuilt from the used entries, the mode rules, and the
+// actual custom bit rate in 1084 (empty when the timing has no rate).
+void show_params(const DEVICE_PARAMS& params, const FILTER_TYPE_NAMES& names, FORM_STATE& form);
+
+// Conversion mode rules: 1040..1043 disabled, then mode 1 enables 1040 and 1041, mode 2
+// enables 1043; 1042 is never enabled. Check states and selections are left as they are.
+void apply_mode_rules(int mode, FORM_STATE& form);
+
+// The custom item of combo 1046 in either language ("自定义" / "customize"), compared exactly.
+bool is_custom_rate_item(std::string_view item_text);
+
+// Selection change of 1046, given the selected item's text: 1083 is enabled only for the
+// custom item, which also sets can_rate_code to CUSTOM_RATE_CODE at once. A fixed rate
+// leaves can_rate_code as it is (the next save takes it from the position).
+void apply_can_rate_pick(std::string_view item_text, FORM_STATE& form, DEVICE_PARAMS& params);
+
+// The six serial number bytes as twelve lower-case hexadecimal digits.
+std::string serial_no_text(const std::array<std::uint8_t, 6>& serial_no);
+
+// Text of the hexadecimal edits 1002 and 1003: upper case, no leading zeros ("%X").
+// They are read back with hex_number_from_text (window/filter_rows.hpp).
+std::string hex_edit_text(std::uint32_t value);
+
+}  // namespace corvel

@@ -1,0 +1,353 @@
+#include <gtest/gtest.h>
+
+#include "protocol/form_values.hpp"
+#include "timing/bit_timing.hpp"
+
+namespace corvel {
+namespace {
+
+const FILTER_TYPE_NAMES& cn = filter_type_names_cn;
+const FILTER_TYPE_NAMES& en = filter_type_names_en;
+
+DEVICE_PARAMS collected(const FORM_STATE& form, const FILTER_TYPE_NAMES& names = cn)
+{
+    DEVICE_PARAMS params;
+    collect_params(form, names, params);
+    return params;
+}
+
+TEST(form_values, serial_side_positions_map_to_codes_and_back)
+{
+    FORM_STATE form;
+    form.uart_rate_position = 9;        // "115200"
+    form.uart_parity_position = 1;      // "ODD"
+    form.uart_data_bits_position = 0;   // "8"
+    form.uart_stop_position = 2;        // "2"
+    const DEVICE_PARAMS params = collected(form);
+    EXPECT_EQ(uart_rate_of_code(params.uart_rate_code), 115200u);
+    EXPECT_EQ(params.uart_rate_code, 11);
+    EXPECT_EQ(params.uart_parity_code, 3);
+    EXPECT_EQ(params.uart_data_bits, 8);
+    EXPECT_EQ(params.uart_stop_code, 3);
+
+    form.uart_rate_position = 10;
+    EXPECT_EQ(collected(form).uart_rate_code, 12);
+
+    FORM_STATE shown;
+    show_params(params, cn, shown);
+    EXPECT_EQ(shown.uart_rate_position, 9);
+    EXPECT_EQ(shown.uart_parity_position, 1);
+    EXPECT_EQ(shown.uart_data_bits_position, 0);
+    EXPECT_EQ(shown.uart_stop_position, 2);
+}
+
+TEST(form_values, parity_positions_and_codes)
+{
+    const std::uint8_t code_of_position[] = {1, 3, 2};
+    for (int position = 0; position < 3; ++position) {
+        FORM_STATE form;
+        form.uart_parity_position = position;
+        const DEVICE_PARAMS params = collected(form);
+        EXPECT_EQ(params.uart_parity_code, code_of_position[position]);
+        FORM_STATE shown;
+        show_params(params, cn, shown);
+        EXPECT_EQ(shown.uart_parity_position, position);
+    }
+    for (std::uint8_t code : {0, 4, 255}) {
+        DEVICE_PARAMS params;
+        params.uart_parity_code = code;
+        FORM_STATE form;
+        form.uart_parity_position = 2;
+        show_params(params, cn, form);
+        EXPECT_EQ(form.uart_parity_position, 2) << "code " << int(code) << " leaves the selection";
+    }
+}
+
+TEST(form_values, saving_before_any_read_stores_the_low_bits_of_no_selection)
+{
+    const FORM_STATE start_up;
+    const DEVICE_PARAMS params = collected(start_up);
+    EXPECT_EQ(params.uart_rate_code, 1);
+    EXPECT_EQ(params.uart_parity_code, 1);
+    EXPECT_EQ(params.uart_data_bits, 7);
+    EXPECT_EQ(params.uart_stop_code, 0);
+    EXPECT_EQ(params.can_rate_code, 255);
+    EXPECT_EQ(params.frame_type, 4);
+    EXPECT_EQ(params.conv_mode, 0);
+    EXPECT_EQ(params.conv_direction, 0);
+    EXPECT_EQ(params.id_length, 0);
+    EXPECT_EQ(params.id_offset, 0) << "the preselected \"0\"";
+    EXPECT_EQ(params.carry_frame_info, 2);
+    EXPECT_EQ(params.carry_frame_id, 2);
+    EXPECT_EQ(params.filter_enable, 1);
+    EXPECT_EQ(params.can_id, 0u);
+}
+
+TEST(form_values, collect_leaves_identity_reserved_byte_and_timing_alone)
+{
+    DEVICE_PARAMS params;
+    params.model = "CV-200";
+    params.fw_version = "V1.5";
+    params.serial_no = {1, 2, 3, 4, 5, 6};
+    params.uart_reserved = 0x5A;
+    store_bit_timing(params, {1, 11, 2, 258});
+    collect_params(FORM_STATE{}, cn, params);
+    EXPECT_EQ(params.model, "CV-200");
+    EXPECT_EQ(params.fw_version, "V1.5");
+    EXPECT_EQ(params.serial_no, (std::array<std::uint8_t, 6>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(params.uart_reserved, 0x5A);
+    EXPECT_EQ(bit_timing_of(params), (BIT_TIMING{1, 11, 2, 258}));
+}
+
+TEST(form_values, can_rate_positions_and_the_custom_code)
+{
+    FORM_STATE form;
+    form.can_rate_position = CUSTOM_RATE_POSITION;
+    EXPECT_EQ(collected(form).can_rate_code, CUSTOM_RATE_CODE);
+    form.can_rate_position = 15;
+    EXPECT_EQ(collected(form).can_rate_code, 15);
+
+    const struct {
+        std::uint8_t code;
+        int position;
+        bool custom_enabled;
+    } cases[] = {{CUSTOM_RATE_CODE, 16, true}, {0, 0, false}, {15, 15, false}, {16, -1, false}, {255, -1, false}};
+    for (const auto& c : cases) {
+        DEVICE_PARAMS params;
+        params.can_rate_code = c.code;
+        FORM_STATE shown;
+        shown.custom_rate_enabled = !c.custom_enabled;
+        show_params(params, cn, shown);
+        EXPECT_EQ(shown.can_rate_position, c.position) << int(c.code);
+        EXPECT_EQ(shown.custom_rate_enabled, c.custom_enabled) << int(c.code);
+    }
+}
+
+TEST(form_values, show_selects_nothing_for_codes_outside_the_lists)
+{
+    DEVICE_PARAMS params;
+    params.uart_rate_code = 18;
+    params.uart_data_bits = 7;
+    params.uart_stop_code = 0;
+    params.conv_mode = 6;
+    params.conv_direction = 0;
+    params.id_offset = 1;
+    params.id_length = 5;
+    FORM_STATE form;
+    show_params(params, cn, form);
+    for (int position : {form.uart_rate_position, form.uart_data_bits_position, form.uart_stop_position,
+                         form.mode_position, form.direction_position, form.id_offset_position,
+                         form.id_length_position})
+        EXPECT_EQ(position, -1);
+}
+
+TEST(form_values, identifier_edits_are_read_as_hexadecimal_without_removing_blanks)
+{
+    const struct {
+        const char* text;
+        std::uint32_t value;
+    } cases[] = {{"7FF", 0x7FF}, {"0x1ABC", 0x1ABC}, {"12 34", 0x12}, {"", 0}, {"800", 0x800}, {"123456789", 0xFFFFFFFF}};
+    for (const auto& c : cases) {
+        FORM_STATE form;
+        form.can_id_text = c.text;
+        form.register_text = c.text;
+        const DEVICE_PARAMS params = collected(form);
+        EXPECT_EQ(params.can_id, c.value) << c.text;
+        EXPECT_EQ(params.register_view, c.value) << c.text;
+    }
+    DEVICE_PARAMS params;
+    params.can_id = 0x1ABC;
+    params.register_view = 0x010B0200;
+    FORM_STATE form;
+    show_params(params, cn, form);
+    EXPECT_EQ(form.can_id_text, "1ABC");
+    EXPECT_EQ(form.register_text, "10B0200");
+    EXPECT_FALSE(form.register_enabled);
+    EXPECT_EQ(hex_edit_text(0), "0");
+    EXPECT_EQ(hex_edit_text(0xFFFFFFFF), "FFFFFFFF");
+}
+
+TEST(form_values, identity_texts)
+{
+    DEVICE_PARAMS params;
+    params.model = "CV-200";
+    params.fw_version = "V1.5";
+    params.serial_no = {0x01, 0x02, 0x0A, 0x0B, 0x0C, 0xFF};
+    FORM_STATE form;
+    show_params(params, cn, form);
+    EXPECT_EQ(form.model_text, "CV-200");
+    EXPECT_EQ(form.fw_version_text, "V1.5");
+    EXPECT_EQ(form.serial_no_text, "01020a0b0cff");
+}
+
+TEST(form_values, frame_type_check_boxes_and_filter_enable)
+{
+    DEVICE_PARAMS params;
+    params.frame_type = 4;
+    params.carry_frame_info = 1;
+    params.carry_frame_id = 2;
+    params.filter_enable = 2;
+    FORM_STATE form;
+    show_params(params, cn, form);
+    EXPECT_EQ(form.frame_type_position, 1);
+    EXPECT_TRUE(form.frame_info_checked);
+    EXPECT_FALSE(form.frame_id_checked);
+    EXPECT_EQ(form.filter_enable_state, 1) << "code 2 shows checked";
+    const DEVICE_PARAMS back = collected(form);
+    EXPECT_EQ(back.frame_type, 4);
+    EXPECT_EQ(back.carry_frame_info, 1);
+    EXPECT_EQ(back.carry_frame_id, 2);
+    EXPECT_EQ(back.filter_enable, 2);
+
+    for (std::uint8_t code : {0, 1, 3, 255}) {   // any code survives a read and a save
+        params.filter_enable = code;
+        show_params(params, cn, form);
+        EXPECT_EQ(collected(form).filter_enable, code);
+    }
+    params.frame_type = 7;
+    show_params(params, cn, form);
+    EXPECT_EQ(form.frame_type_position, 1) << "anything but 0 shows extended";
+}
+
+TEST(form_values, filter_rows_are_collected_into_entries_in_order)
+{
+    FORM_STATE form;
+    form.filter_rows = {{"1", "标准帧", "00 00 07 FF", "00 00 00 00"}, {"2", "扩展帧", "1F FF FF FF", "00 00 00 01"}};
+    DEVICE_PARAMS params;
+    params.filters[5] = {1, 5, 5};   // entries not filled from rows are emptied
+    collect_params(form, cn, params);
+    EXPECT_EQ(params.filters[0], (FILTER_ENTRY{1, 0x7FF, 0}));
+    EXPECT_EQ(params.filters[1], (FILTER_ENTRY{2, 0x1FFFFFFF, 1}));
+    for (std::size_t k = 2; k < FILTER_COUNT; ++k)
+        EXPECT_EQ(params.filters[k], FILTER_ENTRY{}) << k;
+
+    // After a switch to English the Chinese type texts name no type: disabled entries.
+    collect_params(form, en, params);
+    EXPECT_EQ(params.filters[0].type, 0);
+    EXPECT_EQ(params.filters[1].type, 0);
+}
+
+TEST(form_values, rows_beyond_the_fourteenth_are_not_collected)
+{
+    FORM_STATE form;
+    for (unsigned i = 0; i < 15; ++i)
+        append_filter_row(form.filter_rows, 1, i + 1, 0, en);
+    const DEVICE_PARAMS params = collected(form, en);
+    EXPECT_EQ(params.filters[13], (FILTER_ENTRY{1, 14, 0}));
+}
+
+TEST(form_values, show_lists_used_entries_without_gaps_and_a_save_packs_them)
+{
+    DEVICE_PARAMS params;
+    params.filters[0] = {1, 0x12345678, 0};
+    params.filters[2] = {2, 0x1FFFFFFF, 1};
+    FORM_STATE form;
+    form.filter_rows = {{"1", "old", "", ""}, {"2", "old", "", ""}, {"3", "old", "", ""}};
+    show_params(params, cn, form);
+    const FILTER_ROWS expected = {{"1", "标准帧", "12 34 56 78", "00 00 00 00"},
+                                  {"2", "扩展帧", "1F FF FF FF", "00 00 00 01"}};
+    EXPECT_EQ(form.filter_rows, expected);
+
+    collect_params(form, cn, params);
+    EXPECT_EQ(params.filters[0], (FILTER_ENTRY{1, 0x12345678, 0}));
+    EXPECT_EQ(params.filters[1], (FILTER_ENTRY{2, 0x1FFFFFFF, 1}));
+    EXPECT_EQ(params.filters[2], FILTER_ENTRY{});
+}
+
+TEST(form_values, mode_rules)
+{
+    const struct {
+        int mode;
+        bool frame_info, frame_id, id_length;
+    } cases[] = {{0, false, false, false}, {1, true, true, false},  {2, false, false, true},
+                 {3, false, false, false}, {4, false, false, false}, {5, false, false, false}};
+    for (const auto& c : cases) {
+        FORM_STATE form;
+        form.id_offset_enabled = true;
+        apply_mode_rules(c.mode, form);
+        EXPECT_EQ(form.frame_info_enabled, c.frame_info) << c.mode;
+        EXPECT_EQ(form.frame_id_enabled, c.frame_id) << c.mode;
+        EXPECT_EQ(form.id_length_enabled, c.id_length) << c.mode;
+        EXPECT_FALSE(form.id_offset_enabled) << c.mode;
+    }
+}
+
+TEST(form_values, disabled_controls_keep_their_values_for_the_save)
+{
+    FORM_STATE form;
+    form.frame_info_checked = true;
+    form.frame_id_checked = true;
+    form.id_length_position = 3;
+    form.mode_position = 3;   // Modbus
+    apply_mode_rules(form.mode_position + 1, form);
+    EXPECT_FALSE(form.frame_info_enabled || form.frame_id_enabled || form.id_offset_enabled || form.id_length_enabled);
+    const DEVICE_PARAMS params = collected(form);
+    EXPECT_EQ(params.conv_mode, 4);
+    EXPECT_EQ(params.carry_frame_info, 1);
+    EXPECT_EQ(params.carry_frame_id, 1);
+    EXPECT_EQ(params.id_length, 4);
+
+    DEVICE_PARAMS loaded;
+    loaded.conv_mode = 2;
+    show_params(loaded, cn, form);
+    EXPECT_TRUE(form.id_length_enabled);
+    EXPECT_FALSE(form.frame_info_enabled);
+}
+
+TEST(form_values, custom_rate_pick_in_either_language)
+{
+    const struct {
+        const char* text;
+        bool custom;
+    } cases[] = {{"自定义", true}, {"customize", true}, {"Customize", false}, {"250k  bps", false}, {"", false}};
+    for (const auto& c : cases) {
+        FORM_STATE form;
+        form.custom_rate_enabled = !c.custom;
+        DEVICE_PARAMS params;
+        params.can_rate_code = 3;
+        apply_can_rate_pick(c.text, form, params);
+        EXPECT_EQ(form.custom_rate_enabled, c.custom) << c.text;
+        EXPECT_EQ(params.can_rate_code, c.custom ? CUSTOM_RATE_CODE : 3) << c.text;
+    }
+}
+
+TEST(form_values, rate_label_shows_the_custom_timing_whatever_the_rate_code)
+{
+    DEVICE_PARAMS params;
+    params.can_rate_code = 0;
+    store_bit_timing(params, {0, 12, 1, 9});
+    FORM_STATE form;
+    show_params(params, cn, form);
+    EXPECT_EQ(form.rate_label, "250.00k bps");
+    params.brp = 0;
+    show_params(params, cn, form);
+    EXPECT_EQ(form.rate_label, "") << "prescaler 0 has no rate";
+}
+
+TEST(form_values, a_shown_record_is_collected_unchanged)
+{
+    DEVICE_PARAMS params;
+    params.uart_rate_code = 17;
+    params.uart_parity_code = 2;
+    params.uart_data_bits = 9;
+    params.uart_stop_code = 2;
+    params.can_rate_code = 13;
+    params.can_id = 0x1ABCDEF;
+    params.register_view = 0x010B0200;
+    params.frame_type = 4;
+    params.filter_enable = 1;
+    params.conv_mode = 5;
+    params.conv_direction = 3;
+    params.id_offset = 0;
+    params.id_length = 2;
+    params.carry_frame_info = 2;
+    params.carry_frame_id = 1;
+    params.filters[0] = {2, 0x1FFFFFFF, 0x10};
+    params.filters[1] = {1, 0x7FF, 0x7F0};
+    FORM_STATE form;
+    show_params(params, en, form);
+    EXPECT_EQ(collected(form, en), params);
+}
+
+}  // namespace
+}  // namespace corvel

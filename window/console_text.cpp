@@ -1,0 +1,82 @@
+#include "window/console_text.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "protocol/c_locale_chars.hpp"
+
+namespace corvel {
+
+int parse_hex_text(std::string_view text, std::span<std::uint8_t> out, bool* input_cut)
+{
+    std::size_t digits = 0;
+    for (const char c : text) {
+        if (c == ' ')
+            continue;
+        if (hex_digit_value(c) < 0)
+            return -1;
+        ++digits;
+    }
+    const std::size_t produced = std::min((digits + 1) / 2, out.size());
+    if (input_cut)
+        *input_cut = produced < (digits + 1) / 2;
+
+    std::size_t byte = 0;
+    bool high_nibble = true;
+    for (const char c : text) {
+        if (c == ' ')
+            continue;
+        if (byte == produced)
+            break;
+        const auto value = static_cast<std::uint8_t>(hex_digit_value(c));
+        if (high_nibble) {
+            out[byte] = value;   // stays the byte's value when no digit follows
+        } else {
+            out[byte] = static_cast<std::uint8_t>(out[byte] << 4 | value);
+            ++byte;
+        }
+        high_nibble = !high_nibble;
+    }
+    return static_cast<int>(produced);
+}
+
+CONSOLE_SEND prepare_send(std::string_view gbk_text, bool hex_mode, std::span<std::uint8_t, SEND_BUFFER_SIZE> buffer)
+{
+    CONSOLE_SEND send;
+    if (gbk_text.empty())
+        return send;
+    if (hex_mode) {
+        const int n = parse_hex_text(gbk_text, buffer, &send.cut);
+        send.refused = n < 0;
+        send.length = n < 1 ? 0 : static_cast<std::size_t>(n);
+        return send;
+    }
+    send.length = std::min(gbk_text.size(), buffer.size());
+    send.cut = send.length < gbk_text.size();
+    std::memcpy(buffer.data(), gbk_text.data(), send.length);
+    return send;
+}
+
+std::string format_log_entry(const std::uint8_t* bytes, std::size_t n, char direction, bool hex_display,
+                             int hour, int minute, int second)
+{
+    std::string entry(direction == 'i' ? GBK_LABEL_INCOMING : GBK_LABEL_OUTGOING);
+    entry.reserve(entry.size() + n * 3 + 32);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (hex_display) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%02X ", static_cast<unsigned>(bytes[i]));
+            entry += hex;
+        } else if (bytes[i] != 0) {
+            entry += static_cast<char>(bytes[i]);
+        }
+    }
+    char time[32];
+    std::snprintf(time, sizeof time, "%02d:%02d:%02d\r\n", hour, minute, second);
+    entry += GBK_TIME_WORD;
+    entry += time;
+    return entry;
+}
+
+}  // namespace corvel

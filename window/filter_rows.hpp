@@ -1,0 +1,96 @@
+// The filter table's rules: the rows of list 1033 (up to 14 filters, each a row of four
+// texts), the code texts "%02X %02X %02X %02X", the reading of typed hexadecimal codes, and
+// the filter editor's pre-fill and range check. The rows are the only store of the filters
+// while the user edits; type and codes are read back from their texts when needed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lang/filter_type_names.hpp"
+#include "lang/lang.hpp"
+#include "protocol/device_params.hpp"
+
+namespace corvel {
+
+// Add refuses a new row when the list already holds this many.
+inline constexpr std::size_t FILTER_ROW_LIMIT = FILTER_COUNT;
+
+// The ranges the editor allows for the codes of each frame type.
+inline constexpr std::uint32_t STANDARD_CODE_MAX = 0x7FF;
+inline constexpr std::uint32_t EXTENDED_CODE_MAX = 0x1FFFFFFF;
+
+struct FILTER_ROW {
+    std::string number;       // column 0: position + 1, "%d"
+    std::string type_name;    // column 1: entry [type] of the filter type names
+    std::string acceptance;   // column 2: code text
+    std::string mask;         // column 3: code text
+    friend bool operator==(const FILTER_ROW&, const FILTER_ROW&) = default;
+};
+using FILTER_ROWS = std::vector<FILTER_ROW>;
+
+// Four bytes, most significant first, two upper-case hexadecimal digits each, one blank
+// between: 0x000007FF -> "00 00 07 FF".
+std::string code_text(std::uint32_t code);
+
+// A typed hexadecimal number, read as the C library reads an unsigned long in base 16 with
+// a 32-bit unsigned long: leading white space, an optional sign ('-' negates modulo 2^32),
+// an optional "0x", digits up to the first other character (a blank ends the number too);
+// no digits give 0, more than 32 bits give 0xFFFFFFFF.
+std::uint32_t hex_number_from_text(std::string_view text);
+
+// A filter code: every blank removed, then read as hex_number_from_text does.
+std::uint32_t code_from_text(std::string_view text);
+
+// 1 when the text is entry 1 of the names, 2 when it is entry 2, otherwise 0.
+std::uint8_t type_from_text(std::string_view text, const FILTER_TYPE_NAMES& names);
+
+// Name shown for a filter type: entry [type], a type above 2 shown as type 1.
+std::string_view type_name(unsigned type, const FILTER_TYPE_NAMES& names);
+
+// Adds a row at the end, numbered with the new row count.
+void append_filter_row(FILTER_ROWS& rows, unsigned type, std::uint32_t acceptance, std::uint32_t mask,
+                       const FILTER_TYPE_NAMES& names);
+
+// Numbers every row with its position + 1.
+void renumber_rows(FILTER_ROWS& rows);
+
+// The filter editor's values: on entry the type position to select (0 standard, 1 extended,
+// EDITOR_NO_TYPE nothing) and the codes shown; on exit the type (1 standard, 2 extended, 0 when
+// no type was selected, EDITOR_NO_TYPE when cancelled) and the accepted codes.
+inline constexpr std::uint8_t EDITOR_NO_TYPE = 0xFF;
+struct FILTER_EDITOR_VALUES {
+    std::uint8_t editor_type = 0;
+    std::uint32_t editor_acceptance = 0;
+    std::uint32_t editor_mask = 0;
+    friend bool operator==(const FILTER_EDITOR_VALUES&, const FILTER_EDITOR_VALUES&) = default;
+};
+
+// Pre-fill from a row (Modify: the selected row): its type position and codes; a type text
+// that names neither type gives EDITOR_NO_TYPE.
+FILTER_EDITOR_VALUES editor_prefill(const FILTER_ROW& row, const FILTER_TYPE_NAMES& names);
+// Pre-fill for Add: from the last row, or standard with codes 1 and 1 on an empty list.
+FILTER_EDITOR_VALUES editor_prefill_for_add(const FILTER_ROWS& rows, const FILTER_TYPE_NAMES& names);
+
+// Writes accepted editor values into an existing row (Modify); its number stays.
+void modify_filter_row(FILTER_ROW& row, const FILTER_EDITOR_VALUES& values, const FILTER_TYPE_NAMES& names);
+
+// The editor's OK check of its type list position (-1 none) and its two boxes. Standard
+// codes must lie in 0..0x7FF, extended codes in 0..0x1FFFFFFF; with no type selected nothing
+// is checked. The acceptance code is checked before the mask is read, so a bad acceptance
+// code reports only that code. A refused check names the message (an entry of `lang`, shown
+// with caption_prompt) and the box that gets the focus; the editor then stays open.
+enum class filter_editor_box { none, acceptance, mask };
+struct FILTER_EDITOR_CHECK {
+    bool accepted = false;
+    FILTER_EDITOR_VALUES values;           // the editor's result; complete only when accepted
+    std::string lang::*message = nullptr;  // &lang::msg_standard_range or &lang::msg_extended_range
+    filter_editor_box focus = filter_editor_box::none;
+};
+FILTER_EDITOR_CHECK check_editor_input(int type_position, std::string_view acceptance_text,
+                                       std::string_view mask_text);
+
+}  // namespace corvel
