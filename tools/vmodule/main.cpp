@@ -1,0 +1,92 @@
+// corvel-vmodule: a converter module in software on a pseudo-terminal (see --help).
+#include <signal.h>
+
+#include <csignal>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "tools/vmodule/line_model.hpp"
+#include "tools/vmodule/module_runner.hpp"
+#include "tools/vmodule/options.hpp"
+#include "tools/vmodule/port_link.hpp"
+#include "tools/vmodule/pty_port.hpp"
+#include "tools/vmodule/state_file.hpp"
+#include "tools/vmodule/virtual_module.hpp"
+
+namespace {
+
+volatile std::sig_atomic_t stop_requested = 0;
+
+extern "C" void on_stop_signal(int) { stop_requested = 1; }
+
+int fail(const std::string& message)
+{
+    std::fprintf(stderr, "corvel-vmodule: %s\n", message.c_str());
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace corvel;
+    VMODULE_OPTIONS options;
+    std::string error;
+    if (!parse_options(argc, argv, options, error))
+        return fail(error + " (see --help)");
+    if (options.help) {
+        std::fputs(usage_text(), stdout);
+        return 0;
+    }
+
+    DEVICE_PARAMS factory = factory_params();
+    set_params_line(factory, options.line);
+    virtual_module module(options.identity, factory, options.faults);
+    if (!options.state_path.empty()) {
+        DEVICE_PARAMS saved = factory;
+        switch (load_state(options.state_path, saved, error)) {
+        case STATE_LOAD::loaded: module.load_saved(saved); break;
+        case STATE_LOAD::absent: break;
+        case STATE_LOAD::bad: return fail(error);
+        }
+    }
+
+    // The stop signals are blocked except while the loop waits, so none is lost between a
+    // check of the flag and the wait.
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGTERM);
+    sigaddset(&stop_signals, SIGHUP);
+    sigset_t wait_mask;
+    sigprocmask(SIG_BLOCK, &stop_signals, &wait_mask);
+    sigdelset(&wait_mask, SIGINT);
+    sigdelset(&wait_mask, SIGTERM);
+    sigdelset(&wait_mask, SIGHUP);
+    struct sigaction action {};
+    action.sa_handler = on_stop_signal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    std::optional<pty_port> port = pty_port::open(error);
+    if (!port)
+        return fail(error);
+    const std::optional<port_link> link = options.link_name.empty()
+                                              ? std::nullopt
+                                              : port_link::create(options.link_name, port->slave_path(), error);
+    if (!options.link_name.empty() && !link)
+        return fail(error);
+    std::printf("%s\n", port->slave_path().c_str());
+    std::fflush(stdout);
+    if (options.verbose)
+        std::fprintf(stderr, "vmodule: %s%s%s, listening at %s\n", port->slave_path().c_str(), link ? " <- " : "",
+                     link ? link->path().c_str() : "", line_text(module.listening_line()).c_str());
+
+    module_runner runner(*port, module, options);
+    runner.run(stop_requested, wait_mask);
+    return 0;
+}

@@ -1,0 +1,295 @@
+#include "tools/vmodule/options.hpp"
+
+#include <getopt.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+#include "tools/vmodule/line_model.hpp"
+#include "tools/vmodule/port_link.hpp"
+
+namespace corvel {
+
+namespace {
+
+const char USAGE[] =
+    R"(Usage: corvel-vmodule [options]
+
+A converter module in software. It creates a pseudo-terminal, prints the path of its
+device (for example /dev/pts/7) as the first line of standard output, and answers the
+configuration tool on it like a CAN-to-serial converter module until it gets SIGINT or
+SIGTERM. Open that device (or the link made with --link) in the tool.
+
+Port:
+  --link COMn             also create the link COMn -> device in the tool's ports folder,
+                          $XDG_CONFIG_HOME/velmora/ports (default ~/.config/velmora/ports);
+                          the link is removed on exit
+Identity:
+  --model TEXT            model name, at most 16 characters (default CVL-CAN232)
+  --version TEXT          firmware version, at most 4 characters (default V1.5)
+  --serial HEX            serial number, 12 hexadecimal digits (default 0123456789ab)
+Serial side (the factory setting; the module listens and answers only on this line):
+  --baud N                one of 1200 2400 4800 9600 14400 19200 38400 56000 57600 115200
+                          128000 230400 256000 460800 921600 1024000 (default 9600)
+  --data-bits 7|8         (default 8)
+  --parity none|odd|even  (default none)
+  --stop 1|2              (default 1)
+  --state FILE            keep the saved configuration in FILE: read at start (it then wins
+                          over the options above), rewritten on commit and factory reset
+  The module's data-bits code counts the parity bit, as its UART does: 8N1 is data bits 8,
+  8E1 is data bits 9, 7E1 is data bits 8. A saved serial side takes effect at the next
+  restart (W 0x18) or factory reset, as on a real module. Bytes sent while the tool's line
+  format differs from the module's are garbage to it and are dropped. A pseudo-terminal
+  keeps only the rate and the stop bits the tool sets (Linux forces 8 data bits and no
+  parity on it), so those two decide; data bits and parity still count in the line time.
+Line model:
+  --no-pace               do not model the line time: replies go out at once, and requests
+                          are answered as soon as they are complete (default: bytes take
+                          their line time in both directions)
+Upgrade:
+  --image-out FILE        on confirm (W 0x1E) write the received firmware to FILE: the data
+                          of every block received, 128 bytes each, in block order, the last
+                          block's 0xFF fill included
+Faults (requests are counted from 1 in the order received, upgrade frames included;
+K may be a comma-separated list and the option may be repeated):
+  --drop-reply K          send no reply to request K
+  --corrupt-reply K       send reply K with its checksum one too high
+  --split N,N,...         send every reply in pieces of these sizes (the rest as one more)
+  --split-gap-ms N        quiet time between pieces (default 20)
+  --reply-delay-ms N      wait N ms before every reply
+  --nak-writes            answer configuration writes, commit, restart and reset with Z 0
+  --noise TEXT            send TEXT (not a frame) once after the first reply
+  --noise-every-ms N      send the noise every N ms instead, from the start
+  --upg-drop-ack K[:always]  no acknowledgement for firmware block number K (counted from
+                          0), the first time it arrives, or every time
+  --upg-wrong-ack K       acknowledge block K with K instead of K + 1
+  --upg-bad-checksum      report the received checksum plus one
+  --upg-ignore-enter      never answer the upgrade enter frame (W 0x19)
+  --upg-drop-confirm      carry out the confirm (W 0x1E) but lose its reply
+  --upg-wrong-rate        stay at the old line in upgrade mode instead of 115200 8N1
+Other:
+  --verbose               write every byte received and sent to standard error (hex)
+  --help                  this text
+)";
+
+enum option_id {
+    OPT_LINK = 1000, OPT_MODEL, OPT_VERSION, OPT_SERIAL, OPT_BAUD, OPT_DATA_BITS, OPT_PARITY, OPT_STOP,
+    OPT_STATE, OPT_NO_PACE, OPT_IMAGE_OUT, OPT_DROP_REPLY, OPT_CORRUPT_REPLY, OPT_SPLIT, OPT_SPLIT_GAP,
+    OPT_REPLY_DELAY, OPT_NAK_WRITES, OPT_NOISE, OPT_NOISE_EVERY, OPT_UPG_DROP_ACK, OPT_UPG_WRONG_ACK,
+    OPT_UPG_BAD_CHECKSUM, OPT_UPG_IGNORE_ENTER, OPT_UPG_DROP_CONFIRM, OPT_UPG_WRONG_RATE, OPT_VERBOSE, OPT_HELP
+};
+
+const option LONG_OPTIONS[] = {
+    {"link", required_argument, nullptr, OPT_LINK},
+    {"model", required_argument, nullptr, OPT_MODEL},
+    {"version", required_argument, nullptr, OPT_VERSION},
+    {"serial", required_argument, nullptr, OPT_SERIAL},
+    {"baud", required_argument, nullptr, OPT_BAUD},
+    {"data-bits", required_argument, nullptr, OPT_DATA_BITS},
+    {"parity", required_argument, nullptr, OPT_PARITY},
+    {"stop", required_argument, nullptr, OPT_STOP},
+    {"state", required_argument, nullptr, OPT_STATE},
+    {"no-pace", no_argument, nullptr, OPT_NO_PACE},
+    {"image-out", required_argument, nullptr, OPT_IMAGE_OUT},
+    {"drop-reply", required_argument, nullptr, OPT_DROP_REPLY},
+    {"corrupt-reply", required_argument, nullptr, OPT_CORRUPT_REPLY},
+    {"split", required_argument, nullptr, OPT_SPLIT},
+    {"split-gap-ms", required_argument, nullptr, OPT_SPLIT_GAP},
+    {"reply-delay-ms", required_argument, nullptr, OPT_REPLY_DELAY},
+    {"nak-writes", no_argument, nullptr, OPT_NAK_WRITES},
+    {"noise", required_argument, nullptr, OPT_NOISE},
+    {"noise-every-ms", required_argument, nullptr, OPT_NOISE_EVERY},
+    {"upg-drop-ack", required_argument, nullptr, OPT_UPG_DROP_ACK},
+    {"upg-wrong-ack", required_argument, nullptr, OPT_UPG_WRONG_ACK},
+    {"upg-bad-checksum", no_argument, nullptr, OPT_UPG_BAD_CHECKSUM},
+    {"upg-ignore-enter", no_argument, nullptr, OPT_UPG_IGNORE_ENTER},
+    {"upg-drop-confirm", no_argument, nullptr, OPT_UPG_DROP_CONFIRM},
+    {"upg-wrong-rate", no_argument, nullptr, OPT_UPG_WRONG_RATE},
+    {"verbose", no_argument, nullptr, OPT_VERBOSE},
+    {"help", no_argument, nullptr, OPT_HELP},
+    {nullptr, 0, nullptr, 0},
+};
+
+// A whole decimal number within [low, high].
+bool read_number(const char* text, unsigned long low, unsigned long high, unsigned long& value)
+{
+    if (text == nullptr || *text < '0' || *text > '9')
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtoul(text, &end, 10);
+    return errno == 0 && *end == '\0' && value >= low && value <= high;
+}
+
+// "3" or "3,5,9".
+bool read_number_list(const std::string& text, unsigned long low, unsigned long high, std::vector<unsigned long>& out)
+{
+    std::stringstream items(text);
+    std::string item;
+    while (std::getline(items, item, ',')) {
+        unsigned long v = 0;
+        if (!read_number(item.c_str(), low, high, v))
+            return false;
+        out.push_back(v);
+    }
+    return !out.empty() && text.back() != ',';
+}
+
+bool read_serial(const std::string& text, std::array<std::uint8_t, 6>& serial)
+{
+    if (text.size() != 12)
+        return false;
+    for (std::size_t i = 0; i < 6; ++i) {
+        unsigned v = 0;
+        for (std::size_t j = 0; j < 2; ++j) {
+            const char c = text[2 * i + j];
+            const char* digits = "0123456789abcdef";
+            const char* at = std::strchr(digits, c >= 'A' && c <= 'F' ? c - 'A' + 'a' : c);
+            if (c == '\0' || at == nullptr)
+                return false;
+            v = v * 16 + static_cast<unsigned>(at - digits);
+        }
+        serial[i] = static_cast<std::uint8_t>(v);
+    }
+    return true;
+}
+
+}  // namespace
+
+const char* usage_text() { return USAGE; }
+
+bool parse_options(int argc, char** argv, VMODULE_OPTIONS& o, std::string& error)
+{
+    opterr = 0;
+    optind = 1;
+    int id = 0;
+    while ((id = getopt_long(argc, argv, ":", LONG_OPTIONS, nullptr)) != -1) {
+        const std::string arg = optarg != nullptr ? optarg : "";
+        const std::string name = (id >= OPT_LINK && id <= OPT_HELP) ? LONG_OPTIONS[id - OPT_LINK].name : "";
+        auto bad = [&](const char* what) {
+            error = "--" + name + " " + arg + ": " + what;
+            return false;
+        };
+        unsigned long v = 0;
+        std::vector<unsigned long> list;
+        switch (id) {
+        case OPT_LINK: o.link_name = arg; break;
+        case OPT_MODEL:
+            if (arg.size() > 16)
+                return bad("at most 16 characters");
+            o.identity.model = arg;
+            break;
+        case OPT_VERSION:
+            if (arg.size() > 4)
+                return bad("at most 4 characters");
+            o.identity.fw_version = arg;
+            break;
+        case OPT_SERIAL:
+            if (!read_serial(arg, o.identity.serial_no))
+                return bad("12 hexadecimal digits expected");
+            break;
+        case OPT_BAUD:
+            if (!read_number(arg.c_str(), 1, 10'000'000, v))
+                return bad("not a rate");
+            o.line.baud = static_cast<std::int32_t>(v);
+            break;
+        case OPT_DATA_BITS:
+            if (arg != "7" && arg != "8")
+                return bad("7 or 8");
+            o.line.data_bits = static_cast<std::uint8_t>(arg[0] - '0');
+            break;
+        case OPT_PARITY:
+            if (arg == "none")
+                o.line.parity = 0;
+            else if (arg == "odd")
+                o.line.parity = 1;
+            else if (arg == "even")
+                o.line.parity = 2;
+            else
+                return bad("none, odd or even");
+            break;
+        case OPT_STOP:
+            if (arg != "1" && arg != "2")
+                return bad("1 or 2");
+            o.line.stop_bits = arg == "1" ? 0 : 2;
+            break;
+        case OPT_STATE: o.state_path = arg; break;
+        case OPT_NO_PACE: o.pace = false; break;
+        case OPT_IMAGE_OUT: o.image_out = arg; break;
+        case OPT_DROP_REPLY:
+        case OPT_CORRUPT_REPLY:
+            if (!read_number_list(arg, 1, 1'000'000'000, list))
+                return bad("request numbers from 1, separated by commas");
+            (id == OPT_DROP_REPLY ? o.drop_replies : o.corrupt_replies).insert(list.begin(), list.end());
+            break;
+        case OPT_SPLIT:
+            if (!read_number_list(arg, 1, 1000, list))
+                return bad("piece sizes from 1, separated by commas");
+            o.split.assign(list.begin(), list.end());
+            break;
+        case OPT_SPLIT_GAP:
+        case OPT_REPLY_DELAY:
+        case OPT_NOISE_EVERY:
+            if (!read_number(arg.c_str(), id == OPT_NOISE_EVERY ? 1 : 0, 3'600'000, v))
+                return bad("milliseconds expected");
+            (id == OPT_SPLIT_GAP ? o.split_gap_ms : id == OPT_REPLY_DELAY ? o.reply_delay_ms : o.noise_every_ms) =
+                static_cast<unsigned>(v);
+            break;
+        case OPT_NAK_WRITES: o.faults.nak_writes = true; break;
+        case OPT_NOISE:
+            if (arg.empty())
+                return bad("text expected");
+            o.noise = arg;
+            break;
+        case OPT_UPG_DROP_ACK: {
+            std::string number = arg;
+            const std::size_t colon = arg.find(':');
+            if (colon != std::string::npos) {
+                if (arg.substr(colon + 1) != "always")
+                    return bad("K or K:always");
+                number = arg.substr(0, colon);
+                o.faults.upg_drop_ack_always = true;
+            }
+            if (!read_number(number.c_str(), 0, 65535, v))
+                return bad("a block number 0..65535");
+            o.faults.upg_drop_ack = static_cast<std::uint16_t>(v);
+            break;
+        }
+        case OPT_UPG_WRONG_ACK:
+            if (!read_number(arg.c_str(), 0, 65535, v))
+                return bad("a block number 0..65535");
+            o.faults.upg_wrong_ack = static_cast<std::uint16_t>(v);
+            break;
+        case OPT_UPG_BAD_CHECKSUM: o.faults.upg_bad_checksum = true; break;
+        case OPT_UPG_IGNORE_ENTER: o.faults.upg_ignore_enter = true; break;
+        case OPT_UPG_DROP_CONFIRM: o.faults.upg_drop_confirm = true; break;
+        case OPT_UPG_WRONG_RATE: o.faults.upg_wrong_rate = true; break;
+        case OPT_VERBOSE: o.verbose = true; break;
+        case OPT_HELP: o.help = true; break;
+        case ':':
+            error = std::string("missing value: ") + argv[optind - 1];
+            return false;
+        default:
+            error = std::string("unknown option: ") + argv[optind - 1];
+            return false;
+        }
+    }
+    if (optind < argc) {
+        error = std::string("unexpected argument: ") + argv[optind];
+        return false;
+    }
+    DEVICE_PARAMS probe;
+    if (!set_params_line(probe, o.line)) {
+        error = "--baud " + std::to_string(o.line.baud) + ": not a rate of the module's list";
+        return false;
+    }
+    if (!o.link_name.empty() && !valid_port_name(o.link_name)) {
+        error = "--link " + o.link_name + ": COM1 .. COM255";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace corvel

@@ -1,0 +1,41 @@
+// Command line of corvel-vmodule.
+#pragma once
+
+#include <cstddef>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "protocol/link_interfaces.hpp"
+#include "tools/vmodule/virtual_module.hpp"
+
+namespace corvel {
+
+struct VMODULE_OPTIONS {
+    MODULE_IDENTITY identity;
+    LINE_SETTINGS line{9600, 8, 0, 0};   // factory serial side
+    std::string link_name;               // COMn, empty for no link
+    std::string state_path;
+    std::string image_out;
+    bool pace = true;
+    bool verbose = false;
+    bool help = false;
+
+    // Transport faults; requests are counted from 1 in the order received.
+    std::set<unsigned> drop_replies;
+    std::set<unsigned> corrupt_replies;
+    std::vector<std::size_t> split;      // piece sizes of every reply; the rest is one more piece
+    unsigned split_gap_ms = 20;
+    unsigned reply_delay_ms = 0;
+    std::string noise;
+    unsigned noise_every_ms = 0;         // 0: the noise goes out once, after the first reply
+
+    MODULE_FAULTS faults;
+};
+
+// Fills `options` from the arguments; false with `error` set on a bad argument.
+bool parse_options(int argc, char** argv, VMODULE_OPTIONS& options, std::string& error);
+
+const char* usage_text();
+
+}  // namespace corvel

@@ -1,0 +1,36 @@
+// The link COMn -> pseudo-terminal in the tool's ports folder, so that the tool's port list
+// item COMn opens the virtual module. The folder is the "ports" folder beside the settings file:
+// $XDG_CONFIG_HOME/velmora/ports, or ~/.config/velmora/ports when XDG_CONFIG_HOME is not set.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace corvel {
+
+std::string vmodule_ports_directory();
+
+// True for "COM1" .. "COM255".
+bool valid_port_name(const std::string& name);
+
+class port_link {
+public:
+    // Creates the folders and the link. A link left behind by a module that has ended
+    // (its device is gone) is replaced; a link to a live device, or any other file, is refused.
+    static std::optional<port_link> create(const std::string& name, const std::string& target, std::string& error);
+
+    port_link(port_link&& other) noexcept;
+    port_link& operator=(port_link&&) = delete;
+    port_link(const port_link&) = delete;
+    // Removes the link if it still points at this module's device.
+    ~port_link();
+
+    const std::string& path() const { return path_; }
+
+private:
+    port_link(std::string path, std::string target);
+    std::string path_;
+    std::string target_;
+};
+
+}  // namespace corvel
