@@ -7,8 +7,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "protocol/port_names.hpp"
 #include "tools/vmodule/line_model.hpp"
-#include "tools/vmodule/port_link.hpp"
 
 namespace corvel {
 
@@ -285,7 +285,7 @@ bool parse_options(int argc, char** argv, VMODULE_OPTIONS& o, std::string& error
         error = "--baud " + std::to_string(o.line.baud) + ": not a rate of the module's list";
         return false;
     }
-    if (!o.link_name.empty() && !valid_port_name(o.link_name)) {
+    if (!o.link_name.empty() && com_number(o.link_name) <= 0) {
         error = "--link " + o.link_name + ": COM1 .. COM255";
         return false;
     }

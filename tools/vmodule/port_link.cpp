@@ -1,41 +1,20 @@
 #include "tools/vmodule/port_link.hpp"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <utility>
+
+#include "app/settings.hpp"
+#include "protocol/port_names.hpp"
 
 namespace corvel {
 
 namespace {
-
-std::string home_directory()
-{
-    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0')
-        return home;
-    if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_dir != nullptr)
-        return pw->pw_dir;
-    return ".";
-}
-
-// Creates every missing folder of `path`.
-bool make_folders(const std::string& path, std::string& error)
-{
-    for (std::size_t pos = 1; pos <= path.size(); ++pos) {
-        if (pos != path.size() && path[pos] != '/')
-            continue;
-        const std::string part = path.substr(0, pos);
-        if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
-            error = "mkdir " + part + ": " + std::strerror(errno);
-            return false;
-        }
-    }
-    return true;
-}
 
 std::optional<std::string> read_link(const std::string& path)
 {
@@ -48,36 +27,21 @@ std::optional<std::string> read_link(const std::string& path)
 
 }  // namespace
 
-std::string vmodule_ports_directory()
-{
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    const std::string config = (xdg != nullptr && xdg[0] == '/') ? std::string(xdg) : home_directory() + "/.config";
-    return config + "/velmora/ports";
-}
-
-bool valid_port_name(const std::string& name)
-{
-    if (name.size() < 4 || name.size() > 6 || name.compare(0, 3, "COM") != 0 || name[3] == '0')
-        return false;
-    int n = 0;
-    for (std::size_t i = 3; i < name.size(); ++i) {
-        if (name[i] < '0' || name[i] > '9')
-            return false;
-        n = n * 10 + (name[i] - '0');
-    }
-    return n >= 1 && n <= 255;
-}
-
 std::optional<port_link> port_link::create(const std::string& name, const std::string& target, std::string& error)
 {
-    if (!valid_port_name(name)) {
+    const int number = com_number(name);
+    if (number <= 0) {
         error = "not a port name (COM1 .. COM255): " + name;
         return std::nullopt;
     }
-    const std::string folder = vmodule_ports_directory();
-    if (!make_folders(folder, error))
+    const std::filesystem::path folder = ports_directory();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+        error = "cannot create " + folder.string() + ": " + ec.message();
         return std::nullopt;
-    const std::string path = folder + "/" + name;
+    }
+    const std::string path = (folder / com_name(number)).string();
     struct stat st {};
     if (lstat(path.c_str(), &st) == 0) {
         struct stat live {};

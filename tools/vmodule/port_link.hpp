@@ -1,6 +1,5 @@
-// The link COMn -> pseudo-terminal in the tool's ports folder, so that the tool's port list
-// item COMn opens the virtual module. The folder is the "ports" folder beside the settings file:
-// $XDG_CONFIG_HOME/velmora/ports, or ~/.config/velmora/ports when XDG_CONFIG_HOME is not set.
+// The link COMn -> pseudo-terminal in the tool's ports folder (ports_directory(), beside the
+// settings file), so that the tool's port list item COMn opens the virtual module.
 #pragma once
 
 #include <optional>
@@ -8,14 +7,9 @@
 
 namespace corvel {
 
-std::string vmodule_ports_directory();
-
-// True for "COM1" .. "COM255".
-bool valid_port_name(const std::string& name);
-
 class port_link {
 public:
-    // Creates the folders and the link. A link left behind by a module that has ended
+    // Creates the folders and the link COMn (`name` is COM1 .. COM255, in any case). A link left behind by a module that has ended
     // (its device is gone) is replaced; a link to a live device, or any other file, is refused.
     static std::optional<port_link> create(const std::string& name, const std::string& target, std::string& error);
 

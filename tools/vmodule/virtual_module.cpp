@@ -165,7 +165,7 @@ MODULE_ACTION virtual_module::handle_upgrade(std::uint8_t cmd, std::uint8_t sub,
         if (cmd != CMD_WRITE || (sub != UPG_BLOCK && sub != UPG_LAST_BLOCK))
             return {};
         const auto number = static_cast<std::uint16_t>(payload[0] | (payload[1] << 8));
-        std::copy(payload + 2, payload + 2 + UPGRADE_BLOCK_SIZE, blocks_[number].begin());
+        std::copy(payload + 2, payload + 2 + BLOCK_SIZE, blocks_[number].begin());
         if (faults_.upg_drop_ack == number && (faults_.upg_drop_ack_always || !acks_dropped_.contains(number))) {
             acks_dropped_.insert(number);
             return {};
@@ -201,7 +201,7 @@ MODULE_ACTION virtual_module::handle_upgrade(std::uint8_t cmd, std::uint8_t sub,
 std::vector<std::uint8_t> virtual_module::received_image() const
 {
     std::vector<std::uint8_t> image;
-    image.reserve(blocks_.size() * UPGRADE_BLOCK_SIZE);
+    image.reserve(blocks_.size() * BLOCK_SIZE);
     for (const auto& [number, data] : blocks_)
         image.insert(image.end(), data.begin(), data.end());
     return image;

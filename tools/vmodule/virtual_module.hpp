@@ -16,10 +16,9 @@
 #include "protocol/device_params.hpp"
 #include "protocol/frame.hpp"
 #include "protocol/link_interfaces.hpp"
+#include "upgrade/firmware_image.hpp"
 
 namespace corvel {
-
-inline constexpr std::size_t UPGRADE_BLOCK_SIZE = 128;
 
 struct MODULE_IDENTITY {
     std::string model = "CVL-CAN232";                                 // chunk 1, at most 16 characters
@@ -85,7 +84,7 @@ private:
     DEVICE_PARAMS pending_;   // written chunks not yet committed
     LINE_SETTINGS line_;      // serial side taken at power-up, restart and factory reset
     bool upgrading_ = false;
-    std::map<std::uint16_t, std::array<std::uint8_t, UPGRADE_BLOCK_SIZE>> blocks_;
+    std::map<std::uint16_t, std::array<std::uint8_t, BLOCK_SIZE>> blocks_;
     std::set<std::uint16_t> acks_dropped_;
 };
 
