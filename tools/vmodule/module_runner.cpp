@@ -1,5 +1,6 @@
 #include "tools/vmodule/module_runner.hpp"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>

@@ -3,7 +3,6 @@
 // act on it, and sends the reply at the line rate, with the transport faults the options ask for.
 #pragma once
 
-#include <poll.h>
 #include <signal.h>
 
 #include <chrono>

@@ -64,7 +64,6 @@ public:
 
     bool upgrading() const { return upgrading_; }
     const DEVICE_PARAMS& stored() const { return stored_; }
-    const DEVICE_PARAMS& pending() const { return pending_; }
 
     // The data of the received firmware blocks in block-number order (128 bytes each,
     // the last block's 0xFF fill included), and the 32-bit sum of those bytes.
