@@ -1,0 +1,71 @@
+// Running the real programs for end-to-end tests: the virtual module in the background and
+// corvel to completion, each with its own configuration folder (XDG_CONFIG_HOME).
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace corvel::test {
+
+// A temporary folder for one test, used as XDG_CONFIG_HOME; removed afterwards.
+class temp_home {
+public:
+    temp_home();
+    ~temp_home();
+    temp_home(const temp_home&) = delete;
+    temp_home& operator=(const temp_home&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// corvel-vmodule with the given options, started at construction and stopped (SIGTERM) at
+// destruction. Its standard error (the --verbose log) is kept in a file.
+class vmodule {
+public:
+    vmodule(const temp_home& home, const std::vector<std::string>& options);
+    ~vmodule();
+    vmodule(const vmodule&) = delete;
+    vmodule& operator=(const vmodule&) = delete;
+
+    // The pseudo-terminal it answers on; empty when it did not start.
+    const std::string& device() const { return device_; }
+    // What it has written to standard error so far.
+    std::string log() const;
+
+private:
+    pid_t pid_ = -1;
+    std::string device_;
+    std::filesystem::path log_;
+};
+
+struct RUN {
+    int status = -1;  // exit status, -1 when killed or not run
+    std::string out;
+    std::string err;
+};
+
+// Starts corvel with the arguments; run_corvel waits for it (killing it after 60 s).
+class corvel_process {
+public:
+    corvel_process(const temp_home& home, const std::vector<std::string>& args, const std::string& input = {});
+    ~corvel_process();
+    corvel_process(const corvel_process&) = delete;
+    corvel_process& operator=(const corvel_process&) = delete;
+    RUN wait();
+    void terminate();
+
+private:
+    pid_t pid_ = -1;
+    std::filesystem::path out_, err_, in_;
+    bool done_ = false;
+    RUN result_;
+};
+
+RUN run_corvel(const temp_home& home, const std::vector<std::string>& args, const std::string& input = {});
+
+}  // namespace corvel::test
