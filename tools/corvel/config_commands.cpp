@@ -47,6 +47,7 @@ int run_read(cli_session& s, const OPTIONS&)
 int prepare_save(cli_session& s, const OPTIONS& options)
 {
     const std::string& file = options.arguments.at(0);
+    const std::string source = file == "-" ? "standard input" : file;
     std::string text;
     if (file == "-") {
         text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
@@ -60,13 +61,13 @@ int prepare_save(cli_session& s, const OPTIONS& options)
     }
     const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
     if (j.is_discarded()) {
-        cli_session::note(file + ": not valid JSON");
+        cli_session::note(source + ": not valid JSON");
         return EXIT_USAGE;
     }
     DEVICE_PARAMS params;
     std::string error;
     if (!params_from_json(j, params, error)) {
-        cli_session::note(file + ": " + error + "; nothing was sent");
+        cli_session::note(source + ": " + error + "; nothing was sent");
         return EXIT_USAGE;
     }
     s.set_record_to_save(params);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <string_view>
 
 #include "lang/filter_type_names.hpp"
 #include "lang/lang.hpp"
@@ -111,8 +112,10 @@ public:
         if (!value)
             return fail(name + ": not a number (" + it->dump() + ")");
         if (*value < lo || *value > hi) {
-            // Codes are easier to read in hexadecimal.
-            auto text = [hi](std::uint64_t v) { return hi > 0xFFFF ? hex_text(v) : std::to_string(v); };
+            // Identifiers and filter codes are easier to read in hexadecimal.
+            const std::string_view k = key;
+            const bool code = k == "can_id" || k == "acceptance" || k == "mask";
+            auto text = [code](std::uint64_t v) { return code ? hex_text(v) : std::to_string(v); };
             return fail(name + ": " + text(*value) + " is outside " + text(lo) + ".." + text(hi));
         }
         return static_cast<std::uint32_t>(*value);

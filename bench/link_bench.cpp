@@ -1,0 +1,211 @@
+// Benchmark (not a test): full configuration reads and saves against the paced virtual
+// module, compared with the time the bytes need on the line, and the processor time an
+// open, idle port costs. Prints numbers; judges nothing.
+//
+//   link_bench [runs]     (default 10 runs per rate and command)
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "lang/lang.hpp"
+#include "protocol/frame.hpp"
+#include "protocol/main_session.hpp"
+#include "protocol/main_view.hpp"
+#include "protocol/qt/qt_timers.hpp"
+#include "protocol/qt/serial_link.hpp"
+#include "protocol/rx_router.hpp"
+
+namespace corvel {
+namespace {
+
+constexpr double QUIET_ALLOWANCE_S = CSerialLink::QUIET_MS / 1000.0;
+constexpr int READ_EXCHANGES = 19;  // R 1..19
+constexpr int SAVE_EXCHANGES = 18;  // W 3..19 and the commit
+
+// The virtual module as a child process, paced at `baud`.
+class module_child {
+public:
+    explicit module_child(int baud)
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(fds[1], 1);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 2);
+            const std::string rate = std::to_string(baud);
+            ::execl(CORVEL_VMODULE_PROGRAM, CORVEL_VMODULE_PROGRAM, "--baud", rate.c_str(), nullptr);
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        char c;
+        pollfd p{fds[0], POLLIN, 0};
+        while (::poll(&p, 1, 5000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
+            device_ += c;
+        ::close(fds[0]);
+    }
+    ~module_child()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& device() const { return device_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string device_;
+};
+
+// The main window's view, reduced to knowing when a command has ended.
+class bench_view : public main_view {
+public:
+    explicit bench_view(LINE_SETTINGS line) : line_(line) {}
+    void show_status(const std::string&) override {}
+    void message_box(const std::string& text, box_caption) override { std::fprintf(stderr, "box: %s\n", text.c_str()); }
+    void set_command_buttons_enabled(bool) override {}
+    void set_open_button_enabled(bool) override {}
+    void set_model_field(const std::string&) override {}
+    void show_params(const DEVICE_PARAMS&) override {}
+    void collect_params(DEVICE_PARAMS&) override {}  // saves send the record as read
+    void log_traffic(const std::uint8_t*, std::size_t, char) override {}
+    PC_LINE pc_line() const override { return {false, line_}; }
+    void command_ended(command_kind, command_outcome outcome) override
+    {
+        ok = outcome == command_outcome::success;
+        if (loop)
+            loop->quit();
+    }
+    void probe_ended(bool, std::int32_t) override {}
+
+    QEventLoop* loop = nullptr;
+    bool ok = false;
+
+private:
+    LINE_SETTINGS line_;
+};
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double cpu_seconds()
+{
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Full reads and saves at one rate.
+bool bench_rate(int baud, int runs)
+{
+    module_child module(baud);
+    if (module.device().empty()) {
+        std::fprintf(stderr, "the virtual module did not start\n");
+        return false;
+    }
+    const LINE_SETTINGS line{baud, 8, 0, 0};
+    CSerialLink port;
+    CTimerService timers;
+    rx_router router;
+    bench_view view(line);
+    main_session session(port, timers, router, view);
+    port.set_read_handler([&](const std::uint8_t* d, std::size_t n) { router.on_read(d, n); });
+    if (port.open_port(QString::fromStdString(module.device())) != 0) {
+        std::fprintf(stderr, "%s\n", qPrintable(port.error_text()));
+        return false;
+    }
+    session.on_port_opened();
+
+    struct KIND {
+        const char* name;
+        void (main_session::*start)();
+        int exchanges;
+    };
+    const KIND kinds[] = {{"read", &main_session::on_read_params, READ_EXCHANGES},
+                          {"save", &main_session::on_save_params, SAVE_EXCHANGES}};
+    for (const KIND& k : kinds) {
+        std::vector<double> times;
+        for (int i = 0; i < runs; ++i) {
+            QEventLoop loop;
+            view.loop = &loop;
+            view.ok = false;
+            QElapsedTimer t;
+            t.start();
+            (session.*k.start)();
+            loop.exec();
+            const double s = static_cast<double>(t.nsecsElapsed()) / 1e9;
+            view.loop = nullptr;
+            if (!view.ok) {
+                std::fprintf(stderr, "%s at %d failed\n", k.name, baud);
+                return false;
+            }
+            times.push_back(s);
+        }
+        const double bytes = 2.0 * PROTO::SIZE * k.exchanges;  // request and reply
+        const double line_s = bytes * 10.0 / baud;              // 8N1: 10 bits a byte
+        const double allowance_s = QUIET_ALLOWANCE_S * k.exchanges;
+        const double m = median(times);
+        const double overhead_ms = (m - line_s - allowance_s) / k.exchanges * 1000.0;
+        std::printf("%s %7d bit/s: median %.4f s over %d runs (min %.4f, max %.4f); line time %.4f s for %.0f bytes; "
+                    "quiet-line allowance %.4f s; ratio to line+allowance %.3f; overhead %.3f ms per exchange "
+                    "(target <= 1 ms)\n",
+                    k.name, baud, m, runs, *std::min_element(times.begin(), times.end()),
+                    *std::max_element(times.begin(), times.end()), line_s, bytes, allowance_s,
+                    m / (line_s + allowance_s), overhead_ms);
+        std::fflush(stdout);
+    }
+    return true;
+}
+
+// Processor time of this process over 10 s with the port open and nothing happening.
+bool bench_idle()
+{
+    module_child module(9600);
+    CSerialLink port;
+    port.set_read_handler([](const std::uint8_t*, std::size_t) {});
+    if (port.open_port(QString::fromStdString(module.device())) != 0)
+        return false;
+    port.setup({9600, 8, 0, 0});
+    const double before = cpu_seconds();
+    QEventLoop loop;
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const double used = cpu_seconds() - before;
+    std::printf("idle: %.1f ms of processor time over 10 s with the port open (%.3f %%)\n", used * 1000.0,
+                used / 10.0 * 100.0);
+    return true;
+}
+
+}  // namespace
+}  // namespace corvel
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    corvel::lang::fill_english(corvel::current_texts);
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    bool ok = corvel::bench_rate(9600, runs) && corvel::bench_rate(115200, runs) && corvel::bench_idle();
+    return ok ? 0 : 1;
+}
