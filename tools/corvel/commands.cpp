@@ -1,6 +1,7 @@
 #include "tools/corvel/commands.hpp"
 
 #include "tools/corvel/config_commands.hpp"
+#include "tools/corvel/upgrade_command.hpp"
 
 namespace corvel::cli {
 
@@ -14,6 +15,8 @@ const COMMAND COMMANDS[] = {
     {"restart", "restart", "restart the module", 0, 0, nullptr, run_restart},
     {"factory-reset", "factory-reset", "restore the module's factory settings", 0, 0, nullptr,
      run_factory_reset},
+    {"upgrade", "upgrade FILE", "replace the module's firmware with the image in FILE", 1, 1, prepare_upgrade,
+     run_upgrade},
 };
 
 }  // namespace

@@ -1,0 +1,180 @@
+// Firmware upgrade speed against the paced virtual module at 115200 baud: the transfer runs
+// over the real serial link and timers, and its time is set against the physical line time
+// of every frame both ways plus the 2 ms quiet-line allowance the link takes per reply.
+//
+// Usage: upgrade_bench [KiB ...]   (default: 64 1024)
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "programs.hpp"
+#include "protocol/frame.hpp"
+#include "protocol/qt/qt_timers.hpp"
+#include "protocol/qt/serial_link.hpp"
+#include "protocol/rx_router.hpp"
+#include "upgrade/firmware_image.hpp"
+#include "upgrade/upgrade_transfer.hpp"
+
+namespace corvel {
+namespace {
+
+namespace fs = std::filesystem;
+using steady = std::chrono::steady_clock;
+
+constexpr LINE_SETTINGS LINE_115200{TRANSFER_BAUD, 8, 0, 0};
+constexpr double BITS_PER_BYTE = 10.0;  // start, 8 data, stop
+constexpr double QUIET_ALLOWANCE_S = CSerialLink::QUIET_MS / 1000.0;  // per reply
+
+// The upgrade window and the main window as the bench needs them: sends go straight to the
+// link, the main line is 115200 8N1, and the end stops the event loop.
+class bench_front : public upgrade_view, public upgrade_host {
+public:
+    bench_front(CSerialLink& port, QEventLoop& loop) : port_(port), loop_(loop) {}
+
+    std::optional<steady::time_point> first_send;
+    std::size_t bytes_sent = 0;
+    std::optional<upgrade_outcome> outcome;
+    std::string status;
+
+    void set_status_text(const std::string& text) override { status = text; }
+    void set_progress_range(std::uint32_t, std::uint32_t) override {}
+    void set_progress_position(std::uint32_t) override {}
+    void set_start_enabled(bool) override {}
+    void message_box(const std::string& text) override { std::fprintf(stderr, "box: %s\n", text.c_str()); }
+    void upgrade_ended(upgrade_outcome o) override
+    {
+        outcome = o;
+        loop_.quit();
+    }
+
+    void send_bytes(const std::uint8_t* data, std::size_t length) override
+    {
+        if (!first_send)
+            first_send = steady::now();
+        bytes_sent += length;
+        port_.write_bytes(data, length);
+    }
+    LINE_SETTINGS main_line_settings() const override { return LINE_115200; }
+
+private:
+    CSerialLink& port_;
+    QEventLoop& loop_;
+};
+
+std::vector<std::uint8_t> random_image(std::size_t size)
+{
+    std::vector<std::uint8_t> bytes(size);
+    std::mt19937 random(static_cast<unsigned>(size));
+    for (auto& b : bytes)
+        b = static_cast<std::uint8_t>(random());
+    std::copy(FIRMWARE_MARKER.begin(), FIRMWARE_MARKER.end(), bytes.begin() + 1);
+    return bytes;
+}
+
+bool run(std::size_t kib)
+{
+    const test::temp_home home;
+    const fs::path dir = home.path();
+    const std::vector<std::uint8_t> content = random_image(kib * 1024);
+    const fs::path image_file = dir / ("image_" + std::to_string(kib) + ".bin");
+    const fs::path received_file = dir / ("received_" + std::to_string(kib) + ".bin");
+    std::ofstream(image_file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
+
+    std::optional<test::vmodule> module;
+    module.emplace(home, std::vector<std::string>{"--baud", "115200", "--image-out", received_file.string()});
+    if (module->device().empty()) {
+        std::fprintf(stderr, "the virtual module did not start\n");
+        return false;
+    }
+
+    CSerialLink port;
+    CTimerService timers;
+    rx_router router;
+    std::size_t bytes_received = 0;
+    port.set_read_handler([&](const std::uint8_t* data, std::size_t n) {
+        bytes_received += n;
+        router.on_read(data, n);
+    });
+    if (port.open_port(QString::fromStdString(module->device())) != 0) {
+        std::fprintf(stderr, "%s\n", port.error_text().toStdString().c_str());
+        return false;
+    }
+    port.setup(LINE_115200);
+
+    QEventLoop loop;
+    bench_front front(port, loop);
+    firmware_image image;
+    upgrade_transfer transfer(port, timers, front, front, image);
+    router.set_upgrade_window_link(&transfer);
+    router.set_upgrade_mode(true);
+
+    transfer.start_upgrade(image_file.string(), image_file.filename().string());
+    if (!front.outcome)
+        loop.exec();
+    const steady::time_point end = steady::now();
+    timers.forget(transfer);
+    port.close_port();
+
+    if (front.outcome != upgrade_outcome::succeeded || !front.first_send) {
+        std::fprintf(stderr, "%zu KiB: the upgrade did not succeed: %s\n", kib, front.status.c_str());
+        return false;
+    }
+    module.reset();  // stopped: its copy of the image is complete
+    std::ifstream in(received_file, std::ios::binary);
+    const std::vector<std::uint8_t> received{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const firmware_image sent(content);
+    std::vector<std::uint8_t> expected;
+    for (std::uint32_t k = 0; k < sent.block_count(); ++k) {
+        const auto block = sent.block_data(k);
+        expected.insert(expected.end(), block.begin(), block.end());
+    }
+    if (received != expected) {
+        std::fprintf(stderr, "%zu KiB: the module's copy differs from the image\n", kib);
+        return false;
+    }
+
+    // From the enter frame to the confirmation, without the fixed 100 ms pause after the
+    // switch to 115200 (the 500 ms pause after the reopening comes before the enter frame).
+    const double measured = std::chrono::duration<double>(end - *front.first_send).count() -
+                            upgrade_transfer::LINE_SWITCH_PAUSE_MS / 1000.0;
+    const std::size_t replies = bytes_received / PROTO::SIZE;
+    const double line_time = static_cast<double>(front.bytes_sent + bytes_received) * BITS_PER_BYTE / TRANSFER_BAUD;
+    const double allowance = static_cast<double>(replies) * QUIET_ALLOWANCE_S;
+    const double ratio = measured / (line_time + allowance);
+    std::printf("%7zu KiB  %5u blocks  time %8.3f s  line %8.3f s  (%zu B out, %zu B in)  allowance %6.3f s"
+                "  ratio %.3f  %7.0f bytes/s  %s\n",
+                kib, sent.block_count(), measured, line_time, front.bytes_sent, bytes_received, allowance, ratio,
+                static_cast<double>(content.size()) / measured, ratio <= 1.10 ? "within 10 %" : "OVER 10 %");
+    std::fflush(stdout);
+    return true;
+}
+
+}  // namespace
+}  // namespace corvel
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    std::vector<std::size_t> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes.push_back(static_cast<std::size_t>(std::strtoul(argv[i], nullptr, 10)));
+    if (sizes.empty())
+        sizes = {64, 1024};
+
+    std::printf("firmware upgrade at 115200 baud against the paced virtual module\n");
+    bool ok = true;
+    for (const std::size_t kib : sizes)
+        ok = corvel::run(kib) && ok;
+    return ok ? 0 : 1;
+}
