@@ -28,8 +28,10 @@ public:
     // Sets the line format; may be called at any time while the port is open.
     // A value the platform cannot set is skipped; failures are not reported.
     virtual void setup(const LINE_SETTINGS& line) = 0;
-    // Closes the port and opens the same port again with the same queues and handshaking;
-    // gives 0 or the platform's error code.
+    // Closes the port; nothing happens when it is closed already.
+    virtual void close_port() = 0;
+    // Opens the port that was opened last again, with the same queues, handshaking and line
+    // format (closing it first if it is still open); gives 0 or the platform's error code.
     virtual int reopen() = 0;
 };
 

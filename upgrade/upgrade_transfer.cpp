@@ -40,8 +40,9 @@ void upgrade_transfer::start_upgrade(std::string_view image_path, std::string_vi
 {
     // A fresh port, then the main window's line format. With the rate list on "AUTO" the
     // main line settings carry the rate that probing found.
-    port_.reopen();
+    port_.close_port();
     timers_.pause(REOPEN_PAUSE_MS);
+    port_.reopen();
     port_.setup(host_.main_line_settings());
 
     const LOAD_RESULT loaded = image_.load_image(image_path, image_name);

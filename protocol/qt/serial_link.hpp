@@ -42,7 +42,7 @@ public:
     // Opens the port `name` (COMn or a device path) exclusively for reading and writing,
     // handshaking off. Gives 0 or a nonzero error code; error_text() then says why.
     int open_port(const QString& name);
-    void close_port();
+    void close_port() override;
 
     // The device the last open_port resolved its name to, and the reason of the last failure
     // (an unresolvable name, or the system's reason, plus advice where there is some).

@@ -264,10 +264,11 @@ TEST_F(upgrade_transfer_test, the_counters_carry_into_the_next_transfer)
 TEST_F(upgrade_transfer_test, start_reopens_the_port_waits_and_sets_the_main_line)
 {
     port.line = TRANSFER_LINE;
-    port.reopen_result = 2;  // a failed reopening is not looked at
     start(image_bytes(300));
 
-    EXPECT_EQ(port.reopen_count, 1);
+    // Closed, 500 ms for the device to settle, then opened again.
+    EXPECT_EQ(port.closes, std::vector<std::uint64_t>{0});
+    EXPECT_EQ(port.reopens, std::vector<std::uint64_t>{500});
     EXPECT_EQ(clock.paused_ms(), 500u);
     ASSERT_EQ(port.setups.size(), 1u);
     EXPECT_EQ(port.setups[0].second, MAIN_LINE);
@@ -504,9 +505,9 @@ TEST_F(upgrade_transfer_test, an_image_that_cannot_be_loaded_sends_nothing)
     EXPECT_TRUE(port.writes.empty());
 }
 
-TEST_F(upgrade_transfer_test, sends_go_through_the_main_window_which_reports_a_closed_port)
+TEST_F(upgrade_transfer_test, a_failed_reopening_ends_in_the_time_out_failure)
 {
-    port.open = false;
+    port.reopen_result = 2;  // not looked at: the main window's send path reports the closed port
     start(image_bytes(300));
     clock.advance(20'000);
     EXPECT_TRUE(port.writes.empty());

@@ -79,7 +79,8 @@ public:
     LINE_SETTINGS line{};
     std::vector<write> writes;
     std::vector<std::pair<std::uint64_t, LINE_SETTINGS>> setups;
-    int reopen_count = 0;
+    std::vector<std::uint64_t> closes;   // times of close_port
+    std::vector<std::uint64_t> reopens;  // times of reopen
     int reopen_result = 0;
 
     bool port_is_open() const override { return open; }
@@ -92,9 +93,15 @@ public:
         line = l;
         setups.push_back({clock_.now(), l});
     }
+    void close_port() override
+    {
+        open = false;
+        closes.push_back(clock_.now());
+    }
     int reopen() override
     {
-        ++reopen_count;
+        reopens.push_back(clock_.now());
+        open = reopen_result == 0;
         return reopen_result;
     }
 
