@@ -2,6 +2,9 @@
 // depend on the process locale, which a desktop application may change at start-up.
 #pragma once
 
+#include <cstddef>
+#include <string_view>
+
 namespace corvel {
 
 // White space as the C library skips it before a number: blank, \t, \n, \v, \f, \r.
@@ -22,6 +25,17 @@ constexpr int hex_digit_value(char c)
     if (c >= 'a' && c <= 'f')
         return c - 'a' + 10;
     return -1;
+}
+
+// The start of a number as the C library's conversions read it: skips leading white space
+// and an optional sign from position `i` on; true when the sign was '-'.
+constexpr bool skip_space_and_sign(std::string_view text, std::size_t& i)
+{
+    while (i < text.size() && is_c_space(text[i]))
+        ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        return text[i++] == '-';
+    return false;
 }
 
 }  // namespace corvel

@@ -186,11 +186,7 @@ std::string format_prescaler(std::int32_t prescaler) { return std::to_string(pre
 float parse_expected_rate(std::string_view text)
 {
     std::size_t i = 0;
-    while (i < text.size() && is_c_space(text[i]))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
+    const bool negative = skip_space_and_sign(text, i);
     const std::optional<double> magnitude = read_unsigned_float(text.substr(i));
     if (!magnitude)
         return 0.0f;
@@ -200,11 +196,7 @@ float parse_expected_rate(std::string_view text)
 std::int32_t parse_prescaler(std::string_view text)
 {
     std::size_t i = 0;
-    while (i < text.size() && is_c_space(text[i]))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
+    const bool negative = skip_space_and_sign(text, i);
     // Accumulate up to one past the largest magnitude; both ends are then exact.
     constexpr std::int64_t cap = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
     std::int64_t magnitude = 0;

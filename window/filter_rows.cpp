@@ -18,11 +18,7 @@ std::string code_text(std::uint32_t code)
 std::uint32_t hex_number_from_text(std::string_view text)
 {
     std::size_t i = 0;
-    while (i < text.size() && is_c_space(text[i]))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
+    const bool negative = skip_space_and_sign(text, i);
     if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X'))
         i += 2;   // without digits behind it, "0x" reads as 0 either way
     std::uint64_t value = 0;
