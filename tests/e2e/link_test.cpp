@@ -2,7 +2,6 @@
 // opening, and a far end that goes away. The test plays the module's side on the master.
 #include "protocol/qt/serial_link.hpp"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -202,10 +201,3 @@ TEST(link_names, an_unknown_port_name_fails_with_a_reason)
 
 }  // namespace
 }  // namespace corvel
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

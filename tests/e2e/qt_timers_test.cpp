@@ -2,7 +2,6 @@
 // inside an expiry, forgetting a client.
 #include "protocol/qt/qt_timers.hpp"
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -92,10 +91,3 @@ TEST(qt_timers, a_forgotten_client_gets_no_more_expiries)
 
 }  // namespace
 }  // namespace corvel
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
