@@ -27,10 +27,6 @@ std::string text_until_zero(const std::uint8_t* p, std::size_t limit)
     return std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p));
 }
 
-constexpr std::uint32_t UART_RATES[] = {1200,  2400,   4800,   9600,   14400,  19200,
-                                        38400, 56000,  57600,  115200, 128000, 230400,
-                                        256000, 460800, 921600, 1024000};
-
 constexpr const char* CAN_RATE_TEXTS[] = {
     "250k  bps", "10k   bps", "15k   bps", "20k   bps", "25k   bps", "40k   bps",
     "50k   bps", "80k   bps", "100k  bps", "125k  bps", "200k  bps", "400k  bps",

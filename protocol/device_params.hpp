@@ -68,6 +68,11 @@ void apply_chunk(DEVICE_PARAMS& params, std::uint8_t sub, const std::uint8_t* pa
 // The request payload for a write of chunk `sub` (3..19); all zero for other sub-codes.
 CHUNK build_chunk(const DEVICE_PARAMS& params, std::uint8_t sub);
 
+// The 16 serial rates in list order (bit/s): the module's serial side (code = position + 2)
+// and the PC side after "AUTO" offer the same list.
+inline constexpr std::array<std::uint32_t, 16> UART_RATES = {
+    1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000, 57600, 115200, 128000, 230400, 256000, 460800, 921600, 1024000};
+
 // Serial-side rate codes: code 2..17 <-> bit/s; 0 when the code has no rate.
 std::uint32_t uart_rate_of_code(std::uint8_t code);
 

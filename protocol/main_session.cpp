@@ -79,13 +79,18 @@ LINE_SETTINGS main_session::main_line_settings() const
 
 // --- Send path ------------------------------------------------------------------------
 
+bool main_session::port_open_or_report()
+{
+    if (port_.port_is_open())
+        return true;
+    view_.show_status(current_texts.msg_port_not_open);
+    return false;
+}
+
 void main_session::send_bytes(const std::uint8_t* data, std::size_t n)
 {
-    if (!port_.port_is_open()) {
-        view_.show_status(current_texts.msg_port_not_open);
-        return;
-    }
-    port_.write_bytes(data, n);
+    if (port_open_or_report())
+        port_.write_bytes(data, n);
 }
 
 void main_session::send_frame(std::uint8_t cmd, std::uint8_t sub, const std::uint8_t* payload)
@@ -106,10 +111,8 @@ void main_session::request_chunk(std::uint8_t sub)
 
 void main_session::on_read_params()
 {
-    if (!port_.port_is_open()) {
-        view_.show_status(current_texts.msg_port_not_open);
+    if (!port_open_or_report())
         return;
-    }
     pending_command_ = PENDING_READ;
     view_.set_command_buttons_enabled(false);
     view_.show_status("");
@@ -118,10 +121,8 @@ void main_session::on_read_params()
 
 void main_session::on_save_params()
 {
-    if (!port_.port_is_open()) {
-        view_.show_status(current_texts.msg_port_not_open);
+    if (!port_open_or_report())
         return;
-    }
     view_.collect_params(params_);
     const CHUNK chunk = build_chunk(params_, FIRST_WRITE_CHUNK);
     send_frame(CMD_WRITE, FIRST_WRITE_CHUNK, chunk.data());

@@ -93,6 +93,8 @@ public:
     void on_timer(int id) override;
 
 private:
+    // True when the port is open; otherwise msg_port_not_open on the status line.
+    bool port_open_or_report();
     void send_frame(std::uint8_t cmd, std::uint8_t sub, const std::uint8_t* payload);
     void start_action(std::uint8_t sub, std::uint8_t pending);
     void on_read_reply(std::uint8_t sub, const std::uint8_t* payload);

@@ -164,7 +164,7 @@ TEST(corvel_e2e, missing_ports_and_a_port_in_use_give_exit_status_2)
     // for 2 stop bits, which the pseudo-terminal keeps and the module's 8N1 line refuses).
     vmodule module(home, {});
     corvel_process holder(home, {"--port", module.device(), "--stop", "2", "probe"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(holder.wait_for_stderr("Open Serial:Success")) << "the first corvel did not open the port";
     const RUN second = run_corvel(home, {"--port", module.device(), "--baud", "9600", "read"});
     EXPECT_EQ(second.status, 2) << second.err;
     EXPECT_TRUE(has(second.err, "The target comport is in use or not existing!")) << second.err;

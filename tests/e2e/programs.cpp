@@ -159,6 +159,17 @@ RUN corvel_process::wait()
     return result_;
 }
 
+bool corvel_process::wait_for_stderr(const std::string& text) const
+{
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (slurp(err_).find(text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() > give_up)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 RUN run_corvel(const temp_home& home, const std::vector<std::string>& args, const std::string& input)
 {
     return corvel_process(home, args, input).wait();

@@ -58,6 +58,8 @@ public:
     corvel_process& operator=(const corvel_process&) = delete;
     RUN wait();
     void terminate();
+    // Waits (at most 30 s) until its standard error holds `text`; false if it never does.
+    bool wait_for_stderr(const std::string& text) const;
 
 private:
     pid_t pid_ = -1;

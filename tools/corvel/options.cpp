@@ -3,15 +3,21 @@
 #include <algorithm>
 #include <cctype>
 
+#include "protocol/device_params.hpp"
 #include "tools/corvel/commands.hpp"
 
 namespace corvel::cli {
 
 namespace {
 
-// The PC-side rates the window's list offers after "AUTO".
-constexpr int PC_RATES[] = {1200,  2400,   4800,   9600,   14400,  19200,  38400,  56000,
-                            57600, 115200, 128000, 230400, 256000, 460800, 921600, 1024000};
+// "AUTO or one of 1200, 2400, ..., 1024000": the rates of the PC-side list.
+std::string baud_choices()
+{
+    std::string text = "AUTO or one of ";
+    for (const std::uint32_t rate : UART_RATES)
+        text += std::to_string(rate) + (rate == UART_RATES.back() ? "" : ", ");
+    return text;
+}
 
 std::string lower(std::string s)
 {
@@ -25,10 +31,10 @@ bool parse_baud(const std::string& text, OPTIONS& o)
         o.auto_baud = true;
         return true;
     }
-    for (int rate : PC_RATES)
+    for (const std::uint32_t rate : UART_RATES)
         if (text == std::to_string(rate)) {
             o.auto_baud = false;
-            o.line.baud = rate;
+            o.line.baud = static_cast<std::int32_t>(rate);
             return true;
         }
     return false;
@@ -66,8 +72,7 @@ std::optional<OPTIONS> parse_options(const std::vector<std::string>& args, std::
             o.port = *v;
         } else if (a == "--baud") {
             if (!parse_baud(*v, o)) {
-                error = "--baud takes AUTO or one of 1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000, "
-                        "57600, 115200, 128000, 230400, 256000, 460800, 921600, 1024000";
+                error = "--baud takes " + baud_choices();
                 return std::nullopt;
             }
         } else if (a == "--data-bits") {

@@ -6,6 +6,8 @@
 
 #include "lang/filter_type_names.hpp"
 #include "lang/lang.hpp"
+#include "protocol/c_locale_chars.hpp"
+#include "protocol/form_values.hpp"
 #include "timing/bit_timing.hpp"
 #include "window/filter_rows.hpp"
 
@@ -155,15 +157,8 @@ private:
             return std::nullopt;
         std::uint64_t value = 0;
         for (std::size_t i = start; i < s.size(); ++i) {
-            int digit;
-            const char c = s[i];
-            if (c >= '0' && c <= '9')
-                digit = c - '0';
-            else if (base == 16 && c >= 'a' && c <= 'f')
-                digit = c - 'a' + 10;
-            else if (base == 16 && c >= 'A' && c <= 'F')
-                digit = c - 'A' + 10;
-            else
+            const int digit = hex_digit_value(s[i]);
+            if (digit < 0 || digit >= base)
                 return std::nullopt;
             value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
         }
@@ -181,13 +176,7 @@ ordered_json params_to_json(const DEVICE_PARAMS& p)
     ordered_json j;
     j["model"] = p.model;
     j["fw_version"] = p.fw_version;
-    std::string serial;
-    for (std::uint8_t b : p.serial_no) {
-        char buf[3];
-        std::snprintf(buf, sizeof buf, "%02x", b);
-        serial += buf;
-    }
-    j["serial_no"] = serial;
+    j["serial_no"] = serial_no_text(p.serial_no);
 
     j["uart_rate_code"] = p.uart_rate_code;
     if (const std::uint32_t rate = uart_rate_of_code(p.uart_rate_code))
