@@ -207,7 +207,15 @@ std::filesystem::path settings_directory()
 
 std::filesystem::path settings_path() { return settings_directory() / SETTINGS_FILE_NAME; }
 
-std::filesystem::path ports_directory() { return settings_directory() / "ports"; }
+std::filesystem::path ports_directory()
+{
+    // CORVEL_PORTS_DIR points the port links elsewhere (a throwaway folder for a virtual
+    // module, say) while the settings stay the user's own. An empty value is ignored.
+    const char* ports = std::getenv(PORTS_DIR_VARIABLE);
+    if (ports != nullptr && ports[0] != '\0')
+        return std::filesystem::path(ports);
+    return settings_directory() / "ports";
+}
 
 void ensure_settings_directory()
 {

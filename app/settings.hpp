@@ -55,8 +55,10 @@ SETTINGS load_settings(const std::filesystem::path& file);
 // old file as it was. False when the file could not be written.
 bool save_settings(const std::filesystem::path& file, const SETTINGS& settings);
 
-// The folder of the settings file, the file itself, and the folder "ports" beside it
-// (symbolic links COMn there name the device of port COMn).
+// The folder of the settings file, the file itself, and the ports folder: symbolic links
+// COMn there name the device of port COMn. The ports folder is "ports" beside the settings
+// file unless the environment variable CORVEL_PORTS_DIR names another one.
+inline constexpr const char* PORTS_DIR_VARIABLE = "CORVEL_PORTS_DIR";
 std::filesystem::path settings_directory();
 std::filesystem::path settings_path();
 std::filesystem::path ports_directory();

@@ -289,6 +289,15 @@ TEST_F(settings_file, the_file_lives_in_the_velmora_folder_of_the_user_configura
     EXPECT_EQ(settings_directory(), config / "velmora");
     EXPECT_EQ(settings_path(), config / "velmora" / "Quenby.ini");
     EXPECT_EQ(ports_directory(), config / "velmora" / "ports");
+    {
+        const scoped_env ports("CORVEL_PORTS_DIR", "/tmp/some ports");
+        EXPECT_EQ(ports_directory(), fs::path("/tmp/some ports"));
+        EXPECT_EQ(settings_path(), config / "velmora" / "Quenby.ini");  // the settings stay
+    }
+    {
+        const scoped_env empty_ports("CORVEL_PORTS_DIR", "");
+        EXPECT_EQ(ports_directory(), config / "velmora" / "ports");
+    }
 
     ASSERT_FALSE(fs::exists(config));
     ensure_settings_directory();
