@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "lang/lang.hpp"
 #include "timing/bit_timing.hpp"
@@ -61,6 +62,20 @@ void collect_params(const FORM_STATE& form, const FILTER_TYPE_NAMES& names, DEVI
         params.filters[i] = {type_from_text(row.type_name, names), code_from_text(row.acceptance),
                              code_from_text(row.mask)};
     }
+}
+
+int first_unselected_list(const FORM_STATE& form)
+{
+    const std::pair<int, int> lists[] = {
+        {1019, form.uart_rate_position},  {1021, form.uart_parity_position}, {1023, form.uart_data_bits_position},
+        {1025, form.uart_stop_position},  {1046, form.can_rate_position},    {1001, form.frame_type_position},
+        {1037, form.mode_position},       {1038, form.direction_position},   {1042, form.id_offset_position},
+        {1043, form.id_length_position},
+    };
+    for (const auto& [control, position] : lists)
+        if (position < 0)
+            return control;
+    return 0;
 }
 
 void show_params(const DEVICE_PARAMS& params, const FILTER_TYPE_NAMES& names, FORM_STATE& form)

@@ -77,6 +77,12 @@ struct FORM_STATE {
 // timing fields.
 void collect_params(const FORM_STATE& form, const FILTER_TYPE_NAMES& names, DEVICE_PARAMS& params);
 
+// The control number of the first configuration list that shows no selection, in the order
+// of the window (serial side, CAN side, conversion); 0 when every list has one. A save from
+// such a form would send codes outside every list (serial rate code 1, CAN rate code 255,
+// mode 0), which can leave the module unreachable, so the window refuses it.
+int first_unselected_list(const FORM_STATE& form);
+
 // Puts the record into the controls: identity texts, selections (a code whose position lies
 // outside its list selects nothing; a parity code other than 1..3 leaves 1021 as it is),
 // hexadecimal texts, the filter rows rebuilt from the used entries, the mode rules, and the

@@ -50,8 +50,14 @@ CONSOLE_SEND prepare_send(std::string_view gbk_text, bool hex_mode, std::span<st
         const int n = parse_hex_text(gbk_text, buffer, &send.cut);
         send.refused = n < 0;
         send.length = n < 1 ? 0 : static_cast<std::size_t>(n);
+        if (!send.refused) {
+            const auto digits = static_cast<std::size_t>(
+                std::count_if(gbk_text.begin(), gbk_text.end(), [](char c) { return c != ' '; }));
+            send.wanted = (digits + 1) / 2;
+        }
         return send;
     }
+    send.wanted = gbk_text.size();
     send.length = std::min(gbk_text.size(), buffer.size());
     send.cut = send.length < gbk_text.size();
     std::memcpy(buffer.data(), gbk_text.data(), send.length);

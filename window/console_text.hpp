@@ -14,6 +14,12 @@ namespace corvel {
 // One press of Send transmits at most this many bytes.
 inline constexpr std::size_t SEND_BUFFER_SIZE = 1024;
 
+// The log's text capacity, in characters. Before an entry is added, a log longer than the
+// capacity less 50 characters is emptied, so the log holds at most about a megabyte of text
+// however long the line floods it.
+inline constexpr std::size_t CONSOLE_LOG_CAPACITY = 1'000'000;
+constexpr bool log_must_empty(std::size_t log_length) { return log_length > CONSOLE_LOG_CAPACITY - 50; }
+
 // Shown (in a message box with the platform's default caption) when hexadecimal input holds
 // a character other than a blank or a hexadecimal digit; the same in both languages.
 inline constexpr std::string_view MSG_HEX_INPUT = "请输入十六进制数据";
@@ -35,6 +41,7 @@ struct CONSOLE_SEND {
     std::size_t length = 0;   // bytes in the send buffer to send and log; 0: nothing happens
     bool refused = false;     // hexadecimal input with a bad character: show MSG_HEX_INPUT
     bool cut = false;         // the input held more than SEND_BUFFER_SIZE bytes; the rest is not sent
+    std::size_t wanted = 0;   // bytes the input holds (hexadecimal: the bytes its digits give)
 };
 // Empty text: nothing. Hexadecimal mode: the parsed bytes (blanks only: nothing). Otherwise the
 // text's bytes as they are, blanks included, without a terminator.

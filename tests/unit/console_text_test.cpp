@@ -71,6 +71,7 @@ struct SEND_CASE {
     bytes sent;
     bool refused;
     bool cut;
+    std::size_t wanted;
 };
 
 TEST(console_text, what_one_press_of_send_transmits)
@@ -78,17 +79,18 @@ TEST(console_text, what_one_press_of_send_transmits)
     const std::string long_text(SEND_BUFFER_SIZE + 5, 'x');
     const std::string long_hex(2 * SEND_BUFFER_SIZE + 1, 'A');
     const SEND_CASE cases[] = {
-        {"41 42 43", true, {0x41, 0x42, 0x43}, false, false},
-        {"41 42 43", false, {'4', '1', ' ', '4', '2', ' ', '4', '3'}, false, false},
-        {"   ", true, {}, false, false},
-        {"   ", false, {' ', ' ', ' '}, false, false},
-        {"", true, {}, false, false},
-        {"", false, {}, false, false},
-        {"0x41", true, {}, true, false},
-        {std::string("A\0B", 3), false, {'A', 0, 'B'}, false, false},
-        {long_text, false, bytes(SEND_BUFFER_SIZE, 'x'), false, true},
-        {long_hex.substr(0, 2 * SEND_BUFFER_SIZE), true, bytes(SEND_BUFFER_SIZE, 0xAA), false, false},
-        {long_hex, true, bytes(SEND_BUFFER_SIZE, 0xAA), false, true},
+        {"41 42 43", true, {0x41, 0x42, 0x43}, false, false, 3},
+        {"41 42 43", false, {'4', '1', ' ', '4', '2', ' ', '4', '3'}, false, false, 8},
+        {"   ", true, {}, false, false, 0},
+        {"   ", false, {' ', ' ', ' '}, false, false, 3},
+        {"", true, {}, false, false, 0},
+        {"", false, {}, false, false, 0},
+        {"0x41", true, {}, true, false, 0},
+        {std::string("A\0B", 3), false, {'A', 0, 'B'}, false, false, 3},
+        {long_text, false, bytes(SEND_BUFFER_SIZE, 'x'), false, true, SEND_BUFFER_SIZE + 5},
+        {long_hex.substr(0, 2 * SEND_BUFFER_SIZE), true, bytes(SEND_BUFFER_SIZE, 0xAA), false, false,
+         SEND_BUFFER_SIZE},
+        {long_hex, true, bytes(SEND_BUFFER_SIZE, 0xAA), false, true, SEND_BUFFER_SIZE + 1},
     };
     for (const auto& c : cases) {
         std::array<std::uint8_t, SEND_BUFFER_SIZE> buffer{};
@@ -97,6 +99,7 @@ TEST(console_text, what_one_press_of_send_transmits)
         EXPECT_EQ(bytes(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(send.length)), c.sent);
         EXPECT_EQ(send.refused, c.refused);
         EXPECT_EQ(send.cut, c.cut);
+        EXPECT_EQ(send.wanted, c.wanted);
     }
 }
 

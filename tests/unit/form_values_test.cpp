@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "protocol/form_values.hpp"
 #include "timing/bit_timing.hpp"
 
@@ -139,6 +141,48 @@ TEST(form_values, show_selects_nothing_for_codes_outside_the_lists)
                          form.mode_position, form.direction_position, form.id_offset_position,
                          form.id_length_position})
         EXPECT_EQ(position, -1);
+}
+
+TEST(form_values, a_save_is_refused_while_a_list_shows_no_selection)
+{
+    EXPECT_EQ(first_unselected_list(FORM_STATE{}), 1019) << "before any read nothing is chosen";
+
+    DEVICE_PARAMS params;
+    params.uart_rate_code = 11;
+    params.uart_parity_code = 1;
+    params.uart_data_bits = 8;
+    params.uart_stop_code = 1;
+    params.can_rate_code = 0;
+    params.conv_mode = 1;
+    params.conv_direction = 1;
+    params.id_length = 4;
+    FORM_STATE complete;
+    show_params(params, cn, complete);
+    EXPECT_EQ(first_unselected_list(complete), 0);
+
+    // Each list in turn without a selection names itself; the first in window order wins.
+    const std::pair<int FORM_STATE::*, int> lists[] = {
+        {&FORM_STATE::uart_rate_position, 1019},   {&FORM_STATE::uart_parity_position, 1021},
+        {&FORM_STATE::uart_data_bits_position, 1023}, {&FORM_STATE::uart_stop_position, 1025},
+        {&FORM_STATE::can_rate_position, 1046},    {&FORM_STATE::frame_type_position, 1001},
+        {&FORM_STATE::mode_position, 1037},        {&FORM_STATE::direction_position, 1038},
+        {&FORM_STATE::id_offset_position, 1042},   {&FORM_STATE::id_length_position, 1043},
+    };
+    for (const auto& [position, control] : lists) {
+        FORM_STATE form = complete;
+        form.*position = -1;
+        EXPECT_EQ(first_unselected_list(form), control);
+    }
+    FORM_STATE two = complete;
+    two.direction_position = -1;
+    two.can_rate_position = -1;
+    EXPECT_EQ(first_unselected_list(two), 1046);
+
+    // A code the module reported outside a list selects nothing, so the save is refused too.
+    params.conv_mode = 6;
+    FORM_STATE foreign;
+    show_params(params, cn, foreign);
+    EXPECT_EQ(first_unselected_list(foreign), 1037);
 }
 
 TEST(form_values, identifier_edits_are_read_as_hexadecimal_without_removing_blanks)

@@ -1,0 +1,30 @@
+#include "app/qt/about_dialog.hpp"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "lang/lang.hpp"
+#include "resources/templates/about_box.hpp"
+#include "window/qt/pictures.hpp"
+
+namespace corvel {
+
+CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("about_box"));
+    setWindowTitle(QStringLiteral("About"));
+    controls_ = build_dialog(this, ABOUT_BOX_TEMPLATE);
+    auto* icon = static_cast<QLabel*>(controls_.widget("icon"));
+    icon->setPixmap(picture_icon(picture::window_icon).pixmap(icon->size()));
+    icon->setAccessibleName(QStringLiteral("Corvel_cfg"));
+    // The same version as the main window's caption.
+    static_cast<QLabel*>(controls_.widget("version_label"))->setText(QStringLiteral("Corvel_cfg ") + qs(version_text));
+    static_cast<QLabel*>(controls_.widget("rights_label"))->setText(QString::fromLatin1(RIGHTS_TEXT));
+    controls_.refresh_accessible_names();
+    auto* ok = controls_.get<QPushButton>(1);
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    setFixedSize(size());
+}
+
+}  // namespace corvel

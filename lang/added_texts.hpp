@@ -1,0 +1,59 @@
+// Texts of this tool beyond the record of class lang: notices that name a problem and what to
+// do about it where the classic texts say nothing. Each exists in both languages; the window
+// picks one by its language flag ('e' English, anything else Chinese), as it does for the
+// status line's prefix.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace corvel {
+
+struct ADDED_TEXT {
+    std::string_view chinese;
+    std::string_view english;
+};
+
+constexpr std::string_view in_language(const ADDED_TEXT& text, char language_flag)
+{
+    return language_flag == 'e' ? text.english : text.chinese;
+}
+
+// Save with a configuration list showing no selection; %1 names the list ("group: caption").
+inline constexpr ADDED_TEXT TEXT_CHOOSE_BEFORE_SAVE{
+    "“%1”未选择：请先获取设备参数，或选择一个值后再保存。\r\n",
+    "Nothing chosen in \"%1\": read the module first, or choose a value, then save.\r\n"};
+
+// The open port has gone (adapter unplugged, cable pulled); %1 is the system's reason.
+inline constexpr ADDED_TEXT TEXT_PORT_LOST{
+    "串口已断开（%1）。请检查连接线或转换器，然后重新打开串口。",
+    "The serial port has gone (%1). Check the cable or adapter, then open the port again."};
+
+// Send with more data than one press sends; %1 the input's bytes, then the limit.
+inline constexpr ADDED_TEXT TEXT_SEND_TOO_LONG{
+    "要发送的数据有 %1 字节，每次最多发送 %2 字节。请缩短内容或分次发送；未发送任何数据。",
+    "The data to send holds %1 bytes; one press sends at most %2. Shorten it or send it in parts; nothing was sent."};
+
+// Accessible names of the controls that have no caption of their own.
+inline constexpr ADDED_TEXT NAME_FILTER_LIST{"滤波列表", "Filter list"};
+inline constexpr ADDED_TEXT NAME_STATUS_LINE{"状态", "Status"};
+inline constexpr ADDED_TEXT NAME_CONSOLE_FOLD{"测试窗口 展开/收起", "Test console: unfold / fold"};
+inline constexpr ADDED_TEXT NAME_CONSOLE_LOG{"收发记录", "Traffic log"};
+inline constexpr ADDED_TEXT NAME_SEND_EDIT{"发送内容", "Data to send"};
+inline constexpr ADDED_TEXT NAME_CUSTOM_RATE_LABEL{"实际波特率", "Actual custom rate"};
+
+// A text with %1, %2, ... replaced by the values in order.
+inline std::string with_arguments(std::string_view text, std::initializer_list<std::string_view> values)
+{
+    std::string out(text);
+    char marker[] = "%1";
+    for (const std::string_view value : values) {
+        if (const auto at = out.find(marker); at != std::string::npos)
+            out.replace(at, 2, value);
+        ++marker[1];
+    }
+    return out;
+}
+
+}  // namespace corvel

@@ -1,0 +1,65 @@
+#include "tests/gui/attached_module.hpp"
+
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <cstdlib>
+
+#include "app/settings.hpp"
+#include "tools/vmodule/state_file.hpp"
+#include "window/qt/corvel_cfgdlg.hpp"
+
+namespace corvel::test {
+
+attached_module::attached_module(std::vector<std::string> options, const DEVICE_PARAMS* saved)
+{
+    if (const char* old = std::getenv(PORTS_DIR_VARIABLE)) {
+        had_ports_ = true;
+        old_ports_ = old;
+    }
+    const std::string ports = (std::filesystem::path(dir_.path().toStdString()) / "ports").string();
+    std::filesystem::create_directories(ports);
+    ::setenv(PORTS_DIR_VARIABLE, ports.c_str(), 1);
+    std::string error;
+    if (saved != nullptr)
+        save_state(state_file().string(), *saved, error);
+    options.insert(options.end(), {"--link", "COM1", "--state", state_file().string()});
+    process_ = std::make_unique<module_process>(options);
+}
+
+attached_module::~attached_module()
+{
+    process_.reset();
+    if (had_ports_)
+        ::setenv(PORTS_DIR_VARIABLE, old_ports_.c_str(), 1);
+    else
+        ::unsetenv(PORTS_DIR_VARIABLE);
+}
+
+DEVICE_PARAMS attached_module::saved_configuration() const
+{
+    DEVICE_PARAMS params;
+    std::string error;
+    load_state(state_file().string(), params, error);
+    return params;
+}
+
+bool open_port(CCorvel_cfgDlg& window, int timeout_ms)
+{
+    QSignalSpy probe(&window, &CCorvel_cfgDlg::probe_finished);
+    window.on_open_close();
+    if (!window.port().port_is_open())
+        return false;
+    if (!window.pc_line().auto_baud)
+        return true;
+    return (!probe.isEmpty() || probe.wait(timeout_ms)) && probe.first().at(0).toBool();
+}
+
+bool run_command(CCorvel_cfgDlg& window, int button_id, int timeout_ms)
+{
+    QSignalSpy ended(&window, &CCorvel_cfgDlg::command_finished);
+    static_cast<QPushButton*>(window.control(button_id))->click();
+    return (!ended.isEmpty() || ended.wait(timeout_ms)) && ended.first().at(1).toBool();
+}
+
+}  // namespace corvel::test

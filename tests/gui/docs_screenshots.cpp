@@ -1,0 +1,112 @@
+// Makes the screenshots of the user guide from the real windows: the main window with a
+// configuration read from the virtual module, folded and unfolded, and the filter editor, in
+// both languages. Usage: docs_screenshots OUTPUT_FOLDER (scripts/screenshots runs it).
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTest>
+
+#include <cstdio>
+
+#include "resources/templates/main_window.hpp"
+#include "tests/gui/attached_module.hpp"
+#include "tests/gui/gui_support.hpp"
+#include "window/qt/filter_editor.hpp"
+
+using namespace corvel;
+using namespace corvel::test;
+
+namespace {
+
+QString out_dir;
+
+bool save(QWidget* widget, const QString& name)
+{
+    QTest::qWait(50);  // let pending log entries and repaints land
+    const QString path = QDir(out_dir).filePath(name);
+    const bool saved = widget->grab().save(path);
+    std::fprintf(stderr, "%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+    return saved;
+}
+
+// A configuration worth looking at.
+DEVICE_PARAMS sample_configuration()
+{
+    DEVICE_PARAMS p;
+    p.uart_rate_code = 11;  // 115200... the module answers on its own line; see --baud below
+    p.uart_parity_code = 1;
+    p.uart_data_bits = 8;
+    p.uart_stop_code = 1;
+    p.can_rate_code = 50;
+    p.sjw_index = 0;
+    p.tseg1_index = 12;
+    p.tseg2_index = 1;
+    p.brp = 9;
+    p.can_id = 0x123;
+    p.frame_type = 0;
+    p.filter_enable = 2;
+    p.conv_mode = 2;
+    p.conv_direction = 1;
+    p.id_offset = 0;
+    p.id_length = 2;
+    p.carry_frame_info = 2;
+    p.carry_frame_id = 2;
+    p.filters[0] = {1, 0x120, 0x7F0};
+    p.filters[1] = {2, 0x18FF0000, 0x1FFF0000};
+    p.filters[2] = {1, 0x7FF, 0x7FF};
+    return p;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    QApplication::setApplicationDisplayName(QStringLiteral("Corvel_cfg"));
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: docs_screenshots OUTPUT_FOLDER\n");
+        return 2;
+    }
+    out_dir = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(out_dir);
+
+    private_config config;
+    config.write_settings("english=c\n");
+    const DEVICE_PARAMS sample = sample_configuration();
+    attached_module module({"--no-pace", "--noise", "hello from the CAN side"}, &sample);
+    if (!module.started()) {
+        std::fprintf(stderr, "docs_screenshots: the virtual module did not start\n");
+        return 1;
+    }
+    auto window = make_window(config);
+    window->show();
+    if (!open_port(*window) || !run_command(*window, main_controls::read_button)) {
+        std::fprintf(stderr, "docs_screenshots: the window could not read the virtual module\n");
+        return 1;
+    }
+    bool ok = true;
+    for (const char language : {'c', 'e'}) {
+        const QString suffix = language == 'c' ? QStringLiteral("zh") : QStringLiteral("en");
+        language == 'c' ? window->on_menu_chinese() : window->on_menu_english();
+        window->fold_console();
+        ok &= save(window.get(), QStringLiteral("main_window_%1.png").arg(suffix));
+
+        window->unfold_console();
+        static_cast<QLineEdit*>(window->control(main_controls::send_edit))->setText(QStringLiteral("AT+VERSION?"));
+        static_cast<QPushButton*>(window->control(main_controls::send_button))->click();
+        ok &= save(window.get(), QStringLiteral("main_window_console_%1.png").arg(suffix));
+
+        static_cast<QTableWidget*>(window->control(main_controls::filter_list))->selectRow(1);
+        window->on_modify_filter();
+        QTest::qWait(50);
+        ok &= save(&window->filter_editor(), QStringLiteral("filter_editor_%1.png").arg(suffix));
+        window->filter_editor().reject();
+    }
+    window->close();
+    return ok ? 0 : 1;
+}

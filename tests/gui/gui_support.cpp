@@ -1,0 +1,107 @@
+#include "tests/gui/gui_support.hpp"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "app/settings.hpp"
+
+namespace corvel::test {
+
+private_config::private_config()
+{
+    if (const char* old = std::getenv("XDG_CONFIG_HOME")) {
+        had_config_ = true;
+        old_config_ = old;
+    }
+    ::setenv("XDG_CONFIG_HOME", dir_.path().toLocal8Bit().constData(), 1);
+    ::unsetenv(PORTS_DIR_VARIABLE);
+}
+
+private_config::~private_config()
+{
+    if (had_config_)
+        ::setenv("XDG_CONFIG_HOME", old_config_.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
+}
+
+void private_config::write_settings(const std::string& lines) const
+{
+    std::filesystem::create_directories(settings_file().parent_path());
+    std::ofstream out(settings_file(), std::ios::binary);
+    out << "[" << SETTINGS_SECTION << "]\n" << lines;
+}
+
+linked_pty::linked_pty(const private_config& config)
+{
+    int slave = -1;
+    char name[256] = {};
+    if (::openpty(&master_, &slave, name, nullptr, nullptr) != 0)
+        return;
+    termios tio{};
+    ::tcgetattr(master_, &tio);
+    ::cfmakeraw(&tio);
+    ::tcsetattr(master_, TCSANOW, &tio);
+    ::close(slave);
+    const std::filesystem::path ports = config.root() / "velmora" / "ports";
+    std::filesystem::create_directories(ports);
+    std::filesystem::create_symlink(name, ports / "COM1");
+}
+
+linked_pty::~linked_pty()
+{
+    if (master_ >= 0)
+        ::close(master_);
+}
+
+std::string linked_pty::take(int settle_ms)
+{
+    QTest::qWait(settle_ms);
+    std::string got;
+    pollfd p{master_, POLLIN, 0};
+    while (::poll(&p, 1, 0) > 0) {
+        char buffer[512];
+        const ssize_t n = ::read(master_, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        got.append(buffer, static_cast<std::size_t>(n));
+    }
+    return got;
+}
+
+std::unique_ptr<CCorvel_cfgDlg> make_window(const private_config& config)
+{
+    return std::make_unique<CCorvel_cfgDlg>(nullptr, config.settings_file());
+}
+
+QWidget* open_message_box(const QWidget* window)
+{
+    for (QMessageBox* box : window->findChildren<QMessageBox*>())
+        if (box->isVisible())
+            return box;
+    return nullptr;
+}
+
+QString message_box_text(const QWidget* box)
+{
+    const auto* message = qobject_cast<const QMessageBox*>(box);
+    return message != nullptr ? message->text() : QString();
+}
+
+void close_message_boxes(const QWidget* window)
+{
+    for (QMessageBox* box : window->findChildren<QMessageBox*>())
+        if (box->isVisible())
+            box->button(QMessageBox::Ok)->click();
+}
+
+}  // namespace corvel::test

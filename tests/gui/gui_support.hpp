@@ -1,0 +1,55 @@
+// What the window tests share: a private configuration folder for each test (the settings
+// file and the ports folder live there, never in the user's own), and small finders.
+#pragma once
+
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "window/qt/corvel_cfgdlg.hpp"
+
+namespace corvel::test {
+
+// A temporary XDG_CONFIG_HOME (and CORVEL_PORTS_DIR unset) for as long as it lives.
+class private_config {
+public:
+    private_config();
+    ~private_config();
+    std::filesystem::path root() const { return dir_.path().toStdString(); }
+    std::filesystem::path settings_file() const { return root() / "velmora" / "Quenby.ini"; }
+    // Writes the settings file with these lines under the section.
+    void write_settings(const std::string& lines) const;
+
+private:
+    QTemporaryDir dir_;
+    std::string old_config_;
+    bool had_config_ = false;
+};
+
+// A pseudo-terminal linked as COM1 in the private ports folder: the window opens it as its
+// serial port, and the test reads what the window sends.
+class linked_pty {
+public:
+    explicit linked_pty(const private_config& config);
+    ~linked_pty();
+    linked_pty(const linked_pty&) = delete;
+    linked_pty& operator=(const linked_pty&) = delete;
+    // Every byte the window has sent, after the event loop has run for `settle_ms`.
+    std::string take(int settle_ms = 50);
+
+private:
+    int master_ = -1;
+};
+
+// The main window of a private configuration, not shown.
+std::unique_ptr<CCorvel_cfgDlg> make_window(const private_config& config);
+
+// The one message box the window shows now, or null; closes it when asked.
+QWidget* open_message_box(const QWidget* window);
+QString message_box_text(const QWidget* box);
+void close_message_boxes(const QWidget* window);
+
+}  // namespace corvel::test

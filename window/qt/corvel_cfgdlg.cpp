@@ -1,0 +1,364 @@
+// The main window: start-up, the menu, the port, the four commands and the close.
+#include "window/qt/corvel_cfgdlg.hpp"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "app/qt/about_dialog.hpp"
+#include "lang/added_texts.hpp"
+#include "protocol/device_params.hpp"
+#include "protocol/port_names.hpp"
+#include "resources/templates/main_window.hpp"
+#include "window/qt/filter_editor.hpp"
+#include "window/qt/message_box.hpp"
+#include "window/qt/pictures.hpp"
+
+namespace corvel {
+
+using namespace main_controls;
+
+namespace {
+
+// Items of the lists that hold the same texts in both languages.
+const char* const PC_BAUD_ITEMS[] = {"AUTO",  "1200",   "2400",   "4800",   "9600",   "14400",
+                                     "19200", "38400",  "56000",  "57600",  "115200", "128000",
+                                     "230400", "256000", "460800", "921600", "1024000"};
+const char* const PARITY_ITEMS[] = {"NONE", "ODD", "EVEN"};
+const char* const STOP_ITEMS[] = {"1", "1.5", "2"};
+const char* const CAN_RATE_ITEMS_TEXT[] = {"250k  bps", "10k   bps", "15k   bps", "20k   bps", "25k   bps",
+                                           "40k   bps", "50k   bps", "80k   bps", "100k  bps", "125k  bps",
+                                           "200k  bps", "400k  bps", "500k  bps", "666k  bps", "800k  bps",
+                                           "1000k bps"};
+
+template <std::size_t N>
+void add_items(QComboBox* list, const char* const (&items)[N], std::size_t from = 0)
+{
+    for (std::size_t i = from; i < N; ++i)
+        list->addItem(QString::fromUtf8(items[i]));
+}
+
+// The group box around a configuration list.
+int group_of_list(int list)
+{
+    switch (list) {
+    case uart_rate_list:
+    case uart_parity_list:
+    case uart_data_bits_list:
+    case uart_stop_list:
+        return serial_group;
+    case can_rate_list:
+    case frame_type_list:
+        return can_group;
+    default:
+        return conversion_group;
+    }
+}
+
+// Selects position `index`, or nothing when it lies outside the list.
+void select_position(QComboBox* list, int index)
+{
+    list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1);
+}
+
+}  // namespace
+
+CCorvel_cfgDlg::CCorvel_cfgDlg(QWidget* parent, std::optional<std::filesystem::path> settings_file)
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      settings_file_(settings_file.value_or(settings_path()))
+{
+    setObjectName(QStringLiteral("main_window"));
+    port_.set_ports_directory(ports_directory());
+    port_.set_read_handler([this](const std::uint8_t* data, std::size_t n) { router_.on_read(data, n); });
+    connect(&port_, &CSerialLink::port_lost, this, &CCorvel_cfgDlg::on_port_lost);
+    session_ = std::make_unique<main_session>(port_, timers_, router_, *this);
+
+    build_menu();
+    client_ = new QWidget(this);
+    client_->setObjectName(QStringLiteral("client"));
+    controls_ = build_dialog(client_, MAIN_WINDOW_TEMPLATE);
+    // The menu above the template's client area; the window is as large as both, and the
+    // client area's height is what folding the console changes.
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->setSpacing(0);
+    frame->setMenuBar(menu_bar_);
+    frame->addWidget(client_);
+    frame->setSizeConstraint(QLayout::SetFixedSize);
+    filter_editor_ = new filter(this);
+    connect(filter_editor_, &QDialog::finished, this, &CCorvel_cfgDlg::on_filter_editor_closed);
+    connect_controls();
+    on_init_dialog();
+}
+
+CCorvel_cfgDlg::~CCorvel_cfgDlg()
+{
+    // The session stops its timers before the link goes.
+    session_.reset();
+    port_.close_port();
+}
+
+QComboBox* CCorvel_cfgDlg::combo(int id) const { return controls_.get<QComboBox>(id); }
+QPushButton* CCorvel_cfgDlg::button(int id) const { return controls_.get<QPushButton>(id); }
+
+void CCorvel_cfgDlg::build_menu()
+{
+    menu_bar_ = new QMenuBar(this);
+    menu_bar_->setObjectName(QStringLiteral("menu_bar"));
+    menu_bar_->setNativeMenuBar(false);
+    device_menu_ = menu_bar_->addMenu(QString());
+    device_menu_->setObjectName(QStringLiteral("menu_device"));
+    upgrade_action_ = device_menu_->addAction(QString());
+    upgrade_action_->setObjectName(QStringLiteral("menu_upgrade"));
+    language_menu_ = menu_bar_->addMenu(QString());
+    language_menu_->setObjectName(QStringLiteral("menu_language"));
+    english_action_ = language_menu_->addAction(QStringLiteral("English"));
+    english_action_->setObjectName(QStringLiteral("menu_english"));
+    english_action_->setCheckable(true);
+    chinese_action_ = language_menu_->addAction(QStringLiteral("简体中文"));
+    chinese_action_->setObjectName(QStringLiteral("menu_chinese"));
+    chinese_action_->setCheckable(true);
+    about_action_ = menu_bar_->addAction(QString());
+    about_action_->setObjectName(QStringLiteral("menu_about"));
+    connect(english_action_, &QAction::triggered, this, &CCorvel_cfgDlg::on_menu_english);
+    connect(chinese_action_, &QAction::triggered, this, &CCorvel_cfgDlg::on_menu_chinese);
+    connect(about_action_, &QAction::triggered, this, &CCorvel_cfgDlg::on_about);
+}
+
+void CCorvel_cfgDlg::connect_controls()
+{
+    connect(button(open_close_button), &QPushButton::clicked, this, &CCorvel_cfgDlg::on_open_close);
+    connect(button(read_button), &QPushButton::clicked, this, [this] { session_->on_read_params(); });
+    connect(button(save_button), &QPushButton::clicked, this, &CCorvel_cfgDlg::on_save_clicked);
+    connect(button(restart_button), &QPushButton::clicked, this, [this] { session_->on_restart(); });
+    connect(button(factory_reset_button), &QPushButton::clicked, this, [this] { session_->on_factory_reset(); });
+    connect(combo(mode_list), &QComboBox::activated, this, &CCorvel_cfgDlg::on_mode_picked);
+    connect(combo(can_rate_list), &QComboBox::activated, this, &CCorvel_cfgDlg::on_can_rate_picked);
+    connect(button(add_filter_button), &QPushButton::clicked, this, &CCorvel_cfgDlg::on_add_filter);
+    connect(button(modify_filter_button), &QPushButton::clicked, this, &CCorvel_cfgDlg::on_modify_filter);
+    connect(button(delete_filter_button), &QPushButton::clicked, this, &CCorvel_cfgDlg::on_delete_filter);
+    connect(get<QTableWidget>(filter_list), &QTableWidget::cellDoubleClicked, this,
+            [this](int, int) { on_modify_filter(); });
+    connect(get<QScrollBar>(console_fold), &QScrollBar::actionTriggered, this, &CCorvel_cfgDlg::on_console_arrow);
+    connect(button(send_button), &QPushButton::clicked, this, &CCorvel_cfgDlg::on_send);
+    connect(get<QLineEdit>(send_edit), &QLineEdit::returnPressed, this, &CCorvel_cfgDlg::on_send);
+    connect(button(clear_button), &QPushButton::clicked, this, &CCorvel_cfgDlg::on_clear);
+    auto* ports = static_cast<CDropList*>(combo(port_list));
+    connect(ports, &CDropList::popup_about_to_show, this, [this] { refresh_port_items(true); });
+    connect(ports, &CDropList::popup_hidden, this, [this] { refresh_port_items(false); });
+}
+
+void CCorvel_cfgDlg::on_init_dialog()
+{
+    ensure_settings_directory();
+    setWindowIcon(picture_icon(picture::window_icon));
+    filter_type_names_ = &filter_type_names_cn;
+    // First reading: the lists are still empty, so only the language, the console's check
+    // boxes and the last firmware image take effect.
+    apply_settings(load_settings(settings_file_));
+    setup_filter_list(125);
+    show_port_state(false);
+    button(add_filter_button)->setIcon(picture_icon(picture::filter_add));
+    button(delete_filter_button)->setIcon(picture_icon(picture::filter_delete));
+    button(modify_filter_button)->setIcon(picture_icon(picture::filter_modify));
+    if (language_flag_ == 'c')
+        lang::fill_chinese(current_texts);
+    else
+        lang::fill_english(current_texts);
+    fill_lists();
+    // Second reading: now the lists have their items and take their saved positions.
+    apply_settings(load_settings(settings_file_));
+    fold_console();
+    if (language_flag_ == 'c')
+        on_menu_chinese();
+    else
+        on_menu_english();
+    button(custom_rate_button)->setEnabled(false);
+}
+
+void CCorvel_cfgDlg::fill_lists()
+{
+    QComboBox* ports = combo(port_list);
+    for (int n = 1; n <= PORT_COUNT; ++n)
+        ports->addItem(qs(com_name(n)), qs(com_name(n)));
+    add_items(combo(baud_list), PC_BAUD_ITEMS);
+    add_items(combo(uart_rate_list), PC_BAUD_ITEMS, 1);
+    add_items(combo(parity_list), PARITY_ITEMS);
+    add_items(combo(uart_parity_list), PARITY_ITEMS);
+    combo(data_bits_list)->addItems({QStringLiteral("7"), QStringLiteral("8")});
+    combo(uart_data_bits_list)->addItems({QStringLiteral("8"), QStringLiteral("9")});
+    add_items(combo(stop_bits_list), STOP_ITEMS);
+    add_items(combo(uart_stop_list), STOP_ITEMS);
+    add_items(combo(can_rate_list), CAN_RATE_ITEMS_TEXT);
+    combo(can_rate_list)->addItem(qs(current_texts.item_custom_baud));
+    combo(id_offset_list)->addItem(QStringLiteral("0"));
+    combo(id_offset_list)->setCurrentIndex(0);
+    combo(id_offset_list)->setEnabled(false);
+    combo(id_length_list)->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
+    combo(frame_type_list)->addItems({qs(current_texts.item_standard), qs(current_texts.item_extended)});
+    for (const std::string* item : {&current_texts.item_mode_transparent, &current_texts.item_mode_transparent_id,
+                                    &current_texts.item_mode_format, &current_texts.item_mode_modbus,
+                                    &current_texts.item_mode_head_tail})
+        combo(mode_list)->addItem(qs(*item));
+    for (const std::string* item : {&current_texts.item_direction_both, &current_texts.item_direction_serial_to_can,
+                                    &current_texts.item_direction_can_to_serial})
+        combo(direction_list)->addItem(qs(*item));
+    // The configuration lists show nothing until a configuration is read.
+    for (int id : {uart_rate_list, uart_parity_list, uart_data_bits_list, uart_stop_list, can_rate_list,
+                   frame_type_list, mode_list, direction_list, id_length_list})
+        combo(id)->setCurrentIndex(-1);
+}
+
+void CCorvel_cfgDlg::apply_settings(const SETTINGS& settings)
+{
+    select_position(combo(port_list), settings.serial);
+    select_position(combo(baud_list), settings.bitrate);
+    select_position(combo(parity_list), settings.check);
+    select_position(combo(data_bits_list), settings.len);
+    select_position(combo(stop_bits_list), settings.stop);
+    image_path_ = settings.path;
+    image_name_ = settings.name;
+    language_flag_ = settings.english.empty() ? '\0' : settings.english[0];
+    get<QCheckBox>(hex_display_check)->setChecked(settings.hexrev != 0);
+    get<QCheckBox>(hex_send_check)->setChecked(settings.hexsend != 0);
+}
+
+SETTINGS CCorvel_cfgDlg::current_settings() const
+{
+    SETTINGS settings;
+    settings.serial = combo(port_list)->currentIndex();
+    settings.bitrate = combo(baud_list)->currentIndex();
+    settings.check = combo(parity_list)->currentIndex();
+    settings.len = combo(data_bits_list)->currentIndex();
+    settings.stop = combo(stop_bits_list)->currentIndex();
+    settings.path = image_path_;
+    settings.name = image_name_;
+    settings.english = std::string(1, language_flag_);
+    settings.hexrev = get<QCheckBox>(hex_display_check)->isChecked() ? 1 : 0;
+    settings.hexsend = get<QCheckBox>(hex_send_check)->isChecked() ? 1 : 0;
+    return settings;
+}
+
+// --- Port -----------------------------------------------------------------------------
+
+void CCorvel_cfgDlg::on_open_close()
+{
+    // The button's text is the port's state: only the two open-port texts mean closed.
+    const QString text = button(open_close_button)->text();
+    if (text == QStringLiteral("打开串口") || text == QStringLiteral("Open Serial")) {
+        if (open_port() != 0) {
+            session_->on_port_open_failed();
+            get<QLabel>(status_line)->setToolTip(port_.error_text());
+            return;
+        }
+        session_->on_port_opened();
+        show_port_state(true);
+    } else {
+        close_port_from_button();
+    }
+}
+
+int CCorvel_cfgDlg::open_port()
+{
+    return port_.open_port(combo(port_list)->currentData().toString());
+}
+
+void CCorvel_cfgDlg::close_port_from_button()
+{
+    session_->on_port_closing();
+    port_.close_port();
+    show_port_state(false);
+}
+
+void CCorvel_cfgDlg::show_port_state(bool open)
+{
+    QPushButton* open_close = button(open_close_button);
+    const picture shown = open ? picture::port_open : picture::port_closed;
+    open_close->setIcon(picture_icon(shown));
+    open_close->setIconSize(picture_size(shown));
+    open_close->setText(qs(open ? current_texts.button_close_port : current_texts.button_open_port));
+    controls_.refresh_accessible_names();
+}
+
+void CCorvel_cfgDlg::on_port_lost(const QString& reason)
+{
+    // The adapter or the far end has gone: the port is closed as the button closes it, and
+    // the user is told why and what to do.
+    close_port_from_button();
+    button(open_close_button)->setEnabled(true);
+    show_message(this, qs(with_arguments(in_language(TEXT_PORT_LOST, language_flag_), {to_std(reason)})));
+}
+
+// --- Commands -------------------------------------------------------------------------
+
+void CCorvel_cfgDlg::on_save_clicked()
+{
+    if (port_.port_is_open()) {
+        if (const int missing = first_unselected_list(read_form()); missing != 0) {
+            // Codes outside every list could leave the module unreachable: nothing is sent,
+            // and the status line names the list to choose ("group: caption").
+            const QString name = widget_text(control(group_of_list(missing))) + QStringLiteral(": ") +
+                                 control(missing)->accessibleName();
+            show_status(with_arguments(in_language(TEXT_CHOOSE_BEFORE_SAVE, language_flag_), {to_std(name)}));
+            control(missing)->setFocus();
+            return;
+        }
+    }
+    session_->on_save_params();
+}
+
+void CCorvel_cfgDlg::on_about()
+{
+    auto* about = new CAboutDlg(this);
+    about->setAttribute(Qt::WA_DeleteOnClose);
+    about->open();
+}
+
+// --- Window ---------------------------------------------------------------------------
+
+void CCorvel_cfgDlg::set_window_height(int client_bottom)
+{
+    client_->setFixedHeight(client_bottom);
+    layout()->activate();  // the window follows at once, not at the next layout pass
+}
+
+void CCorvel_cfgDlg::keyPressEvent(QKeyEvent* event)
+{
+    // Enter and Escape do not end the main window; only its close does.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void CCorvel_cfgDlg::closeEvent(QCloseEvent* event)
+{
+    on_window_close();
+    event->accept();
+    QDialog::done(QDialog::Rejected);
+}
+
+void CCorvel_cfgDlg::on_window_close()
+{
+    if (closing_)
+        return;
+    closing_ = true;
+    // A probe or a command that is running ends with the port.
+    if (port_.port_is_open() || session_->probe_active()) {
+        session_->on_port_closing();
+        port_.close_port();
+    }
+    save_settings(settings_file_, current_settings());
+}
+
+}  // namespace corvel

@@ -1,0 +1,82 @@
+#include "window/qt/filter_editor.hpp"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyleOptionFrame>
+
+#include "resources/templates/filter_editor.hpp"
+#include "window/qt/message_box.hpp"
+
+namespace corvel {
+
+using namespace filter_controls;
+
+filter::filter(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("filter_editor"));
+    controls_ = build_dialog(this, FILTER_EDITOR_TEMPLATE);
+    auto* ok = controls_.get<QPushButton>(ok_button);
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &filter::on_ok);
+    connect(controls_.get<QPushButton>(cancel_button), &QPushButton::clicked, this, &filter::on_cancel);
+}
+
+void filter::open_editor()
+{
+    move(anchor_x, anchor_y);
+    auto* types = controls_.get<QComboBox>(type_list);
+    types->clear();
+    types->addItem(qs(current_texts.item_standard));
+    types->addItem(qs(current_texts.item_extended));
+    types->setCurrentIndex(editor_type < 2 ? editor_type : -1);
+    controls_.get<QLineEdit>(acceptance_edit)->setText(qs(code_text(editor_acceptance)));
+    controls_.get<QLineEdit>(mask_edit)->setText(qs(code_text(editor_mask)));
+    controls_.apply_template_texts();
+    controls_.get<QLineEdit>(acceptance_edit)->setFocus();
+    open();
+}
+
+void filter::on_ok()
+{
+    const FILTER_EDITOR_CHECK check =
+        check_editor_input(controls_.get<QComboBox>(type_list)->currentIndex(),
+                           to_std(controls_.get<QLineEdit>(acceptance_edit)->text()),
+                           to_std(controls_.get<QLineEdit>(mask_edit)->text()));
+    if (!check.accepted) {
+        // The editor stays open with every typed text; the box concerned gets the focus.
+        QLineEdit* box = controls_.get<QLineEdit>(check.focus == filter_editor_box::mask ? mask_edit : acceptance_edit);
+        show_message(this, qs(current_texts.*check.message), qs(current_texts.caption_prompt), {},
+                     [box] { box->setFocus(); });
+        box->setFocus();
+        return;
+    }
+    editor_type = check.values.editor_type;
+    editor_acceptance = check.values.editor_acceptance;
+    editor_mask = check.values.editor_mask;
+    done(QDialog::Accepted);
+}
+
+void filter::on_cancel()
+{
+    editor_type = EDITOR_NO_TYPE;
+    done(QDialog::Rejected);
+}
+
+void filter::reject() { on_cancel(); }
+
+void filter::paintEvent(QPaintEvent* event)
+{
+    // No title bar: a raised frame shows the editor's edge.
+    QDialog::paintEvent(event);
+    QPainter painter(this);
+    QStyleOptionFrame frame;
+    frame.initFrom(this);
+    frame.rect = rect();
+    frame.lineWidth = 1;
+    frame.state |= QStyle::State_Raised;
+    style()->drawPrimitive(QStyle::PE_Frame, &frame, &painter, this);
+}
+
+}  // namespace corvel

@@ -1,0 +1,177 @@
+// The filter table of the main window: its rows, and Add, Modify and Delete through the
+// filter editor. The rows are the only store of the filters while the user edits.
+#include <QHeaderView>
+#include <QPalette>
+#include <QTableWidget>
+
+#include "resources/templates/main_window.hpp"
+#include "window/qt/corvel_cfgdlg.hpp"
+#include "window/qt/filter_editor.hpp"
+#include "window/qt/message_box.hpp"
+
+namespace corvel {
+
+using namespace main_controls;
+
+void CCorvel_cfgDlg::setup_filter_list(int code_column_width)
+{
+    auto* list = get<QTableWidget>(filter_list);
+    list->setColumnCount(4);
+    list->setHorizontalHeaderLabels({qs(current_texts.column_number), qs(current_texts.column_type),
+                                     qs(current_texts.column_acceptance), qs(current_texts.column_mask)});
+    const int widths[] = {60, 110, code_column_width, code_column_width};
+    for (int column = 0; column < 4; ++column)
+        list->setColumnWidth(column, widths[column]);
+    // The selected row keeps its colour while the list does not have the focus.
+    QPalette palette = list->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Highlight, QColor(51, 153, 255));
+        palette.setColor(group, QPalette::HighlightedText, palette.color(group, QPalette::Text));
+    }
+    list->setPalette(palette);
+}
+
+FILTER_ROWS CCorvel_cfgDlg::read_filter_rows() const
+{
+    const auto* list = get<QTableWidget>(filter_list);
+    FILTER_ROWS rows(static_cast<std::size_t>(list->rowCount()));
+    for (int r = 0; r < list->rowCount(); ++r) {
+        auto cell = [&](int column) {
+            const QTableWidgetItem* item = list->item(r, column);
+            return item != nullptr ? to_std(item->text()) : std::string();
+        };
+        rows[static_cast<std::size_t>(r)] = {cell(0), cell(1), cell(2), cell(3)};
+    }
+    return rows;
+}
+
+void CCorvel_cfgDlg::write_filter_rows(const FILTER_ROWS& rows)
+{
+    auto* list = get<QTableWidget>(filter_list);
+    const int selected = selected_filter_row();
+    list->setRowCount(static_cast<int>(rows.size()));
+    for (int r = 0; r < list->rowCount(); ++r) {
+        const FILTER_ROW& row = rows[static_cast<std::size_t>(r)];
+        const std::string* cells[] = {&row.number, &row.type_name, &row.acceptance, &row.mask};
+        for (int column = 0; column < 4; ++column) {
+            QTableWidgetItem* item = list->item(r, column);
+            if (item == nullptr) {
+                item = new QTableWidgetItem;
+                list->setItem(r, column, item);
+            }
+            item->setText(qs(*cells[column]));
+        }
+        list->setRowHeight(r, list->fontMetrics().height() + 4);
+    }
+    if (selected >= 0 && selected < list->rowCount())
+        list->selectRow(selected);
+}
+
+int CCorvel_cfgDlg::selected_filter_row() const
+{
+    // The last row in the selected state; -1 when none is.
+    const auto* list = get<QTableWidget>(filter_list);
+    int selected = -1;
+    for (int r = 0; r < list->rowCount(); ++r)
+        if (list->item(r, 0) != nullptr && list->item(r, 0)->isSelected())
+            selected = r;
+    return selected;
+}
+
+void CCorvel_cfgDlg::show_no_selection_box()
+{
+    const bool chinese = language_flag_ == 'c';
+    show_message(this, chinese ? QStringLiteral("至少选中一行") : QStringLiteral("please select one"),
+                 chinese ? QStringLiteral("信息") : QStringLiteral("info"));
+}
+
+void CCorvel_cfgDlg::on_add_filter()
+{
+    const FILTER_ROWS rows = read_filter_rows();
+    if (rows.size() >= FILTER_ROW_LIMIT) {
+        show_message(this, qs(current_texts.msg_filter_limit));
+        return;
+    }
+    const FILTER_EDITOR_VALUES values = editor_prefill_for_add(rows, *filter_type_names_);
+    filter_editor_->editor_type = values.editor_type;
+    filter_editor_->editor_acceptance = values.editor_acceptance;
+    filter_editor_->editor_mask = values.editor_mask;
+    open_filter_editor(-1);
+}
+
+void CCorvel_cfgDlg::on_modify_filter()
+{
+    const int row = selected_filter_row();
+    if (row < 0) {
+        show_no_selection_box();
+        return;
+    }
+    const FILTER_EDITOR_VALUES values =
+        editor_prefill(read_filter_rows()[static_cast<std::size_t>(row)], *filter_type_names_);
+    filter_editor_->editor_type = values.editor_type;
+    filter_editor_->editor_acceptance = values.editor_acceptance;
+    filter_editor_->editor_mask = values.editor_mask;
+    open_filter_editor(row);
+}
+
+void CCorvel_cfgDlg::on_delete_filter()
+{
+    const int row = selected_filter_row();
+    if (row < 0) {
+        show_no_selection_box();
+        return;
+    }
+    FILTER_ROWS rows = read_filter_rows();
+    rows.erase(rows.begin() + row);
+    renumber_rows(rows);
+    get<QTableWidget>(filter_list)->clearSelection();
+    write_filter_rows(rows);
+}
+
+void CCorvel_cfgDlg::open_filter_editor(int modified_row)
+{
+    // The editor opens just below the list's lower left corner.
+    const auto* list = get<QTableWidget>(filter_list);
+    const QPoint corner = list->mapToGlobal(QPoint(0, list->height()));
+    filter_editor_->anchor_x = corner.x();
+    filter_editor_->anchor_y = corner.y();
+    editor_row_ = modified_row;
+    filter_editor_->open_editor();
+}
+
+void CCorvel_cfgDlg::on_filter_editor_closed()
+{
+    const filter& editor = *filter_editor_;
+    if (editor.editor_type == EDITOR_NO_TYPE)
+        return;
+    // A read may have rebuilt the list while the editor was open: Add still keeps the limit,
+    // and Modify rewrites its row only if that row still exists.
+    FILTER_ROWS rows = read_filter_rows();
+    const FILTER_EDITOR_VALUES values{editor.editor_type, editor.editor_acceptance, editor.editor_mask};
+    if (editor_row_ < 0) {
+        if (rows.size() >= FILTER_ROW_LIMIT) {
+            show_message(this, qs(current_texts.msg_filter_limit));
+            return;
+        }
+        append_filter_row(rows, values.editor_type, values.editor_acceptance, values.editor_mask,
+                          *filter_type_names_);
+    } else {
+        if (static_cast<std::size_t>(editor_row_) >= rows.size())
+            return;
+        modify_filter_row(rows[static_cast<std::size_t>(editor_row_)], values, *filter_type_names_);
+    }
+    write_filter_rows(rows);
+}
+
+void CCorvel_cfgDlg::retranslate_filter_types(const FILTER_TYPE_NAMES& old_names)
+{
+    // Rows written in the previous language get the type names of the new one, so that a
+    // save still reads them as the filters they are.
+    FILTER_ROWS rows = read_filter_rows();
+    for (FILTER_ROW& row : rows)
+        if (const std::uint8_t type = type_from_text(row.type_name, old_names); type != 0)
+            row.type_name = std::string(type_name(type, *filter_type_names_));
+    write_filter_rows(rows);
+}
+
+}  // namespace corvel

@@ -1,0 +1,82 @@
+// Builds a window's widgets from its template table: one widget per row, placed by the
+// dialog font's metrics, with its object name (the row's role), its text, its hidden state
+// and an accessible name from its caption. Windows only list their rows and connect signals.
+#pragma once
+
+#include <QComboBox>
+#include <QFont>
+#include <QRect>
+#include <QWidget>
+
+#include <map>
+#include <string_view>
+
+#include "window/dialog_template.hpp"
+
+namespace corvel {
+
+// A drop-down list that says when its list is about to open and when it has closed, so
+// that the window can refresh its items (the port list shows the devices present then).
+class CDropList : public QComboBox {
+    Q_OBJECT
+public:
+    using QComboBox::QComboBox;
+    void showPopup() override;
+    void hidePopup() override;
+signals:
+    void popup_about_to_show();
+    void popup_hidden();
+};
+
+// The dialog base units of a font (see window/dialog_template.hpp).
+DIALOG_BASE_UNITS base_units_of(const QFont& font);
+// The place of a row in pixels.
+QRect control_rect(const CONTROL_TEMPLATE& row, DIALOG_BASE_UNITS base);
+// The client size of a template in pixels.
+QSize client_size(const DIALOG_TEMPLATE& dialog, DIALOG_BASE_UNITS base);
+
+class built_dialog {
+public:
+    built_dialog() = default;
+    built_dialog(const DIALOG_TEMPLATE& dialog, DIALOG_BASE_UNITS base) : dialog_(&dialog), base_(base) {}
+
+    QWidget* widget(int id) const;
+    QWidget* widget(std::string_view name) const;
+    template <class W>
+    W* get(int id) const { return static_cast<W*>(widget(id)); }
+
+    const DIALOG_TEMPLATE& dialog() const { return *dialog_; }
+    DIALOG_BASE_UNITS base() const { return base_; }
+    // Pixels of a place in dialog units.
+    int x(int units) const { return dialog_x(units, base_); }
+    int y(int units) const { return dialog_y(units, base_); }
+
+    void add(const CONTROL_TEMPLATE& row, QWidget* widget);
+
+    // Sets every text that comes from the template (texts of current_texts as they are now)
+    // and renews the accessible names.
+    void apply_template_texts() const;
+    // Renews the accessible names: a control's own text, or the text of its caption.
+    void refresh_accessible_names() const;
+
+private:
+    const DIALOG_TEMPLATE* dialog_ = nullptr;
+    DIALOG_BASE_UNITS base_{};
+    std::map<const CONTROL_TEMPLATE*, QWidget*> widgets_;
+};
+
+// Creates the controls of `dialog` as children of `client`, which gets the template's
+// client size (fixed). The widgets use client's font.
+built_dialog build_dialog(QWidget* client, const DIALOG_TEMPLATE& dialog);
+
+// The visible text of a widget of the kinds a template creates (label, button, check box,
+// group box), with "&" access-key markers removed; empty for other kinds.
+QString widget_text(const QWidget* widget);
+void set_widget_text(QWidget* widget, const QString& text);
+
+// UTF-8 text of the core to a QString, and back.
+inline QString qs(const std::string& text) { return QString::fromStdString(text); }
+inline QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+inline std::string to_std(const QString& text) { return text.toStdString(); }
+
+}  // namespace corvel
