@@ -16,6 +16,9 @@ namespace corvel {
 // The program's version, shown at the end of the main window's caption.
 inline constexpr std::string_view version_text = "V1.15";
 
+// The application's name: the caption of message boxes that have none of their own.
+inline constexpr std::string_view application_name = "Corvel_cfg";
+
 // The members of lang in declaration order: 176 texts and, among them, lang_id.
 // Entries marked unread are assigned by both fills but shown by no window (they stay empty).
 #define CORVEL_LANG_MEMBERS(TEXT, NUMBER) \

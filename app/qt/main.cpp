@@ -5,13 +5,14 @@
 
 #include <cstdio>
 
+#include "lang/lang.hpp"
 #include "window/qt/corvel_cfgdlg.hpp"
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("corvel-cfg"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Corvel_cfg"));
+    QApplication::setApplicationDisplayName(corvel::qs(corvel::application_name));
     QApplication::setApplicationVersion(QStringLiteral(CORVEL_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("corvel-cfg"));
 

@@ -1,6 +1,5 @@
 #include "window/qt/message_box.hpp"
 
-#include <QApplication>
 #include <QPushButton>
 
 #include "lang/lang.hpp"
@@ -8,7 +7,7 @@
 
 namespace corvel {
 
-QString application_caption() { return QApplication::applicationDisplayName(); }
+QString application_caption() { return qs(application_name); }
 
 QMessageBox* show_message(QWidget* parent, const QString& text, const QString& caption, const QString& ok_text,
                           std::function<void()> closed)

@@ -1,0 +1,160 @@
+// The rules between the main window's conversion and CAN controls, and the save that is
+// refused while a configuration list shows nothing.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "protocol/frame.hpp"
+#include "resources/templates/main_window.hpp"
+#include "tests/gui/gui_support.hpp"
+
+namespace corvel::test {
+
+using namespace main_controls;
+
+namespace {
+
+// Chooses an item as the user does.
+void pick(QWidget* list, int position)
+{
+    auto* combo = static_cast<QComboBox*>(list);
+    combo->setCurrentIndex(position);
+    emit combo->activated(position);
+}
+
+// A record whose every code lies in the window's lists.
+DEVICE_PARAMS complete_record()
+{
+    DEVICE_PARAMS params;
+    params.uart_rate_code = 6;
+    params.uart_parity_code = 1;
+    params.uart_data_bits = 8;
+    params.uart_stop_code = 1;
+    params.can_rate_code = 3;
+    params.conv_mode = 1;
+    params.conv_direction = 1;
+    params.id_length = 1;
+    params.carry_frame_info = 1;
+    params.carry_frame_id = 2;
+    return params;
+}
+
+}  // namespace
+
+class main_window_rules_test : public QObject {
+    Q_OBJECT
+private slots:
+    void each_mode_enables_its_options_and_keeps_their_values()
+    {
+        private_config config;
+        auto window = make_window(config);
+        window->show_params(complete_record());
+        struct CASE {
+            int position;
+            bool info, id, offset, length;
+        };
+        const CASE cases[] = {
+            {3, false, false, false, false},  // Modbus
+            {1, false, false, false, true},   // with ID: only the length
+            {0, true, true, false, false},    // transparent
+            {2, false, false, false, false},
+            {4, false, false, false, false},
+        };
+        for (const CASE& c : cases) {
+            pick(window->control(mode_list), c.position);
+            QCOMPARE(window->control(frame_info_check)->isEnabled(), c.info);
+            QCOMPARE(window->control(frame_id_check)->isEnabled(), c.id);
+            QCOMPARE(window->control(id_offset_list)->isEnabled(), c.offset);
+            QCOMPARE(window->control(id_length_list)->isEnabled(), c.length);
+        }
+        // Disabled controls keep their values, and a save still takes them.
+        DEVICE_PARAMS collected;
+        window->collect_params(collected);
+        QCOMPARE(int(collected.conv_mode), 5);
+        QCOMPARE(int(collected.carry_frame_info), 1);
+        QCOMPARE(int(collected.carry_frame_id), 2);
+        QCOMPARE(int(collected.id_length), 1);
+        QCOMPARE(int(collected.id_offset), 0);
+    }
+
+    void the_custom_rate_item_enables_its_button_and_sets_the_code_at_once()
+    {
+        for (const bool english : {false, true}) {
+            private_config config;
+            auto window = make_window(config);
+            if (english)
+                window->on_menu_english();
+            DEVICE_PARAMS record = complete_record();
+            record.brp = 7;
+            window->show_params(record);
+            window->session().params() = record;
+            auto* label = static_cast<QLabel*>(window->control(custom_rate_label));
+            QCOMPARE(label->text(), QStringLiteral("1714.29k bps"));
+            pick(window->control(can_rate_list), 16);
+            QVERIFY(window->control(custom_rate_button)->isEnabled());
+            QCOMPARE(int(window->session().params().can_rate_code), 50);
+            pick(window->control(can_rate_list), 5);
+            QVERIFY(!window->control(custom_rate_button)->isEnabled());
+            QCOMPARE(int(window->session().params().can_rate_code), 50);  // the save takes the position
+            QCOMPARE(label->text(), QStringLiteral("1714.29k bps"));
+            DEVICE_PARAMS collected;
+            window->collect_params(collected);
+            QCOMPARE(int(collected.can_rate_code), 5);
+        }
+    }
+
+    void a_save_with_an_empty_list_sends_nothing_and_names_the_list()
+    {
+        private_config config;
+        config.write_settings("bitrate=4\n");
+        linked_pty pty(config);
+        auto window = make_window(config);
+        window->show();
+        window->on_open_close();
+        QVERIFY(window->port().port_is_open());
+        auto* save = static_cast<QPushButton*>(window->control(save_button));
+
+        save->click();  // before any read
+        QCOMPARE(pty.take(), std::string());
+        QCOMPARE(window->control(status_line)->property("text").toString(),
+                 QStringLiteral("提示->“串口参数设置: 波特率”未选择：请先获取设备参数，或选择一个值后再保存。"));
+        QVERIFY(save->isEnabled());
+
+        DEVICE_PARAMS foreign = complete_record();
+        foreign.conv_direction = 7;  // a code outside the list: nothing shown
+        window->show_params(foreign);
+        window->on_menu_english();
+        save->click();
+        QCOMPARE(pty.take(), std::string());
+        QCOMPARE(window->control(status_line)->property("text").toString(),
+                 QStringLiteral("Tips->Nothing chosen in \"Transform Parameters: Direction\": read the module "
+                                "first, or choose a value, then save."));
+
+        pick(window->control(direction_list), 0);
+        save->click();
+        const std::string sent = pty.take();
+        QCOMPARE(sent.size(), std::size_t{23});
+        QCOMPARE(sent[2], char(CMD_WRITE));
+        QCOMPARE(int(sent[3]), int(FIRST_WRITE_CHUNK));
+    }
+
+    void an_identifier_beyond_the_standard_range_is_taken_without_a_word()
+    {
+        private_config config;
+        auto window = make_window(config);
+        window->show_params(complete_record());
+        static_cast<QLineEdit*>(window->control(can_id_edit))->setText(QStringLiteral("800"));
+        DEVICE_PARAMS collected;
+        window->collect_params(collected);
+        QCOMPARE(collected.can_id, 0x800u);
+        QVERIFY(open_message_box(window.get()) == nullptr);
+    }
+};
+
+}  // namespace corvel::test
+
+QTEST_MAIN(corvel::test::main_window_rules_test)
+#include "main_window_rules_test.moc"

@@ -1,0 +1,108 @@
+// The real window against the virtual module over a pseudo-terminal: open with AUTO, read,
+// see the module's configuration in the controls, change a few values, save, and find
+// exactly those changes in the module, the fields the window does not show unchanged.
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTest>
+
+#include "resources/templates/filter_editor.hpp"
+#include "resources/templates/main_window.hpp"
+#include "tests/gui/attached_module.hpp"
+#include "tests/gui/gui_support.hpp"
+#include "window/qt/filter_editor.hpp"
+
+namespace corvel::test {
+
+using namespace main_controls;
+
+class window_e2e_test : public QObject {
+    Q_OBJECT
+private slots:
+    void open_read_edit_and_save_against_the_module()
+    {
+        private_config config;
+        DEVICE_PARAMS saved;
+        saved.uart_rate_code = 7;  // 19200: the module answers there
+        saved.uart_parity_code = 2;
+        saved.uart_data_bits = 9;
+        saved.uart_stop_code = 1;
+        saved.uart_reserved = 0x5A;  // not shown by the window
+        saved.can_rate_code = 50;
+        saved.sjw_index = 2;         // custom timing: set by its own dialog, not by the form
+        saved.tseg1_index = 9;
+        saved.tseg2_index = 3;
+        saved.brp = 7;
+        saved.can_id = 0x123;
+        saved.frame_type = 4;
+        saved.filter_enable = 2;
+        saved.conv_mode = 2;
+        saved.conv_direction = 3;
+        saved.id_length = 4;
+        saved.carry_frame_info = 2;
+        saved.carry_frame_id = 1;
+        saved.filters[0] = {1, 0x7FF, 0x700};
+        saved.filters[3] = {2, 0x1ABCDEF0, 0x1FFFFFFF};
+        attached_module module({}, &saved);
+        QVERIFY(module.started());
+        const DEVICE_PARAMS before = module.saved_configuration();
+
+        auto window = make_window(config);
+        window->show();
+        QVERIFY(open_port(*window));  // AUTO: 115200, 9600, 4800, then 19200 answers
+        QCOMPARE(window->control(status_line)->property("text").toString(),
+                 QStringLiteral("提示->通讯成功，当前的波特率:19200"));
+        QCOMPARE(window->control(model_field)->property("text").toString(), QStringLiteral("CVL-CAN232"));
+
+        QVERIFY(run_command(*window, read_button));
+        auto text_of = [&](int id) { return window->control(id)->property("text").toString(); };
+        auto list = [&](int id) { return static_cast<QComboBox*>(window->control(id)); };
+        QCOMPARE(list(uart_rate_list)->currentText(), QStringLiteral("19200"));
+        QCOMPARE(list(uart_parity_list)->currentText(), QStringLiteral("EVEN"));
+        QCOMPARE(list(uart_data_bits_list)->currentText(), QStringLiteral("9"));
+        QCOMPARE(list(can_rate_list)->currentText(), QStringLiteral("自定义"));
+        QVERIFY(window->control(custom_rate_button)->isEnabled());
+        QCOMPARE(text_of(custom_rate_label), QStringLiteral("302.52k bps"));  // 36000 / 17 / 7
+        QCOMPARE(text_of(can_id_edit), QStringLiteral("123"));
+        QCOMPARE(list(frame_type_list)->currentText(), QStringLiteral("扩展帧"));
+        QCOMPARE(list(mode_list)->currentText(), QStringLiteral("透明带ID转换"));
+        QCOMPARE(list(direction_list)->currentText(), QStringLiteral("仅CAN转串口"));
+        QVERIFY(window->control(id_length_list)->isEnabled());
+        QVERIFY(!window->control(frame_info_check)->isEnabled());
+        QCOMPARE(text_of(serial_no_field), QStringLiteral("0123456789ab"));
+        auto* filters = static_cast<QTableWidget*>(window->control(filter_list));
+        QCOMPARE(filters->rowCount(), 2);
+        QCOMPARE(filters->item(1, 2)->text(), QStringLiteral("1A BC DE F0"));
+
+        // The user's changes: the CAN id, a new filter, the conversion mode.
+        static_cast<QLineEdit*>(window->control(can_id_edit))->setText(QStringLiteral("1ABC"));
+        window->on_add_filter();
+        filter& editor = window->filter_editor();
+        editor.controls().get<QComboBox>(filter_controls::type_list)->setCurrentIndex(0);
+        editor.controls().get<QLineEdit>(filter_controls::acceptance_edit)->setText(QStringLiteral("321"));
+        editor.controls().get<QLineEdit>(filter_controls::mask_edit)->setText(QStringLiteral("7FF"));
+        QTest::keyClick(editor.controls().widget(filter_controls::mask_edit), Qt::Key_Return);
+        QCOMPARE(filters->rowCount(), 3);
+        list(mode_list)->setCurrentIndex(0);
+        emit list(mode_list)->activated(0);
+
+        QVERIFY(run_command(*window, save_button));
+        QCOMPARE(text_of(status_line), QStringLiteral("提示->保存参数：成功"));
+
+        DEVICE_PARAMS expected = before;
+        expected.can_id = 0x1ABC;
+        expected.conv_mode = 1;
+        expected.filters[0] = {1, 0x7FF, 0x700};  // rows are packed in their order
+        expected.filters[1] = {2, 0x1ABCDEF0, 0x1FFFFFFF};
+        expected.filters[2] = {1, 0x321, 0x7FF};
+        expected.filters[3] = {};
+        QCOMPARE(module.saved_configuration(), expected);
+        window->close();
+    }
+};
+
+}  // namespace corvel::test
+
+QTEST_MAIN(corvel::test::window_e2e_test)
+#include "window_e2e_test.moc"
