@@ -1,5 +1,5 @@
-// The pictures of the windows, drawn once from the vector drawings in resources/pictures
-// and kept: crisp at any scaling, as each is rendered for the screen's pixel ratio.
+// The pictures of the windows, rendered from the vector drawings in resources/pictures when
+// first shown and kept: crisp at any scaling, as each is rendered for the screen's pixel ratio.
 #pragma once
 
 #include <QIcon>
@@ -20,7 +20,7 @@ enum class picture {
 };
 
 // The picture at its natural size (16 x 16; the open-port disc 17 x 16; the icon 32 x 32),
-// with pixmaps for 1x, 2x and 3x scaling.
+// rendered from its drawing for each size and pixel ratio it is shown at.
 const QIcon& picture_icon(picture which);
 QSize picture_size(picture which);
 
