@@ -49,8 +49,6 @@ public:
     virtual ~timer_service() = default;
     virtual void arm(timer_client& client, int id, unsigned period_ms) = 0;
     virtual void stop(timer_client& client, int id) = 0;
-    // Blocks the calling (user-interface) thread; no timer fires and nothing is delivered meanwhile.
-    virtual void pause(unsigned ms) = 0;
 };
 
 // Receiver of deliveries of received bytes (the main window's dispatcher or the upgrade

@@ -38,14 +38,24 @@ upgrade_transfer::upgrade_transfer(link& port, timer_service& timers, upgrade_vi
 
 void upgrade_transfer::start_upgrade(std::string_view image_path, std::string_view image_name)
 {
-    // A fresh port, then the main window's line format. With the rate list on "AUTO" the
-    // main line settings carry the rate that probing found.
+    if (pausing())
+        return;
+    // A fresh port: closed now, opened again after a pause for the device to settle.
     port_.close_port();
-    timers_.pause(REOPEN_PAUSE_MS);
+    image_path_ = image_path;
+    image_name_ = image_name;
+    after_pause_ = after_pause::reopen;
+    timers_.arm(*this, PAUSE_TIMER, REOPEN_PAUSE_MS);
+}
+
+void upgrade_transfer::continue_start()
+{
+    // The main window's line format; with the rate list on "AUTO" the main line settings
+    // carry the rate that probing found.
     port_.reopen();
     port_.setup(host_.main_line_settings());
 
-    const LOAD_RESULT loaded = image_.load_image(image_path, image_name);
+    const LOAD_RESULT loaded = image_.load_image(image_path_, image_name_);
     if (loaded != LOAD_RESULT::ok) {
         const LOAD_MESSAGE message = load_message(loaded);
         if (message.in_box)
@@ -67,6 +77,10 @@ void upgrade_transfer::start_upgrade(std::string_view image_path, std::string_vi
 
 void upgrade_transfer::on_upgrade_frame(const std::uint8_t* data, std::size_t length)
 {
+    if (pausing()) {
+        held_frames_.emplace_back(data, data + length);
+        return;
+    }
     if (length != PROTO::SIZE) {
         view_.message_box("size is wrong!");
         return;
@@ -93,12 +107,11 @@ std::optional<upgrade_outcome> upgrade_transfer::act_on_reply(const std::uint8_t
 {
     const std::uint8_t* payload = frame + PAYLOAD_OFFSET;
     switch (frame[SUB_OFFSET]) {
-    case UPG_ENTER:  // the module is in upgrade mode: go to the transfer rate
+    case UPG_ENTER:  // the module is in upgrade mode: go to the transfer rate, then begin
         port_.setup({TRANSFER_BAUD, 8, 0, 0});
-        timers_.pause(LINE_SWITCH_PAUSE_MS);
-        send_command(CMD_WRITE, UPG_BEGIN);
         block_counter_ = 0;
-        timers_.arm(*this, STEP_TIMER, STEP_INTERVAL_MS);
+        after_pause_ = after_pause::begin;
+        timers_.arm(*this, PAUSE_TIMER, LINE_SWITCH_PAUSE_MS);
         break;
 
     case UPG_BEGIN:  // (again) from block 0
@@ -169,11 +182,42 @@ void upgrade_transfer::on_timer(int id)
 {
     if (id == STEP_TIMER)
         on_step_timer();
+    else if (id == PAUSE_TIMER)
+        on_pause_end();
+}
+
+void upgrade_transfer::on_pause_end()
+{
+    timers_.stop(*this, PAUSE_TIMER);
+    const after_pause next = after_pause_;
+    after_pause_ = after_pause::nothing;
+    if (next == after_pause::reopen) {
+        continue_start();
+    } else if (next == after_pause::begin) {
+        send_command(CMD_WRITE, UPG_BEGIN);
+        timers_.arm(*this, STEP_TIMER, STEP_INTERVAL_MS);
+    }
+    // What arrived meanwhile is handled now, in its order (a handler may pause again).
+    std::vector<std::vector<std::uint8_t>> held = std::move(held_frames_);
+    held_frames_.clear();
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        if (pausing()) {
+            held_frames_.insert(held_frames_.end(), held.begin() + static_cast<std::ptrdiff_t>(i), held.end());
+            break;
+        }
+        on_upgrade_frame(held[i].data(), held[i].size());
+    }
 }
 
 void upgrade_transfer::restore_main_line() { port_.setup(host_.main_line_settings()); }
 
-void upgrade_transfer::abandon() { timers_.stop(*this, STEP_TIMER); }
+void upgrade_transfer::abandon()
+{
+    timers_.stop(*this, STEP_TIMER);
+    timers_.stop(*this, PAUSE_TIMER);
+    after_pause_ = after_pause::nothing;
+    held_frames_.clear();
+}
 
 void upgrade_transfer::fail(std::string_view suffix)
 {

@@ -22,7 +22,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "protocol/link_interfaces.hpp"
 #include "upgrade/firmware_image.hpp"
@@ -37,6 +39,10 @@ class upgrade_transfer : public frame_receiver, public timer_client {
 public:
     // Timer 1 of the upgrade window; at most one step is guarded at a time.
     static constexpr int STEP_TIMER = 1;
+    // The two pauses of the exchange (after the port's reopening, after the switch to the
+    // transfer rate) are timers too, so that the window never waits in a handler. Frames
+    // that arrive during a pause are held and handled when it ends, in their order.
+    static constexpr int PAUSE_TIMER = 2;
 
     static constexpr unsigned STEP_INTERVAL_MS = 2000;
     static constexpr unsigned LONG_STEP_INTERVAL_MS = 4000;    // after block 0 and the checksum request
@@ -50,8 +56,9 @@ public:
     upgrade_transfer(link& port, timer_service& timers, upgrade_view& view, upgrade_host& host,
                      firmware_image& image);
 
-    // The start button: reopens the port, sets the main line settings, loads the chosen
-    // file (full path and file-name part, UTF-8) and asks the module to enter upgrade mode.
+    // The start button: closes the port, and 500 ms later reopens it, sets the main line
+    // settings, loads the chosen file (full path and file-name part, UTF-8) and asks the
+    // module to enter upgrade mode. A start while another start's pause runs is ignored.
     void start_upgrade(std::string_view image_path, std::string_view image_name);
 
     // One received frame of the upgrade (a delivery to the upgrade receiver).
@@ -63,8 +70,11 @@ public:
     // the upgrade gives the link back to the main window).
     void restore_main_line();
 
-    // Stops the step timer, abandoning a running exchange.
+    // Stops the step timer and any pause, abandoning a running exchange.
     void abandon();
+
+    // True while one of the two pauses runs.
+    bool pausing() const { return after_pause_ != after_pause::nothing; }
 
     void on_delivery(const std::uint8_t* data, std::size_t length) override { on_upgrade_frame(data, length); }
     void on_timer(int id) override;
@@ -80,6 +90,10 @@ public:
     std::uint8_t retry_count() const { return retry_count_; }
 
 private:
+    enum class after_pause { nothing, reopen, begin };
+    void on_pause_end();
+    // The rest of the start, once the port has had its pause.
+    void continue_start();
     void send_frame(const std::uint8_t* data, std::size_t length);
     void send_command(std::uint8_t cmd, std::uint8_t sub, std::uint8_t payload0 = 0);
     void send_block(std::uint32_t k);
@@ -99,6 +113,11 @@ private:
     std::array<std::uint8_t, 256> last_frame_{};
     int last_frame_length_ = 0;
     std::uint8_t retry_count_ = 0;
+
+    after_pause after_pause_ = after_pause::nothing;
+    std::string image_path_;
+    std::string image_name_;
+    std::vector<std::vector<std::uint8_t>> held_frames_;
 };
 
 }  // namespace corvel

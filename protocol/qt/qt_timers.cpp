@@ -1,6 +1,5 @@
 #include "protocol/qt/qt_timers.hpp"
 
-#include <QThread>
 
 namespace corvel {
 
@@ -28,7 +27,6 @@ void CTimerService::stop(timer_client& client, int id)
         it->second->stop();
 }
 
-void CTimerService::pause(unsigned ms) { QThread::msleep(ms); }
 
 void CTimerService::forget(timer_client& client)
 {

@@ -24,8 +24,6 @@ public:
 
     void arm(timer_client& client, int id, unsigned period_ms) override;
     void stop(timer_client& client, int id) override;
-    // Sleeps on the calling thread; no event (timer, received bytes) is handled meanwhile.
-    void pause(unsigned ms) override;
 
     // Stops and drops every timer of a client that is going away.
     void forget(timer_client& client);

@@ -139,13 +139,21 @@ protected:
         return p.string();
     }
 
+    // Starts a transfer and lets the pause after the port's reopening pass.
     void start(const bytes& content)
     {
         const std::string path = write_file("image.bin", content);
         transfer.start_upgrade(path, "image.bin");
+        clock.advance(upgrade_transfer::REOPEN_PAUSE_MS);
     }
 
-    void deliver(const bytes& frame) { transfer.on_upgrade_frame(frame.data(), frame.size()); }
+    // Delivers a reply and lets the pause it starts (after the switch to 115200) pass.
+    void deliver(const bytes& frame)
+    {
+        transfer.on_upgrade_frame(frame.data(), frame.size());
+        if (transfer.pausing())
+            clock.advance(upgrade_transfer::LINE_SWITCH_PAUSE_MS);
+    }
 
     const bytes& last_sent() const { return port.writes.back().bytes; }
     std::size_t sent_count() const { return port.writes.size(); }
@@ -264,12 +272,18 @@ TEST_F(upgrade_transfer_test, the_counters_carry_into_the_next_transfer)
 TEST_F(upgrade_transfer_test, start_reopens_the_port_waits_and_sets_the_main_line)
 {
     port.line = TRANSFER_LINE;
-    start(image_bytes(300));
+    transfer.start_upgrade(write_file("image.bin", image_bytes(300)), "image.bin");
 
-    // Closed, 500 ms for the device to settle, then opened again.
+    // Closed, 500 ms for the device to settle (on a timer: the caller is not held), then
+    // opened again. A second press meanwhile starts nothing more.
+    EXPECT_TRUE(transfer.pausing());
+    transfer.start_upgrade(write_file("image.bin", image_bytes(300)), "image.bin");
+    clock.advance(499);
+    EXPECT_TRUE(port.reopens.empty());
+    EXPECT_TRUE(port.writes.empty());
+    clock.advance(1);
     EXPECT_EQ(port.closes, std::vector<std::uint64_t>{0});
     EXPECT_EQ(port.reopens, std::vector<std::uint64_t>{500});
-    EXPECT_EQ(clock.paused_ms(), 500u);
     ASSERT_EQ(port.setups.size(), 1u);
     EXPECT_EQ(port.setups[0].second, MAIN_LINE);
     ASSERT_EQ(sent_count(), 1u);
@@ -288,6 +302,38 @@ TEST_F(upgrade_transfer_test, the_enter_reply_switches_to_115200_8N1_then_waits_
     EXPECT_EQ(port.writes.back().at, 1300u);
     EXPECT_EQ(port.writes.back().line, TRANSFER_LINE);
     EXPECT_EQ(transfer.block_counter(), 0u);
+}
+
+TEST_F(upgrade_transfer_test, replies_during_the_line_switch_pause_wait_for_its_end)
+{
+    start(image_bytes(300));
+    const bytes enter = reply(UPG_ENTER);
+    transfer.on_upgrade_frame(enter.data(), enter.size());
+    ASSERT_TRUE(transfer.pausing());
+    // A late repetition of the enter reply and a begin reply land during the pause: they
+    // are handled after it, in their order, as if the window had been busy meanwhile.
+    const bytes begin = reply(UPG_BEGIN);
+    transfer.on_upgrade_frame(enter.data(), enter.size());
+    transfer.on_upgrade_frame(begin.data(), begin.size());
+    EXPECT_EQ(sent_count(), 1u);
+    clock.advance(upgrade_transfer::LINE_SWITCH_PAUSE_MS);
+    // Begin went out, then the repeated enter reply switched the line again and paused...
+    EXPECT_EQ(last_sent(), command_frame(CMD_WRITE, UPG_BEGIN));
+    EXPECT_TRUE(transfer.pausing());
+    clock.advance(upgrade_transfer::LINE_SWITCH_PAUSE_MS);
+    // ...after which begin went out again and the held begin reply sent block 0.
+    EXPECT_EQ(port.writes[2].bytes, command_frame(CMD_WRITE, UPG_BEGIN));
+    EXPECT_EQ(last_sent()[3], UPG_BLOCK);
+    EXPECT_EQ(transfer.block_counter(), 1u);
+
+    // Abandoning during a pause drops what it held and sends nothing more.
+    transfer.on_upgrade_frame(enter.data(), enter.size());
+    transfer.on_upgrade_frame(begin.data(), begin.size());
+    const std::size_t before = sent_count();
+    transfer.abandon();
+    clock.advance(10'000);
+    EXPECT_EQ(sent_count(), before);
+    EXPECT_FALSE(transfer.pausing());
 }
 
 TEST_F(upgrade_transfer_test, with_no_module_the_enter_frame_goes_out_six_times_then_fails)
@@ -496,6 +542,7 @@ TEST_F(upgrade_transfer_test, an_image_that_cannot_be_loaded_sends_nothing)
         SCOPED_TRACE(c.box + c.status);
         view = fake_view();
         transfer.start_upgrade(c.path, c.name);
+        clock.advance(upgrade_transfer::REOPEN_PAUSE_MS);
         EXPECT_EQ(view.boxes, c.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.box});
         EXPECT_EQ(view.status(), c.status);
         EXPECT_EQ(view.outcomes, (std::vector<upgrade_outcome>{upgrade_outcome::image_refused}));

@@ -20,11 +20,6 @@ public:
         timers_[{&client, id}] = {period_ms, now_ + period_ms};
     }
     void stop(timer_client& client, int id) override { timers_.erase({&client, id}); }
-    void pause(unsigned ms) override
-    {
-        now_ += ms;
-        paused_ms_ += ms;
-    }
 
     bool running(timer_client& client, int id) const { return timers_.count({&client, id}) != 0; }
     unsigned period(timer_client& client, int id) const
@@ -32,7 +27,6 @@ public:
         auto it = timers_.find({&client, id});
         return it == timers_.end() ? 0 : it->second.period;
     }
-    std::uint64_t paused_ms() const { return paused_ms_; }
 
     // Moves the clock forward by ms, firing every expiry on the way in time order.
     void advance(std::uint64_t ms) { advance_to(now_ + ms); }
@@ -62,7 +56,6 @@ private:
     };
     std::map<std::pair<timer_client*, int>, entry> timers_;
     std::uint64_t now_ = 0;
-    std::uint64_t paused_ms_ = 0;
 };
 
 class fake_link : public link {
