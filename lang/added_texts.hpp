@@ -35,6 +35,15 @@ inline constexpr ADDED_TEXT TEXT_SEND_TOO_LONG{
     "要发送的数据有 %1 字节，每次最多发送 %2 字节。请缩短内容或分次发送；未发送任何数据。",
     "The data to send holds %1 bytes; one press sends at most %2. Shorten it or send it in parts; nothing was sent."};
 
+// The custom baud-rate dialog: the sample point of the chosen timing, and a suggested timing
+// for a wanted rate the current segments cannot meet (%1, %2 the second and third segments
+// in quanta, %3 the prescaler, %4 the rate, %5 the sample point).
+inline constexpr ADDED_TEXT LABEL_SAMPLE_POINT{"采样点", "Sample point"};
+inline constexpr ADDED_TEXT TEXT_SUGGESTION{
+    "建议：相位缓冲段1 %1TQ，相位缓冲段2 %2TQ，预分频 %3，得 %4，采样点 %5",
+    "Suggested: TSEG1 %1TQ, TSEG2 %2TQ, BRP %3, giving %4, sample point %5"};
+inline constexpr ADDED_TEXT BUTTON_USE_SUGGESTION{"采用建议", "Use it"};
+
 // Accessible names of the controls that have no caption of their own.
 inline constexpr ADDED_TEXT NAME_FILTER_LIST{"滤波列表", "Filter list"};
 inline constexpr ADDED_TEXT NAME_STATUS_LINE{"状态", "Status"};

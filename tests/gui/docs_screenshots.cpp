@@ -1,6 +1,7 @@
-// Makes the screenshots of the user guide from the real windows: the main window with a
-// configuration read from the virtual module, folded and unfolded, and the filter editor, in
-// both languages. Usage: docs_screenshots OUTPUT_FOLDER (scripts/screenshots runs it).
+// Makes the screenshots of the user guide from the real windows, in both languages: the main
+// window with a configuration read from the virtual module, folded and unfolded, the filter
+// editor and the custom baud-rate dialog.
+// Usage: docs_screenshots OUTPUT_FOLDER (scripts/screenshots runs it).
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -12,9 +13,11 @@
 
 #include <cstdio>
 
+#include "resources/templates/custom_baud.hpp"
 #include "resources/templates/main_window.hpp"
 #include "tests/gui/attached_module.hpp"
 #include "tests/gui/gui_support.hpp"
+#include "timing/qt/custom_baud_dialog.hpp"
 #include "window/qt/filter_editor.hpp"
 
 using namespace corvel;
@@ -106,6 +109,20 @@ int main(int argc, char** argv)
         QTest::qWait(50);
         ok &= save(&window->filter_editor(), QStringLiteral("filter_editor_%1.png").arg(suffix));
         window->filter_editor().reject();
+
+        // The custom baud-rate dialog, asked for a rate its segments cannot meet.
+        static_cast<QPushButton*>(window->control(main_controls::custom_rate_button))->click();
+        self* custom = nullptr;
+        for (self* d : window->findChildren<self*>())
+            if (d->isVisible())
+                custom = d;
+        if (custom == nullptr)
+            return 1;
+        auto* expected = custom->controls().get<QLineEdit>(custom_baud_controls::expected_edit);
+        expected->setText(QStringLiteral("1000"));
+        emit expected->textEdited(expected->text());
+        ok &= save(custom, QStringLiteral("custom_baud_%1.png").arg(suffix));
+        custom->reject();
     }
     window->close();
     return ok ? 0 : 1;

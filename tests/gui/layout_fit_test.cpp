@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -11,6 +12,8 @@
 #include <QTest>
 
 #include "app/qt/about_dialog.hpp"
+#include "resources/templates/custom_baud.hpp"
+#include "timing/qt/custom_baud_dialog.hpp"
 #include "tests/gui/gui_support.hpp"
 #include "window/qt/filter_editor.hpp"
 
@@ -28,6 +31,8 @@ QSize needed_size(const QWidget* widget)
         if (label->text().isEmpty())
             return {};
         const int frame = 2 * label->frameWidth();
+        if (label->wordWrap())  // a text that may take several lines: the height they need
+            return {0, label->heightForWidth(label->width())};
         return {metrics.horizontalAdvance(label->text()) + frame, metrics.height() + frame};
     }
     if (const auto* check = qobject_cast<const QCheckBox*>(widget)) {
@@ -123,6 +128,20 @@ private slots:
             const QStringList in_editor = misfits(&window->filter_editor());
             window->filter_editor().reject();
             QVERIFY2(in_editor.isEmpty(), qPrintable(in_editor.join(QStringLiteral("; "))));
+
+            // The custom baud-rate dialog with its longest texts: a suggestion shown.
+            self custom(window.get(), language);
+            custom.brp = 9;
+            custom.tseg1_index = 12;
+            custom.tseg2_index = 1;
+            custom.open_dialog();
+            auto* expected = custom.controls().get<QLineEdit>(custom_baud_controls::expected_edit);
+            expected->setText(QStringLiteral("1000"));
+            emit expected->textEdited(expected->text());
+            QVERIFY(custom.controls().widget(custom_baud_controls::suggestion_label)->isVisible());
+            const QStringList in_custom = misfits(&custom);
+            custom.reject();
+            QVERIFY2(in_custom.isEmpty(), qPrintable(in_custom.join(QStringLiteral("; "))));
         }
         CAboutDlg about;
         const QStringList in_about = misfits(&about);

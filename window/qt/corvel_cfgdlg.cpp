@@ -14,6 +14,8 @@
 #include <QVBoxLayout>
 
 #include "app/qt/about_dialog.hpp"
+#include "timing/bit_timing.hpp"
+#include "timing/qt/custom_baud_dialog.hpp"
 #include "lang/added_texts.hpp"
 #include "protocol/device_params.hpp"
 #include "protocol/port_names.hpp"
@@ -143,6 +145,7 @@ void CCorvel_cfgDlg::connect_controls()
     connect(button(factory_reset_button), &QPushButton::clicked, this, [this] { session_->on_factory_reset(); });
     connect(combo(mode_list), &QComboBox::activated, this, &CCorvel_cfgDlg::on_mode_picked);
     connect(combo(can_rate_list), &QComboBox::activated, this, &CCorvel_cfgDlg::on_can_rate_picked);
+    connect(button(custom_rate_button), &QPushButton::clicked, this, &CCorvel_cfgDlg::on_custom_baud);
     connect(button(add_filter_button), &QPushButton::clicked, this, &CCorvel_cfgDlg::on_add_filter);
     connect(button(modify_filter_button), &QPushButton::clicked, this, &CCorvel_cfgDlg::on_modify_filter);
     connect(button(delete_filter_button), &QPushButton::clicked, this, &CCorvel_cfgDlg::on_delete_filter);
@@ -314,6 +317,26 @@ void CCorvel_cfgDlg::on_save_clicked()
         }
     }
     session_->on_save_params();
+}
+
+void CCorvel_cfgDlg::on_custom_baud()
+{
+    auto* dialog = new self(this, language_flag_);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const BIT_TIMING stored = bit_timing_of(session_->params());
+    dialog->brp = stored.brp == 0 ? 1 : stored.brp;  // a prescaler of 0 has no rate: shown as 1
+    dialog->tseg1_index = stored.tseg1_index;
+    dialog->tseg2_index = stored.tseg2_index;
+    dialog->sjw_index = stored.sjw_index;
+    dialog->accepted = 0;
+    connect(dialog, &QDialog::finished, this, [this, dialog] {
+        if (dialog->accepted != 1)
+            return;
+        DEVICE_PARAMS& params = session_->params();
+        store_bit_timing(params, {dialog->sjw_index, dialog->tseg1_index, dialog->tseg2_index, dialog->brp});
+        get<QLabel>(custom_rate_label)->setText(qs(format_main_rate(bit_rate_kbps(bit_timing_of(params)))));
+    });
+    dialog->open_dialog();
 }
 
 void CCorvel_cfgDlg::on_about()

@@ -62,6 +62,7 @@ public:
     void on_add_filter();
     void on_modify_filter();
     void on_delete_filter();
+    void on_custom_baud();
 
     // --- main_view ------------------------------------------------------------------
     void show_status(const std::string& message) override;

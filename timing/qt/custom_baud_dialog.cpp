@@ -1,0 +1,167 @@
+#include "timing/qt/custom_baud_dialog.hpp"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "lang/added_texts.hpp"
+#include "resources/templates/custom_baud.hpp"
+#include "timing/bit_timing.hpp"
+#include "timing/timing_suggestion.hpp"
+#include "window/qt/message_box.hpp"
+
+namespace corvel {
+
+using namespace custom_baud_controls;
+
+self::self(QWidget* parent, char language_flag) : QDialog(parent), language_flag_(language_flag)
+{
+    setObjectName(QStringLiteral("custom_baud"));
+    controls_ = build_dialog(this, CUSTOM_BAUD_TEMPLATE);
+    auto* expected = controls_.get<QLineEdit>(expected_edit);
+    connect(expected, &QLineEdit::textEdited, this, &self::on_expected_edited);
+    connect(controls_.get<QLineEdit>(brp_edit), &QLineEdit::textChanged, this, [this] { recompute(); });
+    for (int id : {sjw_list, tseg1_list, tseg2_list})
+        connect(controls_.get<QComboBox>(id), &QComboBox::currentIndexChanged, this, [this] { recompute(); });
+    connect(controls_.get<QPushButton>(advanced_button), &QPushButton::clicked, this, &self::on_advanced);
+    connect(controls_.get<QPushButton>(ok_button), &QPushButton::clicked, this, &self::on_ok);
+    connect(controls_.get<QPushButton>(cancel_button), &QPushButton::clicked, this, &self::on_cancel);
+    connect(controls_.get<QPushButton>(use_suggestion_button), &QPushButton::clicked, this, &self::on_use_suggestion);
+    controls_.get<QLabel>(suggestion_label)->setWordWrap(true);
+    controls_.get<QPushButton>(ok_button)->setDefault(true);
+}
+
+void self::open_dialog()
+{
+    filling_ = true;
+    for (int id : {sjw_list, tseg1_list, tseg2_list}) {
+        auto* list = controls_.get<QComboBox>(id);
+        list->clear();
+        const std::size_t count = id == tseg2_list ? TSEG2_LABEL_COUNT : SEGMENT_LABELS.size();
+        for (std::size_t k = 0; k < count; ++k)
+            list->addItem(qs(SEGMENT_LABELS[k]));
+    }
+    controls_.get<QComboBox>(sjw_list)->setCurrentIndex(sjw_index);
+    controls_.get<QComboBox>(tseg1_list)->setCurrentIndex(tseg1_index);
+    controls_.get<QComboBox>(tseg2_list)->setCurrentIndex(tseg2_index);
+    controls_.get<QLineEdit>(brp_edit)->setText(qs(format_prescaler(brp)));
+    // The wanted rate starts as the rate of the stored timing; filling it derives nothing.
+    const std::optional<float> rate = bit_rate_kbps(sjw_index, tseg1_index, tseg2_index, brp);
+    controls_.get<QLineEdit>(expected_edit)->setText(qs(format_expected_rate(rate)));
+    for (int id : {brp_edit, tseg2_list, sjw_list, tseg1_list})
+        controls_.widget(id)->setEnabled(false);
+
+    setWindowTitle(qs(current_texts.button_custom_baud));
+    controls_.apply_template_texts();
+    controls_.get<QLabel>(sample_point_caption)->setText(qs(in_language(LABEL_SAMPLE_POINT, language_flag_)));
+    controls_.get<QPushButton>(use_suggestion_button)->setText(qs(in_language(BUTTON_USE_SUGGESTION, language_flag_)));
+    controls_.refresh_accessible_names();
+    filling_ = false;
+    recompute();
+    open();
+}
+
+void self::read_segments()
+{
+    sjw_index = static_cast<std::uint8_t>(controls_.get<QComboBox>(sjw_list)->currentIndex());
+    tseg1_index = static_cast<std::uint8_t>(controls_.get<QComboBox>(tseg1_list)->currentIndex());
+    tseg2_index = static_cast<std::uint8_t>(controls_.get<QComboBox>(tseg2_list)->currentIndex());
+}
+
+void self::recompute()
+{
+    if (filling_)
+        return;
+    read_segments();
+    // A prescaler outside 1..65535 has no rate to show.
+    const std::int32_t prescaler = parse_prescaler(to_std(controls_.get<QLineEdit>(brp_edit)->text()));
+    std::optional<float> rate;
+    if (prescaler >= 1 && prescaler <= 0xFFFF)
+        rate = bit_rate_kbps(sjw_index, tseg1_index, tseg2_index, static_cast<std::uint16_t>(prescaler));
+    controls_.get<QLabel>(actual_label)->setText(qs(format_dialog_rate(rate)));
+    controls_.get<QLabel>(sample_point_label)
+        ->setText(qs(format_sample_point(sample_point({sjw_index, tseg1_index, tseg2_index, 0}))));
+    show_suggestion();
+}
+
+void self::show_suggestion()
+{
+    const float expected = parse_expected_rate(to_std(controls_.get<QLineEdit>(expected_edit)->text()));
+    const BIT_TIMING segments{sjw_index, tseg1_index, tseg2_index, 0};
+    std::optional<TIMING_SUGGESTION> suggestion;
+    if (!segments_meet_rate(segments, expected))
+        suggestion = suggest_timing(segments, static_cast<double>(expected));
+    auto* label = controls_.get<QLabel>(suggestion_label);
+    auto* use = controls_.get<QPushButton>(use_suggestion_button);
+    label->setVisible(suggestion.has_value());
+    use->setVisible(suggestion.has_value());
+    if (!suggestion)
+        return;
+    const BIT_TIMING& t = suggestion->timing;
+    label->setText(qs(with_arguments(
+        in_language(TEXT_SUGGESTION, language_flag_),
+        {std::to_string(t.tseg1_index + 1), std::to_string(t.tseg2_index + 1), std::to_string(t.brp),
+         format_dialog_rate(bit_rate_kbps(t)), format_sample_point(sample_point(t))})));
+    use->setProperty("tseg1", t.tseg1_index);
+    use->setProperty("tseg2", t.tseg2_index);
+    use->setProperty("brp", t.brp);
+}
+
+void self::on_expected_edited()
+{
+    // Only a change the user makes derives the prescaler from the wanted rate.
+    read_segments();
+    const float expected = parse_expected_rate(to_std(controls_.get<QLineEdit>(expected_edit)->text()));
+    const std::optional<std::int32_t> prescaler = prescaler_for_rate(sjw_index, tseg1_index, tseg2_index, expected);
+    // No prescaler at all (no number, or beyond 32 bits): an empty field, which reads as 0
+    // and is refused by OK.
+    controls_.get<QLineEdit>(brp_edit)->setText(prescaler ? qs(format_prescaler(*prescaler)) : QString());
+    recompute();
+}
+
+void self::on_advanced()
+{
+    show_message(this, qs(current_texts.msg_advanced_help), qs(current_texts.caption_prompt), {},
+                 [this] { enable_advanced(); });
+}
+
+void self::enable_advanced()
+{
+    // The first segment keeps the value the dialog opened with.
+    for (int id : {brp_edit, tseg2_list, tseg1_list})
+        controls_.widget(id)->setEnabled(true);
+}
+
+void self::on_use_suggestion()
+{
+    auto* use = controls_.get<QPushButton>(use_suggestion_button);
+    controls_.get<QComboBox>(tseg1_list)->setCurrentIndex(use->property("tseg1").toInt());
+    controls_.get<QComboBox>(tseg2_list)->setCurrentIndex(use->property("tseg2").toInt());
+    controls_.get<QLineEdit>(brp_edit)->setText(QString::number(use->property("brp").toInt()));
+    enable_advanced();
+    recompute();
+}
+
+void self::on_ok()
+{
+    read_segments();
+    const std::int32_t prescaler = parse_prescaler(to_std(controls_.get<QLineEdit>(brp_edit)->text()));
+    if (!prescaler_in_range(prescaler)) {
+        show_message(this, qs(current_texts.msg_unsupported_baud), qs(current_texts.caption_prompt));
+        return;
+    }
+    brp = static_cast<std::uint16_t>(prescaler);
+    accepted = 1;
+    done(QDialog::Accepted);
+}
+
+void self::on_cancel()
+{
+    accepted = 0;
+    done(QDialog::Rejected);
+}
+
+void self::reject() { on_cancel(); }
+
+}  // namespace corvel

@@ -1,0 +1,55 @@
+// The custom baud-rate dialog (class self): the user edits the custom CAN bit timing by
+// typing a wanted rate, from which the prescaler is derived with the current segments, or,
+// after opening the advanced options, by choosing the second and third segments and typing
+// the prescaler. The actual rate and the sample point follow every change; when the wanted
+// rate cannot be met with the current segments, a suggested timing is offered.
+//
+// The opener sets the four fields, opens the dialog (window-modal; the call returns at once)
+// and reads them back when it has closed: `accepted` is 1 only after OK with a prescaler in
+// 1..1024. Cancel, the close box and Escape leave it 0.
+#pragma once
+
+#include <QDialog>
+
+#include <cstdint>
+
+#include "window/qt/template_builder.hpp"
+
+namespace corvel {
+
+class self : public QDialog {
+    Q_OBJECT
+public:
+    explicit self(QWidget* parent, char language_flag);
+
+    std::uint8_t tseg1_index = 0;
+    std::uint8_t tseg2_index = 0;
+    std::uint16_t brp = 0;
+    std::uint8_t sjw_index = 0;
+    std::uint8_t accepted = 0;
+
+    // Fills the controls from the fields and opens the dialog.
+    void open_dialog();
+
+    const built_dialog& controls() const { return controls_; }
+
+    // The handlers, as the controls run them.
+    void on_expected_edited();
+    void on_advanced();
+    void on_ok();
+    void on_cancel();
+    void on_use_suggestion();
+    void reject() override;  // Escape and the close box: cancel
+
+private:
+    void read_segments();
+    void recompute();
+    void show_suggestion();
+    void enable_advanced();
+
+    built_dialog controls_;
+    char language_flag_;
+    bool filling_ = false;  // the controls are being filled: no handler runs
+};
+
+}  // namespace corvel
