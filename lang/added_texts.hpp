@@ -44,6 +44,12 @@ inline constexpr ADDED_TEXT TEXT_SUGGESTION{
     "Suggested: TSEG1 %1TQ, TSEG2 %2TQ, BRP %3, giving %4, sample point %5"};
 inline constexpr ADDED_TEXT BUTTON_USE_SUGGESTION{"采用建议", "Use it"};
 
+// The upgrade window was closed while the module may still wait in its upgrade mode (one
+// status line: short).
+inline constexpr ADDED_TEXT TEXT_UPGRADE_INTERRUPTED{
+    "升级中止，模块可能在115200波特率等待升级。继续：波特率选115200，再点固件升级→开始升级。\r\n",
+    "Upgrade stopped; module may wait at 115200. To resume: Baudrate 115200, Firmware Upgrade.\r\n"};
+
 // Accessible names of the controls that have no caption of their own.
 inline constexpr ADDED_TEXT NAME_FILTER_LIST{"滤波列表", "Filter list"};
 inline constexpr ADDED_TEXT NAME_STATUS_LINE{"状态", "Status"};
@@ -51,6 +57,10 @@ inline constexpr ADDED_TEXT NAME_CONSOLE_FOLD{"测试窗口 展开/收起", "Tes
 inline constexpr ADDED_TEXT NAME_CONSOLE_LOG{"收发记录", "Traffic log"};
 inline constexpr ADDED_TEXT NAME_SEND_EDIT{"发送内容", "Data to send"};
 inline constexpr ADDED_TEXT NAME_CUSTOM_RATE_LABEL{"实际波特率", "Actual custom rate"};
+inline constexpr ADDED_TEXT NAME_BROWSE{"选择固件文件", "Choose the firmware file"};
+inline constexpr ADDED_TEXT NAME_UPGRADE_PATH{"固件文件", "Firmware file"};
+inline constexpr ADDED_TEXT NAME_UPGRADE_STATUS{"升级状态", "Upgrade status"};
+inline constexpr ADDED_TEXT NAME_UPGRADE_PROGRESS{"升级进度", "Upgrade progress"};
 
 // A text with %1, %2, ... replaced by the values in order.
 inline std::string with_arguments(std::string_view text, std::initializer_list<std::string_view> values)

@@ -67,6 +67,7 @@ void upgrade_transfer::continue_start()
     }
 
     send_command(CMD_WRITE, UPG_ENTER);
+    may_be_in_upgrade_mode_ = true;
     timers_.arm(*this, STEP_TIMER, STEP_INTERVAL_MS);
 
     view_.set_start_enabled(false);
@@ -148,6 +149,7 @@ std::optional<upgrade_outcome> upgrade_transfer::act_on_reply(const std::uint8_t
         break;
 
     case UPG_CONFIRM:
+        may_be_in_upgrade_mode_ = false;
         view_.set_status_text(current_texts.msg_upgrade_ok);
         restore_main_line();
         view_.set_start_enabled(true);

@@ -76,6 +76,11 @@ public:
     // True while one of the two pauses runs.
     bool pausing() const { return after_pause_ != after_pause::nothing; }
 
+    // True from the moment the enter frame went out until the module confirmed the new
+    // firmware: the module may be waiting in its upgrade mode (at TRANSFER_BAUD), answering
+    // nothing but the upgrade. An exchange abandoned or failed in this state leaves it so.
+    bool module_may_be_in_upgrade_mode() const { return may_be_in_upgrade_mode_; }
+
     void on_delivery(const std::uint8_t* data, std::size_t length) override { on_upgrade_frame(data, length); }
     void on_timer(int id) override;
 
@@ -114,6 +119,7 @@ private:
     int last_frame_length_ = 0;
     std::uint8_t retry_count_ = 0;
 
+    bool may_be_in_upgrade_mode_ = false;
     after_pause after_pause_ = after_pause::nothing;
     std::string image_path_;
     std::string image_name_;

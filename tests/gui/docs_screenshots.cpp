@@ -1,6 +1,6 @@
 // Makes the screenshots of the user guide from the real windows, in both languages: the main
 // window with a configuration read from the virtual module, folded and unfolded, the filter
-// editor and the custom baud-rate dialog.
+// editor, the custom baud-rate dialog and the upgrade window.
 // Usage: docs_screenshots OUTPUT_FOLDER (scripts/screenshots runs it).
 #include <QApplication>
 #include <QDir>
@@ -12,12 +12,15 @@
 #include <QTest>
 
 #include <cstdio>
+#include <fstream>
 
 #include "resources/templates/custom_baud.hpp"
 #include "resources/templates/main_window.hpp"
+#include "resources/templates/upgrade_window.hpp"
 #include "tests/gui/attached_module.hpp"
 #include "tests/gui/gui_support.hpp"
 #include "timing/qt/custom_baud_dialog.hpp"
+#include "upgrade/qt/upgrade_dialog.hpp"
 #include "window/qt/filter_editor.hpp"
 
 using namespace corvel;
@@ -80,6 +83,14 @@ int main(int argc, char** argv)
 
     private_config config;
     config.write_settings("english=c\n");
+    {
+        // A small firmware image: a pattern with the image marker after its first byte.
+        std::string firmware(3000, '\0');
+        for (std::size_t i = 0; i < firmware.size(); ++i)
+            firmware[i] = static_cast<char>(i * 7 + 1);
+        firmware.replace(3, FIRMWARE_MARKER.size(), FIRMWARE_MARKER);
+        std::ofstream(config.root() / "firmware.bin", std::ios::binary) << firmware;
+    }
     const DEVICE_PARAMS sample = sample_configuration();
     attached_module module({"--no-pace", "--noise", "hello from the CAN side"}, &sample);
     if (!module.started()) {
@@ -123,6 +134,18 @@ int main(int argc, char** argv)
         emit expected->textEdited(expected->text());
         ok &= save(custom, QStringLiteral("custom_baud_%1.png").arg(suffix));
         custom->reject();
+
+        // The upgrade window after a complete upgrade of a small image.
+        upgrade& up = window->upgrade_window();
+        up.image_path = (config.root() / "firmware.bin").string();
+        up.image_name = "firmware.bin";
+        window->on_menu_upgrade();
+        QSignalSpy ended(&up, &upgrade::ended);
+        up.controls().get<QPushButton>(upgrade_controls::start_button)->click();
+        if (!ended.wait(30000))
+            return 1;
+        ok &= save(&up, QStringLiteral("upgrade_%1.png").arg(suffix));
+        up.reject();
     }
     window->close();
     return ok ? 0 : 1;

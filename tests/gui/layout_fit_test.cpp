@@ -12,8 +12,10 @@
 #include <QTest>
 
 #include "app/qt/about_dialog.hpp"
+#include "lang/added_texts.hpp"
 #include "resources/templates/custom_baud.hpp"
 #include "timing/qt/custom_baud_dialog.hpp"
+#include "upgrade/qt/upgrade_dialog.hpp"
 #include "tests/gui/gui_support.hpp"
 #include "window/qt/filter_editor.hpp"
 
@@ -46,13 +48,15 @@ QSize needed_size(const QWidget* widget)
     if (const auto* button = qobject_cast<const QPushButton*>(widget)) {
         QStyleOptionButton option;
         option.initFrom(button);
+        const bool has_text = !button->text().isEmpty();
         int width = metrics.horizontalAdvance(button->text());
         int height = metrics.height();
         if (!button->icon().isNull()) {
-            width += button->iconSize().width() + 4;
+            width += button->iconSize().width() + (has_text ? 4 : 0);
             height = std::max(height, button->iconSize().height());
         }
-        const int margin = style->pixelMetric(QStyle::PM_ButtonMargin, &option, button);
+        // A picture alone needs only the frame around it; a text its margins too.
+        const int margin = has_text ? style->pixelMetric(QStyle::PM_ButtonMargin, &option, button) : 1;
         const int frame = style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, button);
         return {width + 2 * (margin + frame), height + 2 * frame};
     }
@@ -115,6 +119,8 @@ private slots:
             static_cast<QLabel*>(window->controls().widget("model_field"))->setText("MMMMMMMMMMMMMMMM");
             static_cast<QLabel*>(window->controls().widget("serial_no_field"))->setText("0123456789ab");
             static_cast<QLabel*>(window->controls().widget("fw_version_field"))->setText("WWWW");
+            // The longest status message.
+            window->show_status(std::string(in_language(TEXT_UPGRADE_INTERRUPTED, language)));
             // Both states of the open/close button.
             for (const bool open : {false, true}) {
                 static_cast<QPushButton*>(window->controls().widget("open_close_button"))
@@ -142,6 +148,14 @@ private slots:
             const QStringList in_custom = misfits(&custom);
             custom.reject();
             QVERIFY2(in_custom.isEmpty(), qPrintable(in_custom.join(QStringLiteral("; "))));
+
+            // The upgrade window with its longest status text.
+            upgrade& up = window->upgrade_window();
+            up.open_window(language);
+            up.set_status_text(current_texts.msg_upgrade_failed + "(bad checksum)");
+            const QStringList in_upgrade = misfits(&up);
+            up.reject();
+            QVERIFY2(in_upgrade.isEmpty(), qPrintable(in_upgrade.join(QStringLiteral("; "))));
         }
         CAboutDlg about;
         const QStringList in_about = misfits(&about);

@@ -16,6 +16,7 @@
 #include "app/qt/about_dialog.hpp"
 #include "timing/bit_timing.hpp"
 #include "timing/qt/custom_baud_dialog.hpp"
+#include "upgrade/qt/upgrade_dialog.hpp"
 #include "lang/added_texts.hpp"
 #include "protocol/device_params.hpp"
 #include "protocol/port_names.hpp"
@@ -98,13 +99,17 @@ CCorvel_cfgDlg::CCorvel_cfgDlg(QWidget* parent, std::optional<std::filesystem::p
     frame->setSizeConstraint(QLayout::SetFixedSize);
     filter_editor_ = new filter(this);
     connect(filter_editor_, &QDialog::finished, this, &CCorvel_cfgDlg::on_filter_editor_closed);
+    upgrade_window_ = new upgrade(this, port_, timers_, *this, image_);
+    connect(upgrade_window_, &QDialog::finished, this, &CCorvel_cfgDlg::on_upgrade_window_closed);
     connect_controls();
     on_init_dialog();
 }
 
 CCorvel_cfgDlg::~CCorvel_cfgDlg()
 {
-    // The session stops its timers before the link goes.
+    // The windows and the session stop their timers before the timer service and the link go.
+    delete upgrade_window_;
+    upgrade_window_ = nullptr;
     session_.reset();
     port_.close_port();
 }
@@ -134,6 +139,7 @@ void CCorvel_cfgDlg::build_menu()
     connect(english_action_, &QAction::triggered, this, &CCorvel_cfgDlg::on_menu_english);
     connect(chinese_action_, &QAction::triggered, this, &CCorvel_cfgDlg::on_menu_chinese);
     connect(about_action_, &QAction::triggered, this, &CCorvel_cfgDlg::on_about);
+    connect(upgrade_action_, &QAction::triggered, this, &CCorvel_cfgDlg::on_menu_upgrade);
 }
 
 void CCorvel_cfgDlg::connect_controls()
@@ -228,8 +234,8 @@ void CCorvel_cfgDlg::apply_settings(const SETTINGS& settings)
     select_position(combo(parity_list), settings.check);
     select_position(combo(data_bits_list), settings.len);
     select_position(combo(stop_bits_list), settings.stop);
-    image_path_ = settings.path;
-    image_name_ = settings.name;
+    upgrade_window_->image_path = settings.path;
+    upgrade_window_->image_name = settings.name;
     language_flag_ = settings.english.empty() ? '\0' : settings.english[0];
     get<QCheckBox>(hex_display_check)->setChecked(settings.hexrev != 0);
     get<QCheckBox>(hex_send_check)->setChecked(settings.hexsend != 0);
@@ -243,8 +249,8 @@ SETTINGS CCorvel_cfgDlg::current_settings() const
     settings.check = combo(parity_list)->currentIndex();
     settings.len = combo(data_bits_list)->currentIndex();
     settings.stop = combo(stop_bits_list)->currentIndex();
-    settings.path = image_path_;
-    settings.name = image_name_;
+    settings.path = upgrade_window_->image_path;
+    settings.name = upgrade_window_->image_name;
     settings.english = std::string(1, language_flag_);
     settings.hexrev = get<QCheckBox>(hex_display_check)->isChecked() ? 1 : 0;
     settings.hexsend = get<QCheckBox>(hex_send_check)->isChecked() ? 1 : 0;
@@ -339,6 +345,33 @@ void CCorvel_cfgDlg::on_custom_baud()
     dialog->open_dialog();
 }
 
+void CCorvel_cfgDlg::on_menu_upgrade()
+{
+    if (!port_.port_is_open()) {
+        show_status(current_texts.msg_port_not_open);
+        return;
+    }
+    // The upgrade window takes the link: received frames go to its transfer from now on.
+    router_.set_upgrade_window_link(&upgrade_window_->transfer());
+    router_.set_upgrade_mode(true);
+    upgrade_window_->open_window(language_flag_);
+}
+
+void CCorvel_cfgDlg::on_upgrade_window_closed()
+{
+    // Whatever the transfer's state, the main window gets the link back with its own line.
+    upgrade_transfer& transfer = upgrade_window_->transfer();
+    transfer.abandon();
+    transfer.restore_main_line();
+    router_.set_upgrade_mode(false);
+    if (transfer.module_may_be_in_upgrade_mode())
+        show_status(std::string(in_language(TEXT_UPGRADE_INTERRUPTED, language_flag_)));
+}
+
+void CCorvel_cfgDlg::send_bytes(const std::uint8_t* data, std::size_t length) { session_->send_bytes(data, length); }
+
+LINE_SETTINGS CCorvel_cfgDlg::main_line_settings() const { return session_->main_line_settings(); }
+
 void CCorvel_cfgDlg::on_about()
 {
     auto* about = new CAboutDlg(this);
@@ -376,6 +409,8 @@ void CCorvel_cfgDlg::on_window_close()
     if (closing_)
         return;
     closing_ = true;
+    if (upgrade_window_->isVisible())
+        upgrade_window_->on_exit();
     // A probe or a command that is running ends with the port.
     if (port_.port_is_open() || session_->probe_active()) {
         session_->on_port_closing();

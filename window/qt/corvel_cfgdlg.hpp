@@ -23,6 +23,8 @@
 #include "protocol/qt/qt_timers.hpp"
 #include "protocol/qt/serial_link.hpp"
 #include "protocol/rx_router.hpp"
+#include "upgrade/firmware_image.hpp"
+#include "upgrade/upgrade_view.hpp"
 #include "window/qt/template_builder.hpp"
 
 class QAction;
@@ -34,8 +36,9 @@ class QPushButton;
 namespace corvel {
 
 class filter;
+class upgrade;
 
-class CCorvel_cfgDlg : public QDialog, public main_view {
+class CCorvel_cfgDlg : public QDialog, public main_view, public upgrade_host {
     Q_OBJECT
 public:
     // Builds the window and runs its start-up: settings read, lists filled, language applied,
@@ -48,6 +51,8 @@ public:
     QWidget* control(int id) const { return controls_.widget(id); }
     QMenuBar* menu_bar() const { return menu_bar_; }
     filter& filter_editor() { return *filter_editor_; }
+    upgrade& upgrade_window() { return *upgrade_window_; }
+    rx_router& router() { return router_; }
     main_session& session() { return *session_; }
     CSerialLink& port() { return port_; }
     char language_flag() const { return language_flag_; }
@@ -63,6 +68,7 @@ public:
     void on_modify_filter();
     void on_delete_filter();
     void on_custom_baud();
+    void on_menu_upgrade();
 
     // --- main_view ------------------------------------------------------------------
     void show_status(const std::string& message) override;
@@ -76,6 +82,10 @@ public:
     PC_LINE pc_line() const override;
     void command_ended(command_kind kind, command_outcome outcome) override;
     void probe_ended(bool found, std::int32_t rate) override;
+
+    // --- upgrade_host -----------------------------------------------------------------
+    void send_bytes(const std::uint8_t* data, std::size_t length) override;
+    LINE_SETTINGS main_line_settings() const override;
 
 signals:
     // After show_params and the status line of a command's end, and after a probe's end.
@@ -102,6 +112,7 @@ private:
     void on_port_lost(const QString& reason);
     void on_save_clicked();
     void on_about();
+    void on_upgrade_window_closed();
 
     // Form mapping (main_window_form.cpp).
     FORM_STATE read_form() const;
@@ -153,11 +164,11 @@ private:
     QWidget* client_ = nullptr;
     built_dialog controls_;
     filter* filter_editor_ = nullptr;
+    firmware_image image_;  // the image buffer, lent to the upgrade window; keeps the last image
+    upgrade* upgrade_window_ = nullptr;
 
     char language_flag_ = 'c';
     const FILTER_TYPE_NAMES* filter_type_names_ = &filter_type_names_cn;
-    std::string image_path_;  // the firmware image last chosen, kept for the upgrade window
-    std::string image_name_;
     int filter_enable_state_ = 0;  // the hidden filter-enable mirror (may hold any code - 1)
     bool console_unfolded_ = false;
     int editor_row_ = -1;  // the row Modify opened the editor for; -1 for Add

@@ -1,0 +1,150 @@
+// Firmware upgrades through the real window against the virtual module over a pseudo-terminal:
+// a complete upgrade (the module's copy equals the file), a failure and the start button's
+// rules, and a window closed in the middle of a transfer.
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <fstream>
+#include <iterator>
+
+#include "resources/templates/main_window.hpp"
+#include "resources/templates/upgrade_window.hpp"
+#include "tests/gui/attached_module.hpp"
+#include "tests/gui/gui_support.hpp"
+#include "upgrade/qt/upgrade_dialog.hpp"
+
+namespace corvel::test {
+
+using namespace upgrade_controls;
+using bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+// size bytes of a varied pattern carrying the image marker at offset 3.
+bytes image_bytes(std::size_t size)
+{
+    bytes v(size);
+    for (std::size_t i = 0; i < size; ++i)
+        v[i] = static_cast<std::uint8_t>(i * 31 + i / 256 + 7);
+    const std::string_view marker = FIRMWARE_MARKER;
+    std::copy(marker.begin(), marker.end(), v.begin() + 3);
+    return v;
+}
+
+void write_file(const std::filesystem::path& path, const bytes& content)
+{
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
+}
+
+bytes read_file(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+class window_upgrade_e2e_test : public QObject {
+    Q_OBJECT
+
+    // A window on 9600 baud whose chosen firmware file is `image` (settings), with the port
+    // open to the module.
+    std::unique_ptr<CCorvel_cfgDlg> open_window(const private_config& config, const std::filesystem::path& image)
+    {
+        config.write_settings("bitrate=4\npath=" + image.string() + "\nname=" + image.filename().string() + "\n");
+        auto window = make_window(config);
+        window->show();
+        window->on_open_close();
+        window->findChild<QAction*>("menu_upgrade")->trigger();
+        return window;
+    }
+    static QString text_of(upgrade& d, int id) { return d.controls().widget(id)->property("text").toString(); }
+    static QPushButton* start_of(upgrade& d) { return d.controls().get<QPushButton>(start_button); }
+
+private slots:
+    void an_upgrade_through_the_window_reaches_the_module_whole()
+    {
+        private_config config;
+        const bytes content = image_bytes(1000);
+        const std::filesystem::path image = config.root() / "firmware.bin";
+        const std::filesystem::path copy = config.root() / "module-copy.bin";
+        write_file(image, content);
+        attached_module module({"--image-out", copy.string()});
+        QVERIFY(module.started());
+        auto window = open_window(config, image);
+        upgrade& dialog = window->upgrade_window();
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(text_of(dialog, path_edit), QString::fromStdString(image.string()));
+
+        QSignalSpy ended(&dialog, &upgrade::ended);
+        start_of(dialog)->click();
+        QTRY_VERIFY(!start_of(dialog)->isEnabled());  // during the transfer
+        QVERIFY(ended.wait(30000));
+        QCOMPARE(ended.first().at(0).value<upgrade_outcome>(), upgrade_outcome::succeeded);
+        QCOMPARE(text_of(dialog, status_label), QStringLiteral("升级成功"));
+        QVERIFY(start_of(dialog)->isEnabled());
+        bytes expected = content;
+        expected.resize((content.size() / 128 + 1) * 128, 0xFF);
+        QCOMPARE(read_file(copy), expected);
+
+        // Closed: the main window has the link again and talks to the module as before.
+        dialog.controls().get<QPushButton>(exit_button)->click();
+        QVERIFY(!window->router().upgrade_mode());
+        QVERIFY(!window->control(main_controls::status_line)->property("text").toString().contains("115200"));
+        QVERIFY(run_command(*window, main_controls::read_button));
+    }
+
+    void a_failure_shows_its_text_and_the_start_button_follows_the_rules()
+    {
+        private_config config;
+        const std::filesystem::path image = config.root() / "firmware.bin";
+        write_file(image, image_bytes(300));
+        attached_module module({"--upg-bad-checksum"});
+        QVERIFY(module.started());
+        auto window = open_window(config, image);
+        upgrade& dialog = window->upgrade_window();
+        QSignalSpy ended(&dialog, &upgrade::ended);
+        start_of(dialog)->click();
+        QVERIFY(ended.wait(30000));
+        QCOMPARE(ended.first().at(0).value<upgrade_outcome>(), upgrade_outcome::bad_checksum);
+        QCOMPARE(text_of(dialog, status_label), QStringLiteral("升级失败,请重新升级(bad checksum)"));
+        QVERIFY(!start_of(dialog)->isEnabled());  // until the window is opened again
+
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        QCOMPARE(window->control(main_controls::status_line)->property("text").toString(),
+                 QStringLiteral("提示->升级中止，模块可能在115200波特率等待升级。继续：波特率选115200，再点固件升级→开始升级。"));
+        window->findChild<QAction*>("menu_upgrade")->trigger();
+        QVERIFY(start_of(dialog)->isEnabled());
+    }
+
+    void closing_the_window_in_the_middle_of_a_transfer_gives_the_link_back()
+    {
+        private_config config;
+        const std::filesystem::path image = config.root() / "firmware.bin";
+        write_file(image, image_bytes(40000));  // 313 blocks: several seconds at 115200
+        attached_module module;
+        QVERIFY(module.started());
+        auto window = open_window(config, image);
+        upgrade& dialog = window->upgrade_window();
+        QSignalSpy ended(&dialog, &upgrade::ended);
+        start_of(dialog)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(text_of(dialog, status_label).startsWith(QStringLiteral("20/")), 20000);
+        dialog.controls().get<QPushButton>(exit_button)->click();
+        QVERIFY(!window->router().upgrade_mode());
+        QVERIFY(!dialog.transfer().pausing());
+        QCOMPARE(window->control(main_controls::status_line)->property("text").toString(),
+                 QStringLiteral("提示->升级中止，模块可能在115200波特率等待升级。继续：波特率选115200，再点固件升级→开始升级。"));
+        // The transfer is abandoned: no step timer repeats a block, no ending is reported.
+        QTest::qWait(2500);
+        QVERIFY(ended.isEmpty());
+    }
+};
+
+}  // namespace corvel::test
+
+QTEST_MAIN(corvel::test::window_upgrade_e2e_test)
+#include "window_upgrade_e2e_test.moc"
