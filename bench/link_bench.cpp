@@ -32,7 +32,7 @@
 namespace corvel {
 namespace {
 
-constexpr double QUIET_ALLOWANCE_S = CSerialLink::QUIET_MS / 1000.0;
+constexpr double QUIET_ALLOWANCE_S = READ_QUIET_MS / 1000.0;
 constexpr int READ_EXCHANGES = 19;  // R 1..19
 constexpr int SAVE_EXCHANGES = 18;  // W 3..19 and the commit
 

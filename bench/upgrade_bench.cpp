@@ -33,7 +33,7 @@ using steady = std::chrono::steady_clock;
 
 constexpr LINE_SETTINGS LINE_115200{TRANSFER_BAUD, 8, 0, 0};
 constexpr double BITS_PER_BYTE = 10.0;  // start, 8 data, stop
-constexpr double QUIET_ALLOWANCE_S = CSerialLink::QUIET_MS / 1000.0;  // per reply
+constexpr double QUIET_ALLOWANCE_S = READ_QUIET_MS / 1000.0;  // per reply
 
 // The upgrade window and the main window as the bench needs them: sends go straight to the
 // link, the main line is 115200 8N1, and the end stops the event loop.
