@@ -19,9 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "lang/lang.hpp"
@@ -31,7 +29,7 @@
 #include "protocol/qt/qt_timers.hpp"
 #include "protocol/qt/serial_link.hpp"
 #include "protocol/rx_router.hpp"
-#include "read_end_option.hpp"
+#include "bench_args.hpp"
 
 namespace corvel {
 namespace {
@@ -220,36 +218,20 @@ bool bench_idle()
 
 int main(int argc, char** argv)
 {
-    int runs = 10;
-    std::vector<corvel::BENCH_MODE> modes = corvel::read_end_modes("both");
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--help") {
-            std::printf("usage: link_bench [RUNS] [--read-end=both|whole-frame|quiet-line]\n"
-                        "Full configuration reads and saves against the paced virtual module at 9600 and\n"
-                        "115200 bit/s, RUNS of each (default 10), then 10 s of an idle open port.\n%s",
-                        corvel::READ_END_HELP.data());
-            return 0;
-        }
-        if (arg.starts_with(corvel::READ_END_OPTION)) {
-            modes = corvel::read_end_modes(arg.substr(corvel::READ_END_OPTION.size()));
-            if (modes.empty()) {
-                std::fprintf(stderr, "link_bench: unknown %s (see --help)\n", argv[i]);
-                return 2;
-            }
-            continue;
-        }
-        char* end = nullptr;
-        const long n = std::strtol(argv[i], &end, 10);
-        if (end == argv[i] || *end != '\0' || n < 1 || n > 1000) {
-            std::fprintf(stderr, "link_bench: %s is no number of runs from 1 to 1000 (see --help)\n", argv[i]);
-            return 2;
-        }
-        runs = static_cast<int>(n);
+    const corvel::BENCH_ARGS args = corvel::read_bench_args(
+        argc, argv,
+        "usage: link_bench [RUNS] [--read-end=both|whole-frame|quiet-line]\n"
+        "Full configuration reads and saves against the paced virtual module at 9600 and\n"
+        "115200 bit/s, RUNS of each (default 10), then 10 s of an idle open port.\n",
+        1000);
+    if (args.numbers.size() > 1) {
+        std::fprintf(stderr, "link_bench: one number of runs, please (see --help)\n");
+        return 2;
     }
+    const int runs = args.numbers.empty() ? 10 : static_cast<int>(args.numbers.front());
     QCoreApplication app(argc, argv);
     corvel::lang::fill_english(corvel::current_texts);
-    const bool ok = corvel::bench_rate(9600, runs, modes) && corvel::bench_rate(115200, runs, modes) &&
+    const bool ok = corvel::bench_rate(9600, runs, args.modes) && corvel::bench_rate(115200, runs, args.modes) &&
                     corvel::bench_idle();
     return ok ? 0 : 1;
 }

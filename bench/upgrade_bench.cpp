@@ -11,18 +11,16 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <random>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "programs.hpp"
-#include "read_end_option.hpp"
+#include "bench_args.hpp"
 #include "protocol/frame.hpp"
 #include "protocol/qt/qt_timers.hpp"
 #include "protocol/qt/serial_link.hpp"
@@ -174,33 +172,13 @@ bool run(std::size_t kib, const BENCH_MODE& mode)
 
 int main(int argc, char** argv)
 {
-    std::vector<corvel::BENCH_MODE> modes = corvel::read_end_modes("both");
-    std::vector<std::size_t> sizes;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--help") {
-            std::printf("usage: upgrade_bench [--read-end=both|whole-frame|quiet-line] [KiB ...]\n"
-                        "Firmware upgrades of random images of these sizes (default 64 1024) against the\n"
-                        "paced virtual module at 115200 bit/s.\n%s",
-                        corvel::READ_END_HELP.data());
-            return 0;
-        }
-        if (arg.starts_with(corvel::READ_END_OPTION)) {
-            modes = corvel::read_end_modes(arg.substr(corvel::READ_END_OPTION.size()));
-            if (modes.empty()) {
-                std::fprintf(stderr, "upgrade_bench: unknown %s (see --help)\n", argv[i]);
-                return 2;
-            }
-            continue;
-        }
-        char* end = nullptr;
-        const unsigned long kib = std::strtoul(argv[i], &end, 10);
-        if (end == argv[i] || *end != '\0' || kib < 1 || kib > 8191) {
-            std::fprintf(stderr, "upgrade_bench: %s is no image size from 1 to 8191 KiB (see --help)\n", argv[i]);
-            return 2;
-        }
-        sizes.push_back(kib);
-    }
+    const corvel::BENCH_ARGS args = corvel::read_bench_args(
+        argc, argv,
+        "usage: upgrade_bench [--read-end=both|whole-frame|quiet-line] [KiB ...]\n"
+        "Firmware upgrades of random images of these sizes (default 64 1024) against the\n"
+        "paced virtual module at 115200 bit/s.\n",
+        8191);
+    std::vector<std::size_t> sizes(args.numbers.begin(), args.numbers.end());
     if (sizes.empty())
         sizes = {64, 1024};
 
@@ -210,7 +188,7 @@ int main(int argc, char** argv)
                 corvel::START_PAUSES_S);
     bool ok = true;
     for (const std::size_t kib : sizes)
-        for (const corvel::BENCH_MODE& mode : modes)
+        for (const corvel::BENCH_MODE& mode : args.modes)
             ok = corvel::run(kib, mode) && ok;
     return ok ? 0 : 1;
 }
