@@ -13,10 +13,10 @@
 // quiet line after such a reply cannot make it any more complete; it only delays the next
 // request by 2 ms. Whatever does follow a whole frame within the quiet time is no part of
 // that reply (console traffic, or a second frame the tool did not ask for): it becomes the
-// next read, which the reassembler takes as it takes any read (a piece starting with 'h' is
-// held as a partial frame, other bytes go to the test console). Bytes that arrive together
-// with a frame's last bytes are not a whole frame alone and wait for the quiet line as
-// before, so a read of two frames back to back is still one read.
+// next read, which the reassembler takes as it takes any read (a short piece starting with
+// 'h' is held as a partial frame, other bytes go to the test console). Bytes that arrive
+// together with a frame's last bytes are not a whole frame alone and wait for the quiet line
+// as before, so two frames that arrive together are still one read.
 #pragma once
 
 #include <cstddef>
