@@ -1,14 +1,16 @@
-// Firmware upgrade speed against the paced virtual module at 115200 baud: the transfer runs
-// over the real serial link and timers, and its time is set against the physical line time
-// of every frame both ways plus the 2 ms quiet-line allowance the link takes per reply.
+// Firmware upgrade speed against the paced virtual module at 115200 baud (each reply lands
+// when its last byte would on a real line): the transfer runs over the real serial link and
+// timers, from the start button to the confirmation, and its time without the start's two
+// pauses is set against the physical line time of every frame both ways. Each size runs with
+// the link's rule (a whole frame is a read at once) and with the quiet-line wait it had
+// before (2 ms after every reply). Prints numbers; judges nothing.
 //
-// Usage: upgrade_bench [KiB ...]   (default: 64 1024)
+// Usage: upgrade_bench [--read-end=both|whole-frame|quiet-line] [KiB ...]   (default: 64 1024)
 #include <QCoreApplication>
 #include <QEventLoop>
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "programs.hpp"
+#include "bench_args.hpp"
 #include "protocol/frame.hpp"
 #include "protocol/qt/qt_timers.hpp"
 #include "protocol/qt/serial_link.hpp"
@@ -33,7 +36,10 @@ using steady = std::chrono::steady_clock;
 
 constexpr LINE_SETTINGS LINE_115200{TRANSFER_BAUD, 8, 0, 0};
 constexpr double BITS_PER_BYTE = 10.0;  // start, 8 data, stop
-constexpr double QUIET_ALLOWANCE_S = CSerialLink::QUIET_MS / 1000.0;  // per reply
+constexpr double QUIET_ALLOWANCE_S = READ_QUIET_MS / 1000.0;  // per reply, with the quiet-line wait
+constexpr double START_PAUSES_S =
+    (upgrade_transfer::REOPEN_PAUSE_MS + upgrade_transfer::LINE_SWITCH_PAUSE_MS) / 1000.0;
+constexpr double TARGET = 1.12;  // time without the start's pauses, against the line time
 
 // The upgrade window and the main window as the bench needs them: sends go straight to the
 // link, the main line is 115200 8N1, and the end stops the event loop.
@@ -41,7 +47,6 @@ class bench_front : public upgrade_view, public upgrade_host {
 public:
     bench_front(CSerialLink& port, QEventLoop& loop) : port_(port), loop_(loop) {}
 
-    std::optional<steady::time_point> first_send;
     std::size_t bytes_sent = 0;
     std::optional<upgrade_outcome> outcome;
     std::string status;
@@ -59,8 +64,6 @@ public:
 
     void send_bytes(const std::uint8_t* data, std::size_t length) override
     {
-        if (!first_send)
-            first_send = steady::now();
         bytes_sent += length;
         port_.write_bytes(data, length);
     }
@@ -81,7 +84,7 @@ std::vector<std::uint8_t> random_image(std::size_t size)
     return bytes;
 }
 
-bool run(std::size_t kib)
+bool run(std::size_t kib, const BENCH_MODE& mode)
 {
     const test::temp_home home;
     const fs::path dir = home.path();
@@ -111,6 +114,7 @@ bool run(std::size_t kib)
         return false;
     }
     port.setup(LINE_115200);
+    port.set_read_end(mode.rule);
 
     QEventLoop loop;
     bench_front front(port, loop);
@@ -119,6 +123,7 @@ bool run(std::size_t kib)
     router.set_upgrade_window_link(&transfer);
     router.set_upgrade_mode(true);
 
+    const steady::time_point start = steady::now();
     transfer.start_upgrade(image_file.string(), image_file.filename().string());
     if (!front.outcome)
         loop.exec();
@@ -126,7 +131,7 @@ bool run(std::size_t kib)
     timers.forget(transfer);
     port.close_port();
 
-    if (front.outcome != upgrade_outcome::succeeded || !front.first_send) {
+    if (front.outcome != upgrade_outcome::succeeded) {
         std::fprintf(stderr, "%zu KiB: the upgrade did not succeed: %s\n", kib, front.status.c_str());
         return false;
     }
@@ -144,18 +149,20 @@ bool run(std::size_t kib)
         return false;
     }
 
-    // From the enter frame to the confirmation, without the fixed 100 ms pause after the
-    // switch to 115200 (the 500 ms pause after the reopening comes before the enter frame).
-    const double measured = std::chrono::duration<double>(end - *front.first_send).count() -
-                            upgrade_transfer::LINE_SWITCH_PAUSE_MS / 1000.0;
+    const double measured = std::chrono::duration<double>(end - start).count() - START_PAUSES_S;
     const std::size_t replies = bytes_received / PROTO::SIZE;
     const double line_time = static_cast<double>(front.bytes_sent + bytes_received) * BITS_PER_BYTE / TRANSFER_BAUD;
-    const double allowance = static_cast<double>(replies) * QUIET_ALLOWANCE_S;
-    const double ratio = measured / (line_time + allowance);
-    std::printf("%7zu KiB  %5u blocks  time %8.3f s  line %8.3f s  (%zu B out, %zu B in)  allowance %6.3f s"
-                "  ratio %.3f  %7.0f bytes/s  %s\n",
-                kib, sent.block_count(), measured, line_time, front.bytes_sent, bytes_received, allowance, ratio,
-                static_cast<double>(content.size()) / measured, ratio <= 1.10 ? "within 10 %" : "OVER 10 %");
+    const bool quiet = mode.rule == read_end::quiet_line;
+    std::printf("%7zu KiB  %5u blocks  %-26s time %8.3f s  line %8.3f s (%zu B out, %zu B in)  ratio %.3f", kib,
+                sent.block_count(), mode.name, measured, line_time, front.bytes_sent, bytes_received,
+                measured / line_time);
+    if (quiet)
+        std::printf(" (to line + 2 ms a reply %.3f)",
+                    measured / (line_time + static_cast<double>(replies) * QUIET_ALLOWANCE_S));
+    std::printf("  %7.0f bytes/s", static_cast<double>(content.size()) / measured);
+    if (!quiet)
+        std::printf("  target <= %.2f: %s", TARGET, measured / line_time <= TARGET ? "met" : "MISSED");
+    std::printf("\n");
     std::fflush(stdout);
     return true;
 }
@@ -165,16 +172,23 @@ bool run(std::size_t kib)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    std::vector<std::size_t> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes.push_back(static_cast<std::size_t>(std::strtoul(argv[i], nullptr, 10)));
+    const corvel::BENCH_ARGS args = corvel::read_bench_args(
+        argc, argv,
+        "usage: upgrade_bench [--read-end=both|whole-frame|quiet-line] [KiB ...]\n"
+        "Firmware upgrades of random images of these sizes (default 64 1024) against the\n"
+        "paced virtual module at 115200 bit/s.\n",
+        8191);
+    std::vector<std::size_t> sizes(args.numbers.begin(), args.numbers.end());
     if (sizes.empty())
         sizes = {64, 1024};
 
-    std::printf("firmware upgrade at 115200 baud against the paced virtual module\n");
+    QCoreApplication app(argc, argv);
+    std::printf("firmware upgrade at 115200 bit/s against the paced virtual module; time from the start to the\n"
+                "confirmation without the start's pauses (%.1f s), ratio = time / line time\n",
+                corvel::START_PAUSES_S);
     bool ok = true;
     for (const std::size_t kib : sizes)
-        ok = corvel::run(kib) && ok;
+        for (const corvel::BENCH_MODE& mode : args.modes)
+            ok = corvel::run(kib, mode) && ok;
     return ok ? 0 : 1;
 }

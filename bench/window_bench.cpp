@@ -26,7 +26,6 @@
 #include <vector>
 
 #include "protocol/frame.hpp"
-#include "protocol/qt/serial_link.hpp"
 #include "resources/templates/main_window.hpp"
 #include "tests/gui/attached_module.hpp"
 #include "tests/gui/gui_support.hpp"
@@ -138,11 +137,10 @@ bool bench_exchanges(int baud, int runs, bool report_memory)
             times.push_back(static_cast<double>(t.nsecsElapsed()) / 1e9);
         }
         const double line_s = 2.0 * PROTO::SIZE * k.exchanges * 10.0 / baud;  // request and reply, 8N1
-        const double quiet_s = CSerialLink::QUIET_MS / 1000.0 * k.exchanges;  // the link's quiet-line wait
         const double m = median(times);
-        std::printf("window %s %7d bit/s: median %.4f s over %d runs; line time %.4f s + quiet-line allowance %.4f s; "
-                    "overhead %.3f ms per exchange (target <= 1 ms)\n",
-                    k.name, baud, m, runs, line_s, quiet_s, (m - line_s - quiet_s) / k.exchanges * 1000.0);
+        std::printf("window %s %7d bit/s: median %.4f s over %d runs; line time %.4f s; ratio %.3f; "
+                    "overhead %.3f ms per exchange beyond line time (target <= 1 ms)\n",
+                    k.name, baud, m, runs, line_s, m / line_s, (m - line_s) / k.exchanges * 1000.0);
         if (report_memory && k.button == main_controls::read_button)
             std::printf("memory: %.1f MB resident after a read through the window (target < 60 MB)\n", resident_mb());
         std::fflush(stdout);

@@ -106,10 +106,11 @@ void CSerialLink::write_bytes(const std::uint8_t* data, std::size_t length)
     port_.write(reinterpret_cast<const char*>(data), static_cast<qint64>(length));
     port_.waitForBytesWritten(WRITE_WAIT_MS);
     writing_ = false;
-    // Bytes that arrived during the wait were gathered; a full read among them goes out
-    // once control is back in the event loop, never inside the sender's call.
-    if (gathered_.size() >= READ_SIZE)
-        QTimer::singleShot(0, this, &CSerialLink::deliver_full_reads);
+    // Bytes that arrived during the wait were gathered; a read that ended among them (a full
+    // one, or a whole frame) goes out once control is back in the event loop, never inside
+    // the sender's call.
+    if (ready_read_length() > 0)
+        QTimer::singleShot(0, this, &CSerialLink::deliver_ready_reads);
 }
 
 void CSerialLink::setup(const LINE_SETTINGS& line)
@@ -151,22 +152,34 @@ void CSerialLink::on_ready_read()
     gathered_.insert(gathered_.end(), data.begin(), data.end());
     if (gathered_.empty())
         return;
-    quiet_timer_.start(QUIET_MS);
+    quiet_timer_.start(READ_QUIET_MS);
     if (!writing_)
-        deliver_full_reads();
+        deliver_ready_reads();
 }
 
 void CSerialLink::on_quiet()
 {
-    deliver_full_reads();
+    deliver_ready_reads();
     if (!gathered_.empty() && port_is_open())
         deliver(gathered_.size());
 }
 
-void CSerialLink::deliver_full_reads()
+std::size_t CSerialLink::ready_read_length() const
 {
-    while (gathered_.size() >= READ_SIZE && port_is_open())
-        deliver(READ_SIZE);
+    return read_ending_now(gathered_.data(), gathered_.size(), read_end_);
+}
+
+void CSerialLink::deliver_ready_reads()
+{
+    // A whole frame goes on as soon as its last byte is in: the module sends nothing unasked
+    // after its reply, so the quiet line would only delay the next request (see read_cut).
+    // The handler may send, close or reopen; each turn looks at what is gathered then.
+    while (port_is_open()) {
+        const std::size_t length = ready_read_length();
+        if (length == 0)
+            break;
+        deliver(length);
+    }
     if (gathered_.empty())
         quiet_timer_.stop();
 }

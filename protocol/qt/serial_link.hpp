@@ -1,11 +1,12 @@
 // The serial link over QSerialPort, on the user-interface thread and driven by its events;
 // no reader thread.
 //
-// Reads are cut the way a blocking reader with a 2 ms inter-byte time-out and a 1024-byte
-// buffer would cut them: bytes are gathered as they arrive, and a read ends when the line has
-// been quiet for 2 ms (a precise single-shot timer restarted by every arrival) or when 1024
-// bytes have gathered. Each finished read goes to the read handler (normally the receive
-// router's on_read) as one synchronous call.
+// Bytes are gathered as they arrive and cut into reads by the rule of protocol/read_cut: a
+// read ends when the line has been quiet for 2 ms (a precise single-shot timer restarted by
+// every arrival), at once when 1024 bytes have gathered, and at once when the bytes gathered
+// since the last read are exactly one whole frame (the module's reply to a request: nothing
+// follows it unasked, so there is nothing to wait for). Each finished read goes to the read
+// handler (normally the receive router's on_read) as one synchronous call.
 #pragma once
 
 #include <QObject>
@@ -20,14 +21,13 @@
 #include <vector>
 
 #include "protocol/link_interfaces.hpp"
+#include "protocol/read_cut.hpp"
 
 namespace corvel {
 
 class CSerialLink : public QObject, public link {
     Q_OBJECT
 public:
-    static constexpr std::size_t READ_SIZE = 1024;
-    static constexpr int QUIET_MS = 2;
     static constexpr int WRITE_WAIT_MS = 1000;
 
     using read_handler = std::function<void(const std::uint8_t* data, std::size_t length)>;
@@ -38,6 +38,11 @@ public:
     // Where the links COMn live (the ports folder beside the settings file).
     void set_ports_directory(const std::filesystem::path& dir) { ports_dir_ = dir; }
     void set_read_handler(read_handler handler) { on_read_ = std::move(handler); }
+
+    // Whether a whole frame ends a read at once (read_end::whole_frame, the default) or waits
+    // for the quiet line like any other bytes (read_end::quiet_line: how the link behaved
+    // before, kept for the benchmarks' comparison).
+    void set_read_end(read_end rule) { read_end_ = rule; }
 
     // Opens the port `name` (COMn or a device path) exclusively for reading and writing,
     // handshaking off. Gives 0 or a nonzero error code; error_text() then says why.
@@ -69,11 +74,13 @@ private:
     void on_quiet();
     void on_error(QSerialPort::SerialPortError error);
     void deliver(std::size_t length);
-    void deliver_full_reads();
+    void deliver_ready_reads();
+    std::size_t ready_read_length() const;
 
     QSerialPort port_;
     QTimer quiet_timer_;
-    std::vector<std::uint8_t> gathered_;
+    std::vector<std::uint8_t> gathered_;  // since the last read ended
+    read_end read_end_ = read_end::whole_frame;
     read_handler on_read_;
     std::filesystem::path ports_dir_;
     QString name_;

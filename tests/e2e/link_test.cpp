@@ -2,6 +2,7 @@
 // opening, and a far end that goes away. The test plays the module's side on the master.
 #include "protocol/qt/serial_link.hpp"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -12,12 +13,15 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <ctime>
 #include <string>
 #include <vector>
+
+#include "protocol/frame.hpp"
 
 namespace corvel {
 namespace {
@@ -26,14 +30,12 @@ class pty_link : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        int slave = -1;
         char name[256] = {};
         ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
         termios tio{};
         ::tcgetattr(master, &tio);
         ::cfmakeraw(&tio);
         ::tcsetattr(master, TCSANOW, &tio);
-        ::close(slave);
         path = name;
         link.set_read_handler([this](const std::uint8_t* d, std::size_t n) {
             reads.emplace_back(reinterpret_cast<const char*>(d), n);
@@ -45,6 +47,8 @@ protected:
         link.close_port();
         if (master >= 0)
             ::close(master);
+        if (slave >= 0)
+            ::close(slave);
     }
 
     void put(const std::string& bytes) { ASSERT_EQ(::write(master, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
@@ -67,6 +71,30 @@ protected:
         return done();
     }
 
+    // Bytes on the port's side not yet taken in by the link. The test keeps its own
+    // descriptor of the port (opened before the link opens it exclusively) to ask this.
+    int unread() const
+    {
+        int n = 0;
+        ::ioctl(slave, FIONREAD, &n);
+        return n;
+    }
+
+    // Puts bytes on the line and lets the link take them in, and nothing more: events are
+    // handled only until the bytes have left the port's queue, so the line has not been
+    // quiet for 2 ms in the link's eyes and no quiet-line read can have ended.
+    bool put_and_take(const std::string& bytes)
+    {
+        put(bytes);
+        QElapsedTimer t;
+        t.start();
+        while (unread() < static_cast<int>(bytes.size()) && t.elapsed() < 3000)
+            ::usleep(50);  // the pseudo-terminal passes the bytes on to the port's queue
+        while (unread() > 0 && t.elapsed() < 3000)
+            QCoreApplication::processEvents();
+        return unread() == 0;
+    }
+
     std::string take_master(std::size_t n)
     {
         std::string got;
@@ -84,6 +112,7 @@ protected:
     }
 
     int master = -1;
+    int slave = -1;
     std::string path;
     CSerialLink link;
     std::vector<std::string> reads;
@@ -100,6 +129,47 @@ TEST_F(pty_link, bytes_that_arrive_together_are_one_read_and_a_pause_ends_a_read
     ASSERT_TRUE(run_until([&] { return reads.size() == 2; }));
     run_for(20);
     EXPECT_EQ(reads, (std::vector<std::string>{"h:piece1", "piece2."}));
+}
+
+TEST_F(pty_link, a_whole_frame_is_a_read_at_once_and_bytes_after_it_are_the_next_read)
+{
+    using reads_t = std::vector<std::string>;
+    const std::uint8_t model[16] = {'C', 'V', 'L', '-', 'C', 'A', 'N', '2', '3', '2'};
+    const auto f1 = make_frame(CMD_REPLY, 1, model);
+    const auto f2 = make_frame(CMD_REPLY, 2, model);
+    const std::string frame(f1.begin(), f1.end());
+    const std::string second(f2.begin(), f2.end());
+    std::string no_frame = frame;
+    ++no_frame[20];  // checksum one too high
+
+    struct CASE {
+        const char* what;
+        std::vector<std::string> arrivals;  // each taken in by the link before the next is put
+        reads_t at_once;                    // reads handed on before the line falls quiet
+        reads_t after_quiet;
+    };
+    const CASE cases[] = {
+        {"a whole frame", {frame}, {frame}, {frame}},
+        // Bytes that follow a whole frame within the quiet time are the next read, not part
+        // of the frame's: the module sends nothing unasked after a reply.
+        {"text right after a whole frame", {frame, "text"}, {frame}, {frame, "text"}},
+        {"a second frame right after a whole frame", {frame, second}, {frame, second}, {frame, second}},
+        // Bytes arriving together with the frame's last bytes ride along as before.
+        {"a frame and text arriving together", {frame + "text"}, {}, {frame + "text"}},
+        {"two frames arriving together", {frame + second}, {}, {frame + second}},
+        {"23 bytes that are no frame", {no_frame}, {}, {no_frame}},
+    };
+    ASSERT_EQ(link.open_port(QString::fromStdString(path)), 0) << link.error_text().toStdString();
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        reads.clear();
+        for (const std::string& bytes : c.arrivals)
+            ASSERT_TRUE(put_and_take(bytes)) << "the link did not take the bytes in";
+        EXPECT_EQ(reads, c.at_once);
+        ASSERT_TRUE(run_until([&] { return reads.size() >= c.after_quiet.size(); }));
+        run_for(20);
+        EXPECT_EQ(reads, c.after_quiet);
+    }
 }
 
 TEST_F(pty_link, a_long_burst_is_cut_into_reads_of_1024_bytes)

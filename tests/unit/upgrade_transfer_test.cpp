@@ -244,7 +244,9 @@ TEST_F(upgrade_transfer_test, a_300_byte_image_goes_out_in_three_blocks_and_is_c
     EXPECT_EQ(last_sent(), command_frame(CMD_WRITE, UPG_CONFIRM, 1));
     EXPECT_TRUE(view.outcomes.empty());
 
+    EXPECT_TRUE(transfer.module_may_be_in_upgrade_mode());
     deliver(reply(UPG_CONFIRM));
+    EXPECT_FALSE(transfer.module_may_be_in_upgrade_mode());
     EXPECT_EQ(view.status(), "Upgrade success");
     EXPECT_EQ(port.line, MAIN_LINE);
     EXPECT_EQ(view.start_enabled, true);
@@ -548,6 +550,7 @@ TEST_F(upgrade_transfer_test, an_image_that_cannot_be_loaded_sends_nothing)
         EXPECT_EQ(view.outcomes, (std::vector<upgrade_outcome>{upgrade_outcome::image_refused}));
         EXPECT_FALSE(view.start_enabled.has_value());
         EXPECT_FALSE(step_timer_running());
+        EXPECT_FALSE(transfer.module_may_be_in_upgrade_mode()) << "nothing was sent";
     }
     EXPECT_TRUE(port.writes.empty());
 }

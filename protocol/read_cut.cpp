@@ -1,0 +1,19 @@
+#include "protocol/read_cut.hpp"
+
+#include "protocol/frame.hpp"
+#include "protocol/reassembler.hpp"
+
+namespace corvel {
+
+static_assert(READ_SIZE == reassembler::ASSEMBLY_SIZE, "the reassembler takes every read whole");
+
+std::size_t read_ending_now(const std::uint8_t* gathered, std::size_t n, read_end rule)
+{
+    if (n >= READ_SIZE)
+        return READ_SIZE;
+    if (rule == read_end::whole_frame && n == PROTO::SIZE && PROTO::verify(gathered, n))
+        return PROTO::SIZE;
+    return 0;
+}
+
+}  // namespace corvel
