@@ -16,9 +16,10 @@ constexpr std::string_view line_end = "\r\n";
 constexpr std::string_view line_end = "\n";
 #endif
 
-// The keys in file order. An integer key has number set, a text key text and its limit
-// in characters.
+// The keys in file order, each in its section. An integer key has number set, a text key
+// text and its limit in characters.
 struct KEY {
+    std::string_view section;
     std::string_view name;
     int SETTINGS::*number;
     std::string SETTINGS::*text;
@@ -26,16 +27,19 @@ struct KEY {
 };
 
 constexpr KEY keys[] = {
-    {"serial", &SETTINGS::serial, nullptr, 0},
-    {"bitrate", &SETTINGS::bitrate, nullptr, 0},
-    {"check", &SETTINGS::check, nullptr, 0},
-    {"len", &SETTINGS::len, nullptr, 0},
-    {"stop", &SETTINGS::stop, nullptr, 0},
-    {"path", nullptr, &SETTINGS::path, SETTINGS_TEXT_LIMIT},
-    {"name", nullptr, &SETTINGS::name, SETTINGS_TEXT_LIMIT},
-    {"english", nullptr, &SETTINGS::english, 1},
-    {"hexrev", &SETTINGS::hexrev, nullptr, 0},
-    {"hexsend", &SETTINGS::hexsend, nullptr, 0},
+    {SETTINGS_SECTION, "serial", &SETTINGS::serial, nullptr, 0},
+    {SETTINGS_SECTION, "bitrate", &SETTINGS::bitrate, nullptr, 0},
+    {SETTINGS_SECTION, "check", &SETTINGS::check, nullptr, 0},
+    {SETTINGS_SECTION, "len", &SETTINGS::len, nullptr, 0},
+    {SETTINGS_SECTION, "stop", &SETTINGS::stop, nullptr, 0},
+    {SETTINGS_SECTION, "path", nullptr, &SETTINGS::path, SETTINGS_TEXT_LIMIT},
+    {SETTINGS_SECTION, "name", nullptr, &SETTINGS::name, SETTINGS_TEXT_LIMIT},
+    {SETTINGS_SECTION, "english", nullptr, &SETTINGS::english, 1},
+    {SETTINGS_SECTION, "hexrev", &SETTINGS::hexrev, nullptr, 0},
+    {SETTINGS_SECTION, "hexsend", &SETTINGS::hexsend, nullptr, 0},
+    {CONSOLE_SECTION, "milliseconds", &SETTINGS::milliseconds, nullptr, 0},
+    {CONSOLE_SECTION, "history", &SETTINGS::history, nullptr, 0},
+    {CONSOLE_SECTION, "logfile", nullptr, &SETTINGS::log_file, SETTINGS_TEXT_LIMIT},
 };
 constexpr std::size_t key_count = std::size(keys);
 
@@ -104,24 +108,23 @@ SETTINGS parse_settings(std::string_view content)
         content.remove_prefix(bom.size());
 
     bool seen[key_count] = {};
-    bool in_section = false;
+    std::string_view section;  // the section the lines belong to, empty before any
     while (!content.empty()) {
         const auto end = content.find('\n');
         const std::string_view line = trim(content.substr(0, end));
         content.remove_prefix(end == std::string_view::npos ? content.size() : end + 1);
 
         if (!line.empty() && line.front() == '[') {
-            const std::string_view name = trim(line.substr(1, line.find(']', 1) - 1));
-            in_section = same_name(name, SETTINGS_SECTION);
+            section = trim(line.substr(1, line.find(']', 1) - 1));
             continue;
         }
         const auto equals = line.find('=');
-        if (!in_section || equals == std::string_view::npos)
+        if (section.empty() || equals == std::string_view::npos)
             continue;
         const std::string_view key = trim(line.substr(0, equals));
         const std::string_view value = trim(line.substr(equals + 1));
         std::size_t k = 0;
-        while (k < key_count && !same_name(key, keys[k].name))
+        while (k < key_count && !(same_name(section, keys[k].section) && same_name(key, keys[k].name)))
             ++k;
         if (k == key_count || seen[k])
             continue;  // not a key of ours, or not its first line
@@ -138,11 +141,21 @@ SETTINGS parse_settings(std::string_view content)
 
 std::string format_settings(const SETTINGS& settings)
 {
-    std::string out = "[";
-    out += SETTINGS_SECTION;
-    out += "]";
-    out += line_end;
+    const SETTINGS defaults;
+    const bool console_options = settings.milliseconds != defaults.milliseconds ||
+                                 settings.history != defaults.history || settings.log_file != defaults.log_file;
+    std::string out;
+    std::string_view section;
     for (const auto& key : keys) {
+        if (key.section == CONSOLE_SECTION && !console_options)
+            break;
+        if (key.section != section) {
+            section = key.section;
+            out += "[";
+            out += section;
+            out += "]";
+            out += line_end;
+        }
         out += key.name;
         out += '=';
         out += key.number != nullptr ? std::to_string(settings.*key.number) : settings.*key.text;

@@ -30,12 +30,20 @@ struct SETTINGS {
     std::string english = "c";  // language flag: "c" Chinese, anything else English
     int hexrev = 0;   // console shows received bytes in hexadecimal
     int hexsend = 0;  // console test data is hexadecimal
+
+    // The console's options beyond the classic ones, in a section of their own that is
+    // written only when one of them is set, so a file with the defaults stays as it always
+    // was, and tools that know only the first section are not disturbed.
+    int milliseconds = 0;  // the log's time suffix shows milliseconds
+    int history = 0;       // the send box remembers the texts sent (up and down arrows)
+    std::string log_file;  // every log entry is also appended to this file (empty: none)
 };
 
 inline constexpr std::string_view SETTINGS_SECTION = "*****************pc serial****************";
+inline constexpr std::string_view CONSOLE_SECTION = "console";
 inline constexpr std::string_view SETTINGS_FILE_NAME = "Quenby.ini";
 
-// path and name are cut to this many characters when read, "english" to one.
+// path, name and the log file are cut to this many characters when read, "english" to one.
 inline constexpr std::size_t SETTINGS_TEXT_LIMIT = 1023;
 
 // A settings file longer than this is not read at all (treated as missing).
@@ -44,7 +52,8 @@ inline constexpr std::size_t SETTINGS_FILE_LIMIT = 1024 * 1024;
 // Reads the values from the content of a settings file.
 SETTINGS parse_settings(std::string_view content);
 
-// The whole file that save_settings writes: the section, then the ten keys in order.
+// The whole file that save_settings writes: the section, then the ten keys in order; then
+// the console section with its three keys when one of them is set.
 std::string format_settings(const SETTINGS& settings);
 
 // Reads the settings file at file; a missing, unreadable or oversized file gives defaults.

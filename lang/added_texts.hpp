@@ -50,6 +50,14 @@ inline constexpr ADDED_TEXT TEXT_UPGRADE_INTERRUPTED{
     "升级中止，模块可能在115200波特率等待升级。继续：波特率选115200，再点固件升级→开始升级。\r\n",
     "Upgrade stopped; module may wait at 115200. To resume: Baudrate 115200, Firmware Upgrade.\r\n"};
 
+// The console's options beyond the classic ones.
+inline constexpr ADDED_TEXT CHECK_MILLISECONDS{"毫秒", "Milliseconds"};
+inline constexpr ADDED_TEXT CHECK_HISTORY{"发送历史(↑↓)", "History (↑↓)"};
+inline constexpr ADDED_TEXT CHECK_LOG_FILE{"记录到文件", "Log to file"};
+// The log file cannot be written; %1 is the file, %2 the system's reason.
+inline constexpr ADDED_TEXT TEXT_LOG_FILE_FAILED{"无法写入记录文件 %1（%2）。记录到文件已关闭。",
+                                                  "Cannot write the log file %1 (%2). Logging to a file is off."};
+
 // Accessible names of the controls that have no caption of their own.
 inline constexpr ADDED_TEXT NAME_FILTER_LIST{"滤波列表", "Filter list"};
 inline constexpr ADDED_TEXT NAME_STATUS_LINE{"状态", "Status"};

@@ -65,7 +65,7 @@ CONSOLE_SEND prepare_send(std::string_view gbk_text, bool hex_mode, std::span<st
 }
 
 std::string format_log_entry(const std::uint8_t* bytes, std::size_t n, char direction, bool hex_display,
-                             int hour, int minute, int second)
+                             int hour, int minute, int second, int millisecond)
 {
     std::string entry(direction == 'i' ? GBK_LABEL_INCOMING : GBK_LABEL_OUTGOING);
     entry.reserve(entry.size() + n * 3 + 32);
@@ -79,10 +79,45 @@ std::string format_log_entry(const std::uint8_t* bytes, std::size_t n, char dire
         }
     }
     char time[32];
-    std::snprintf(time, sizeof time, "%02d:%02d:%02d\r\n", hour, minute, second);
+    if (millisecond >= 0 && millisecond <= 999)
+        std::snprintf(time, sizeof time, "%02d:%02d:%02d.%03d\r\n", hour, minute, second, millisecond);
+    else
+        std::snprintf(time, sizeof time, "%02d:%02d:%02d\r\n", hour, minute, second);
     entry += GBK_TIME_WORD;
     entry += time;
     return entry;
+}
+
+}  // namespace corvel
+
+namespace corvel {
+
+void send_history::add(std::string text)
+{
+    if (!text.empty() && (texts_.empty() || texts_.back() != text)) {
+        texts_.push_back(std::move(text));
+        if (texts_.size() > HISTORY_LIMIT)
+            texts_.erase(texts_.begin());
+    }
+    position_ = texts_.size();
+    draft_.clear();
+}
+
+std::optional<std::string> send_history::older(const std::string& shown)
+{
+    if (position_ == 0)
+        return std::nullopt;
+    if (position_ == texts_.size())
+        draft_ = shown;
+    return texts_[--position_];
+}
+
+std::optional<std::string> send_history::newer()
+{
+    if (position_ >= texts_.size())
+        return std::nullopt;
+    ++position_;
+    return position_ == texts_.size() ? draft_ : texts_[position_];
 }
 
 }  // namespace corvel

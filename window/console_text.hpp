@@ -5,9 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvel {
 
@@ -50,8 +52,29 @@ CONSOLE_SEND prepare_send(std::string_view gbk_text, bool hex_mode,
 
 // One log entry as GBK bytes: the label of the direction ('i' incoming, anything else
 // outgoing), each byte as "%02X " when `hex_display`, else the byte itself (a zero byte adds
-// nothing), then " 时间: %02d:%02d:%02d\r\n" with the local time given.
+// nothing), then " 时间: %02d:%02d:%02d\r\n" with the local time given. With `millisecond`
+// 0..999 (the console's millisecond option) the time reads %02d:%02d:%02d.%03d.
 std::string format_log_entry(const std::uint8_t* bytes, std::size_t n, char direction, bool hex_display,
-                             int hour, int minute, int second);
+                             int hour, int minute, int second, int millisecond = -1);
+
+// The texts sent from the console, for the up and down arrows of the send box: the newest
+// last, a text sent twice in a row kept once, at most HISTORY_LIMIT texts.
+class send_history {
+public:
+    static constexpr std::size_t HISTORY_LIMIT = 50;
+
+    void add(std::string text);
+    // The text one step back (older) or forward (newer) from the one shown; `shown` is what
+    // the box holds now, kept as the draft when the walk starts, and given back after the
+    // newest. No value when there is no step to take.
+    std::optional<std::string> older(const std::string& shown);
+    std::optional<std::string> newer();
+    std::size_t size() const { return texts_.size(); }
+
+private:
+    std::vector<std::string> texts_;
+    std::size_t position_ = 0;  // texts_.size() while no walk runs
+    std::string draft_;
+};
 
 }  // namespace corvel

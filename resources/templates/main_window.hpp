@@ -27,6 +27,8 @@ enum : int {
     read_button = 1032, save_button = 1028, restart_button = 1030, factory_reset_button = 1029,
     console_fold = 1057, status_line = 1039, clear_button = 1054, hex_display_check = 1051,
     console_log = 1053, send_edit = 1055, send_button = 1056, hex_send_check = 1036,
+    // The console's options beyond the classic ones.
+    milliseconds_check = 2010, history_check = 2011, log_file_check = 2012, log_file_label = 2013,
 };
 
 }  // namespace corvel::main_controls
@@ -129,6 +131,10 @@ inline constexpr CONTROL_TEMPLATE controls[] = {
         // The test console band.
         {clear_button, k::push_button, 451, 349, 26, 14, {&lang::button_clear}, "clear_button", true},
         {hex_display_check, k::check_box, 480, 349, 30, 16, {nullptr, "HEX"}, "hex_display_check", true},
+        {milliseconds_check, k::check_box, 15, 350, 58, 13, {}, "milliseconds_check", true},
+        {history_check, k::check_box, 76, 350, 76, 13, {}, "history_check", true},
+        {log_file_check, k::check_box, 155, 350, 62, 13, {}, "log_file_check", true, log_file_label},
+        {log_file_label, k::label, 219, 351, 228, 10, {}, "log_file_label", true},
         {console_log, k::log, 15, 365, 489, 54, {}, "console_log"},
         {send_edit, k::edit, 15, 421, 407, 14, {}, "send_edit"},
         {send_button, k::push_button, 423, 421, 26, 14, {&lang::button_send}, "send_button"},

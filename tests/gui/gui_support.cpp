@@ -78,6 +78,12 @@ std::string linked_pty::take(int settle_ms)
     return got;
 }
 
+void linked_pty::put(const std::string& bytes)
+{
+    if (::write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+        QFAIL("the pseudo-terminal took not every byte");
+}
+
 std::unique_ptr<CCorvel_cfgDlg> make_window(const private_config& config)
 {
     return std::make_unique<CCorvel_cfgDlg>(nullptr, config.settings_file());

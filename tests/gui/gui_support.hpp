@@ -39,6 +39,8 @@ public:
     linked_pty& operator=(const linked_pty&) = delete;
     // Every byte the window has sent, after the event loop has run for `settle_ms`.
     std::string take(int settle_ms = 50);
+    // Bytes from the far end, as a module sends them.
+    void put(const std::string& bytes);
 
 private:
     int master_ = -1;

@@ -122,6 +122,34 @@ TEST(console_text, log_entries_are_gbk_with_label_bytes_and_time)
               incoming + "41 00 D6 D0 " + time_word + "00:00:00\r\n");
     EXPECT_EQ(format_log_entry(ab, 0, 'x', false, 12, 0, 1), outgoing + time_word + "12:00:01\r\n")
         << "any direction but 'i' is outgoing";
+    // The millisecond option.
+    EXPECT_EQ(format_log_entry(ab, 2, 'o', false, 8, 30, 5, 7), outgoing + "AB" + time_word + "08:30:05.007\r\n");
+    EXPECT_EQ(format_log_entry(ab, 2, 'o', false, 8, 30, 5, 999), outgoing + "AB" + time_word + "08:30:05.999\r\n");
+}
+
+TEST(console_text, the_send_history_walks_back_and_forth_and_keeps_the_draft)
+{
+    send_history history;
+    EXPECT_FALSE(history.older("draft").has_value()) << "nothing sent yet";
+    for (const char* sent : {"AT", "41 42", "41 42", "", "hello"})
+        history.add(sent);
+    EXPECT_EQ(history.size(), 3u) << "a repeat and an empty text are not kept";
+    EXPECT_EQ(history.older("typing"), "hello");
+    EXPECT_EQ(history.older("hello"), "41 42");
+    EXPECT_EQ(history.older("41 42"), "AT");
+    EXPECT_FALSE(history.older("AT").has_value());
+    EXPECT_EQ(history.newer(), "41 42");
+    EXPECT_EQ(history.newer(), "hello");
+    EXPECT_EQ(history.newer(), "typing") << "after the newest, the text that was being typed";
+    EXPECT_FALSE(history.newer().has_value());
+
+    for (std::size_t i = 0; i < send_history::HISTORY_LIMIT + 5; ++i)
+        history.add("text " + std::to_string(i));
+    EXPECT_EQ(history.size(), send_history::HISTORY_LIMIT);
+    std::string oldest;
+    while (const auto text = history.older(""))
+        oldest = *text;
+    EXPECT_EQ(oldest, "text 5");
 }
 
 }  // namespace

@@ -124,6 +124,30 @@ TEST_F(settings_file, every_value_reads_back_after_a_save)
     EXPECT_EQ(back.hexsend, 1);
 }
 
+TEST_F(settings_file, console_options_live_in_their_own_section_written_only_when_set)
+{
+    SETTINGS s;
+    s.history = 1;
+    ASSERT_TRUE(save_settings(file, s));
+    const std::string with_options = read();
+    EXPECT_EQ(with_options, format_settings(SETTINGS{}) + "[console]" + eol + "milliseconds=0" + eol + "history=1" +
+                                eol + "logfile=" + eol);
+    s.milliseconds = 1;
+    s.log_file = "/home/技术员/总线.log";
+    ASSERT_TRUE(save_settings(file, s));
+    const SETTINGS back = load_settings(file);
+    EXPECT_EQ(back.milliseconds, 1);
+    EXPECT_EQ(back.history, 1);
+    EXPECT_EQ(back.log_file, s.log_file);
+
+    // The same keys in the classic section are not the console's, and the other way round.
+    const SETTINGS crossed =
+        load_text(section() + "history=1" + eol + "[Console]" + eol + "hexrev=1" + eol + "MILLISECONDS=1" + eol);
+    EXPECT_EQ(crossed.history, 0);
+    EXPECT_EQ(crossed.hexrev, 0);
+    EXPECT_EQ(crossed.milliseconds, 1);
+}
+
 TEST_F(settings_file, integer_values_read_like_the_profile_functions)
 {
     struct {

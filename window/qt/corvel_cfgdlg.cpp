@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFile>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -160,6 +161,8 @@ void CCorvel_cfgDlg::connect_controls()
     connect(get<QScrollBar>(console_fold), &QScrollBar::actionTriggered, this, &CCorvel_cfgDlg::on_console_arrow);
     connect(button(send_button), &QPushButton::clicked, this, &CCorvel_cfgDlg::on_send);
     connect(get<QLineEdit>(send_edit), &QLineEdit::returnPressed, this, &CCorvel_cfgDlg::on_send);
+    control(send_edit)->installEventFilter(this);
+    connect(get<QCheckBox>(log_file_check), &QCheckBox::clicked, this, &CCorvel_cfgDlg::on_log_file_clicked);
     connect(button(clear_button), &QPushButton::clicked, this, &CCorvel_cfgDlg::on_clear);
     auto* ports = static_cast<CDropList*>(combo(port_list));
     connect(ports, &CDropList::popup_about_to_show, this, [this] { refresh_port_items(true); });
@@ -239,6 +242,10 @@ void CCorvel_cfgDlg::apply_settings(const SETTINGS& settings)
     language_flag_ = settings.english.empty() ? '\0' : settings.english[0];
     get<QCheckBox>(hex_display_check)->setChecked(settings.hexrev != 0);
     get<QCheckBox>(hex_send_check)->setChecked(settings.hexsend != 0);
+    get<QCheckBox>(milliseconds_check)->setChecked(settings.milliseconds != 0);
+    get<QCheckBox>(history_check)->setChecked(settings.history != 0);
+    if (!settings.log_file.empty() && settings.log_file != log_file_path())
+        start_log_file(settings.log_file);
 }
 
 SETTINGS CCorvel_cfgDlg::current_settings() const
@@ -254,6 +261,9 @@ SETTINGS CCorvel_cfgDlg::current_settings() const
     settings.english = std::string(1, language_flag_);
     settings.hexrev = get<QCheckBox>(hex_display_check)->isChecked() ? 1 : 0;
     settings.hexsend = get<QCheckBox>(hex_send_check)->isChecked() ? 1 : 0;
+    settings.milliseconds = get<QCheckBox>(milliseconds_check)->isChecked() ? 1 : 0;
+    settings.history = get<QCheckBox>(history_check)->isChecked() ? 1 : 0;
+    settings.log_file = log_file_path();
     return settings;
 }
 
@@ -417,6 +427,7 @@ void CCorvel_cfgDlg::on_window_close()
         port_.close_port();
     }
     save_settings(settings_file_, current_settings());
+    flush_log();  // the log file gets the last entries
 }
 
 }  // namespace corvel

@@ -25,9 +25,11 @@
 #include "protocol/rx_router.hpp"
 #include "upgrade/firmware_image.hpp"
 #include "upgrade/upgrade_view.hpp"
+#include "window/console_text.hpp"
 #include "window/qt/template_builder.hpp"
 
 class QAction;
+class QFile;
 class QComboBox;
 class QMenu;
 class QMenuBar;
@@ -57,6 +59,8 @@ public:
     CSerialLink& port() { return port_; }
     char language_flag() const { return language_flag_; }
     bool console_unfolded() const { return console_unfolded_; }
+    // The file the console log is also written to; empty when none.
+    std::string log_file_path() const;
 
     // Menu commands and handlers, as the menu and the buttons run them.
     void on_menu_english();
@@ -93,6 +97,7 @@ signals:
     void probe_finished(bool found, int rate);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -142,6 +147,9 @@ private:
     void on_send();
     void on_clear();
     void flush_log();
+    void on_log_file_clicked(bool checked);
+    bool start_log_file(const std::string& path);
+    void stop_log_file();
 
     template <class W>
     W* get(int id) const { return controls_.get<W>(id); }
@@ -175,7 +183,10 @@ private:
     QString pending_log_;  // log entries not yet shown; shown once per turn of the event loop
     bool log_flush_posted_ = false;
     bool clear_log_on_flush_ = false;
-    std::size_t log_length_ = 0;  // characters of the log, counting each entry's "\r\n" as two
+    std::size_t log_length_ = 0;
+    send_history history_;
+    std::unique_ptr<QFile> log_file_;  // the file the log also goes to, when one is chosen
+    QString pending_file_;            // entries not yet written to it  // characters of the log, counting each entry's "\r\n" as two
     bool closing_ = false;
 };
 

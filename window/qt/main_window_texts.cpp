@@ -136,6 +136,10 @@ void CCorvel_cfgDlg::apply_window_texts()
 
     set_widget_text(control(clear_button), qs(t.button_clear));
     set_widget_text(control(send_button), qs(t.button_send));
+    // The console's own options.
+    set_widget_text(control(milliseconds_check), qs(in_language(CHECK_MILLISECONDS, language_flag_)));
+    set_widget_text(control(history_check), qs(in_language(CHECK_HISTORY, language_flag_)));
+    set_widget_text(control(log_file_check), qs(in_language(CHECK_LOG_FILE, language_flag_)));
     refresh_accessible_names();
 }
 

@@ -1,0 +1,221 @@
+// The test console: what Send transmits and logs in each mode, what received data the log
+// shows, Clear and the capacity rule, entries appended once per turn of the event loop, and
+// the console's own options (millisecond times, the send history, the log file).
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <fstream>
+#include <sstream>
+
+#include "lang/added_texts.hpp"
+#include "protocol/frame.hpp"
+#include "resources/templates/main_window.hpp"
+#include "tests/gui/gui_support.hpp"
+#include "window/console_text.hpp"
+
+namespace corvel::test {
+
+using namespace main_controls;
+
+class console_test : public QObject {
+    Q_OBJECT
+
+    private_config* config_ = nullptr;
+    std::unique_ptr<linked_pty> pty_;
+    std::unique_ptr<CCorvel_cfgDlg> window_;
+
+    QLineEdit* send_box() const { return static_cast<QLineEdit*>(window_->control(send_edit)); }
+    QCheckBox* check(int id) const { return static_cast<QCheckBox*>(window_->control(id)); }
+    QString log() const
+    {
+        QTest::qWait(1);  // entries land once per turn of the event loop
+        return static_cast<QPlainTextEdit*>(window_->control(console_log))->toPlainText();
+    }
+    // Types a text and presses Send; gives what reached the line.
+    std::string send(const QString& text, bool hex)
+    {
+        check(hex_send_check)->setChecked(hex);
+        send_box()->setText(text);
+        static_cast<QPushButton*>(window_->control(send_button))->click();
+        return pty_->take();
+    }
+
+private slots:
+    void init()
+    {
+        config_ = new private_config;
+        config_->write_settings("bitrate=4\n");
+        pty_ = std::make_unique<linked_pty>(*config_);
+        window_ = make_window(*config_);
+        window_->show();
+        window_->on_open_close();
+        QVERIFY(window_->port().port_is_open());
+    }
+    void cleanup()
+    {
+        window_.reset();
+        pty_.reset();
+        delete config_;
+    }
+
+    void send_transmits_text_or_hexadecimal_bytes()
+    {
+        struct CASE {
+            const char* typed;
+            bool hex;
+            std::string sent;
+            const char* logged;  // the entry's bytes, text display; null: no entry
+        } cases[] = {
+            {"41 42 43", true, "ABC", "ABC"},
+            {"41 42 43", false, "41 42 43", "41 42 43"},
+            {"ABC", true, "\xAB\x0C", nullptr},  // logged, but not as readable text
+            {"7", true, "\x07", nullptr},
+            {"   ", true, "", nullptr},
+            {"   ", false, "   ", "   "},
+            {"", false, "", nullptr},
+            {"中文", false, "\xD6\xD0\xCE\xC4", "中文"},  // text goes out in GBK
+        };
+        for (const CASE& c : cases) {
+            static_cast<QPlainTextEdit*>(window_->control(console_log))->clear();
+            QCOMPARE(send(QString::fromUtf8(c.typed), c.hex), c.sent);
+            QCOMPARE(send_box()->text(), QString::fromUtf8(c.typed));  // the box keeps its text
+            if (c.logged != nullptr)
+                QVERIFY2(QRegularExpression(QStringLiteral("^发送：%1 时间: \\d\\d:\\d\\d:\\d\\d$")
+                                                .arg(QRegularExpression::escape(QString::fromUtf8(c.logged))))
+                             .match(log())
+                             .hasMatch(),
+                         qPrintable(log()));
+            else if (c.sent.empty())
+                QCOMPARE(log(), QString());
+        }
+    }
+
+    void the_hexadecimal_display_and_a_zero_byte()
+    {
+        check(hex_display_check)->setChecked(true);
+        send(QStringLiteral("41 00 42"), true);
+        QVERIFY2(QRegularExpression(QStringLiteral("^发送：41 00 42  时间: \\d\\d:\\d\\d:\\d\\d$")).match(log()).hasMatch(),
+                 qPrintable(log()));
+        check(hex_display_check)->setChecked(false);
+        send(QStringLiteral("41 00 42"), true);
+        QVERIFY2(log().split('\n').last().startsWith(QStringLiteral("发送：AB 时间: ")), qPrintable(log()));
+        QVERIFY(log().split('\n').first().startsWith(QStringLiteral("发送：41 00 42 ")));  // written as it was
+    }
+
+    void refused_input_sends_and_logs_nothing()
+    {
+        QCOMPARE(send(QStringLiteral("0x41"), true), std::string());
+        QCOMPARE(message_box_text(open_message_box(window_.get())), QStringLiteral("请输入十六进制数据"));
+        close_message_boxes(window_.get());
+
+        QCOMPARE(send(QString(SEND_BUFFER_SIZE + 1, QLatin1Char('x')), false), std::string());
+        QCOMPARE(message_box_text(open_message_box(window_.get())),
+                 QString::fromStdString(with_arguments(in_language(TEXT_SEND_TOO_LONG, 'c'), {"1025", "1024"})));
+        close_message_boxes(window_.get());
+        QCOMPARE(send(QString(2 * SEND_BUFFER_SIZE + 2, QLatin1Char('a')), true), std::string());
+        close_message_boxes(window_.get());
+        QCOMPARE(log(), QString());
+        // Exactly the send buffer goes out.
+        QCOMPARE(send(QString(SEND_BUFFER_SIZE, QLatin1Char('x')), false).size(), SEND_BUFFER_SIZE);
+    }
+
+    void sending_with_the_port_closed_still_logs()
+    {
+        window_->on_open_close();
+        QVERIFY(!window_->port().port_is_open());
+        send(QStringLiteral("AT"), false);
+        QCOMPARE(window_->control(status_line)->property("text").toString(),
+                 QStringLiteral("提示->串口未打开，请先打开串口！！！"));
+        QVERIFY(log().startsWith(QStringLiteral("发送：AT 时间: ")));
+    }
+
+    void received_text_is_logged_and_frames_are_not()
+    {
+        pty_->put("ping");  // (a piece starting with 'h' would be held as the start of a frame)
+        QTRY_VERIFY2(log().startsWith(QStringLiteral("接受：ping 时间: ")), qPrintable(log()));
+        const PROTO::bytes frame = make_frame(CMD_REPLY, 5, nullptr);
+        pty_->put(std::string(frame.begin(), frame.end()));
+        QTest::qWait(100);
+        QCOMPARE(log().count('\n'), 0);
+    }
+
+    void clear_and_the_capacity_rule()
+    {
+        const std::vector<std::uint8_t> kilobyte(1000, 'x');
+        for (int i = 0; i < 3; ++i)
+            window_->log_traffic(kilobyte.data(), kilobyte.size(), 'i');
+        QCOMPARE(static_cast<QPlainTextEdit*>(window_->control(console_log))->toPlainText(), QString());
+        QCOMPARE(log().count('\n'), 2);  // three entries in one turn of the event loop
+
+        static_cast<QPushButton*>(window_->control(clear_button))->click();
+        QCOMPARE(log(), QString());
+        window_->log_traffic(kilobyte.data(), 3, 'o');
+        QVERIFY(log().startsWith(QStringLiteral("发送：xxx")));
+
+        // However long the line floods, the log holds at most its capacity and an entry.
+        int longest = 0;
+        for (int i = 0; i < 2500; ++i) {
+            window_->log_traffic(kilobyte.data(), kilobyte.size(), 'i');
+            if (i % 100 == 0)
+                longest = std::max(longest, static_cast<int>(log().size()));
+        }
+        QVERIFY(longest > 900'000);
+        QVERIFY(longest <= static_cast<int>(CONSOLE_LOG_CAPACITY) + 1100);
+        QVERIFY(static_cast<int>(log().size()) <= static_cast<int>(CONSOLE_LOG_CAPACITY) + 1100);
+    }
+
+    void milliseconds_history_and_log_file_are_options_remembered_in_the_settings()
+    {
+        check(milliseconds_check)->setChecked(true);
+        send(QStringLiteral("ms"), false);
+        QVERIFY2(QRegularExpression(QStringLiteral("时间: \\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d$")).match(log()).hasMatch(),
+                 qPrintable(log()));
+
+        check(history_check)->setChecked(true);
+        send(QStringLiteral("first"), false);
+        send(QStringLiteral("second"), false);
+        send_box()->setText(QStringLiteral("draft"));
+        QTest::keyClick(send_box(), Qt::Key_Up);
+        QCOMPARE(send_box()->text(), QStringLiteral("second"));
+        QTest::keyClick(send_box(), Qt::Key_Up);
+        QCOMPARE(send_box()->text(), QStringLiteral("first"));
+        QTest::keyClick(send_box(), Qt::Key_Down);
+        QTest::keyClick(send_box(), Qt::Key_Down);
+        QCOMPARE(send_box()->text(), QStringLiteral("draft"));
+
+        window_->close();
+        std::string logfile = (config_->root() / "bus.log").string();
+        config_->write_settings("bitrate=4\n[console]\nmilliseconds=1\nhistory=1\nlogfile=" + logfile + "\n");
+        window_ = make_window(*config_);
+        QVERIFY(check(milliseconds_check)->isChecked());
+        QVERIFY(check(history_check)->isChecked());
+        QVERIFY(check(log_file_check)->isChecked());
+        QCOMPARE(window_->log_file_path(), logfile);
+        window_->log_traffic(reinterpret_cast<const std::uint8_t*>("to the file"), 11, 'o');
+        window_->log_traffic(reinterpret_cast<const std::uint8_t*>("and more"), 8, 'i');
+        QTest::qWait(1);
+        std::ifstream in(logfile);
+        std::stringstream written;
+        written << in.rdbuf();
+        QVERIFY2(QRegularExpression(QStringLiteral("^发送：to the file 时间: [0-9:.]{12}\n接受：and more 时间: [0-9:.]{12}\n$"))
+                     .match(QString::fromStdString(written.str()))
+                     .hasMatch(),
+                 written.str().c_str());
+
+        // A log file that cannot be written: said so, and the option is off.
+        window_->close();
+        config_->write_settings("[console]\nlogfile=/proc/no/such/folder/bus.log\n");
+        window_ = make_window(*config_);
+        QVERIFY(!check(log_file_check)->isChecked());
+        QVERIFY(message_box_text(open_message_box(window_.get())).contains(QStringLiteral("/proc/no/such/folder/bus.log")));
+    }
+};
+
+}  // namespace corvel::test
+
+QTEST_MAIN(corvel::test::console_test)
+#include "console_test.moc"
