@@ -4,15 +4,26 @@
 //      needs a display (run it under xvfb-run);
 //   2. a full read and a full save driven through the window's buttons against the paced
 //      virtual module: the time beyond the line time, per exchange (target <= 1 ms);
-//   3. the resident memory of the process holding the window after a read (target < 60 MB).
+//   3. the resident memory of the process holding the window after a read (target < 60 MB);
+//   4. a 64 KiB firmware upgrade through the upgrade window against the paced virtual module,
+//      against the line time of every frame both ways (target within 10 %);
+//   5. a console flood: the virtual module streams text (no frames) at 1,024,000 bit/s for
+//      10 s; the window's event-loop delay (the lateness of a 10 ms timer, p99 under 50 ms),
+//      the processor time of the process (under 50 % of one core) and its memory (bounded).
 //
 //   window_bench [runs]     (default 10)
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -27,6 +38,8 @@
 
 #include "protocol/frame.hpp"
 #include "resources/templates/main_window.hpp"
+#include "resources/templates/upgrade_window.hpp"
+#include "upgrade/qt/upgrade_dialog.hpp"
 #include "tests/gui/attached_module.hpp"
 #include "tests/gui/gui_support.hpp"
 
@@ -149,6 +162,111 @@ bool bench_exchanges(int baud, int runs, bool report_memory)
     return true;
 }
 
+bool bench_upgrade(std::size_t kib)
+{
+    test::private_config config;
+    const std::filesystem::path image = config.root() / "firmware.bin";
+    {
+        std::string content(kib * 1024, '\0');
+        for (std::size_t i = 0; i < content.size(); ++i)
+            content[i] = static_cast<char>(i * 7 + i / 251);
+        content.replace(3, FIRMWARE_MARKER.size(), FIRMWARE_MARKER);
+        std::ofstream(image, std::ios::binary) << content;
+    }
+    // The main line at the transfer rate, so that every frame's line time is at 115200.
+    config.write_settings("bitrate=10\npath=" + image.string() + "\nname=firmware.bin\n");
+    test::attached_module module({"--baud", "115200"});
+    if (!module.started())
+        return false;
+    auto window = test::make_window(config);
+    window->show();
+    if (!test::open_port(*window))
+        return false;
+    window->on_menu_upgrade();
+    upgrade& dialog = window->upgrade_window();
+    QSignalSpy ended(&dialog, &upgrade::ended);
+    QElapsedTimer t;
+    t.start();
+    dialog.controls().get<QPushButton>(upgrade_controls::start_button)->click();
+    if (!ended.wait(600000) || ended.first().at(0).value<upgrade_outcome>() != upgrade_outcome::succeeded)
+        return false;
+    const double pauses = (upgrade_transfer::REOPEN_PAUSE_MS + upgrade_transfer::LINE_SWITCH_PAUSE_MS) / 1000.0;
+    const double measured = static_cast<double>(t.nsecsElapsed()) / 1e9 - pauses;
+    const std::size_t blocks = kib * 1024 / BLOCK_SIZE + 1;
+    const std::size_t sent = 4 * PROTO::SIZE + blocks * PROTO1::SIZE;  // enter, begin, checksum, confirm
+    const std::size_t received = (blocks + 4) * PROTO::SIZE;
+    const double line_s = static_cast<double>(sent + received) * 10.0 / TRANSFER_BAUD;
+    std::printf("upgrade of %zu KiB through the window: %.3f s without the start's pauses; line time %.3f s; "
+                "ratio %.3f (target <= 1.10)\n",
+                kib, measured, line_s, measured / line_s);
+    dialog.reject();
+    window->close();
+    return true;
+}
+
+double cpu_seconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+bool bench_flood(int seconds)
+{
+    test::private_config config;
+    config.write_settings("bitrate=16\n");  // 1024000
+    // Text without 'h', so that no read can look like the start of a frame.
+    test::attached_module module({"--baud", "1024000", "--flood=CAN 123 [8] 01 02 03 04 05 06 07 08; "});
+    if (!module.started())
+        return false;
+    auto window = test::make_window(config);
+    window->show();
+    window->unfold_console();
+    if (!test::open_port(*window))
+        return false;
+    auto* log = static_cast<QPlainTextEdit*>(window->control(main_controls::console_log));
+
+    // A 10 ms timer measures how late the event loop serves it.
+    std::vector<double> lateness_ms;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = clock.nsecsElapsed();
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        lateness_ms.push_back(std::max(0.0, static_cast<double>(now - last) / 1e6 - 10.0));
+        last = now;
+    });
+    const double memory_before = resident_mb();
+    double memory_peak = memory_before;
+    std::size_t log_peak = 0;
+    QTimer sample;
+    QObject::connect(&sample, &QTimer::timeout, [&] {
+        memory_peak = std::max(memory_peak, resident_mb());
+        log_peak = std::max(log_peak, static_cast<std::size_t>(log->document()->characterCount()));
+    });
+    const double cpu_before = cpu_seconds();
+    tick.start(10);
+    sample.start(250);
+    QEventLoop loop;
+    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    tick.stop();
+    sample.stop();
+    const double cpu = cpu_seconds() - cpu_before;
+    std::sort(lateness_ms.begin(), lateness_ms.end());
+    const double p99 = lateness_ms.empty() ? -1 : lateness_ms[lateness_ms.size() * 99 / 100];
+    std::printf("flood at 1024000 bit/s for %d s: event-loop delay p99 %.1f ms, max %.1f ms over %zu ticks "
+                "(target p99 < 50 ms); processor %.1f %% of one core (target < 50 %%); resident memory %.1f MB "
+                "before, %.1f MB at most (bounded); the log held at most %zu characters\n",
+                seconds, p99, lateness_ms.empty() ? -1 : lateness_ms.back(), lateness_ms.size(),
+                cpu / seconds * 100.0, memory_before, memory_peak, log_peak);
+    window->close();
+    return log_peak > 0;
+}
+
 }  // namespace
 }  // namespace corvel
 
@@ -159,6 +277,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     corvel::bench_start_up(runs);
-    const bool ok = corvel::bench_exchanges(115200, runs, true) && corvel::bench_exchanges(9600, runs, false);
+    const bool ok = corvel::bench_exchanges(115200, runs, true) && corvel::bench_exchanges(9600, runs, false) &&
+                    corvel::bench_upgrade(64) && corvel::bench_flood(10);
     return ok ? 0 : 1;
 }

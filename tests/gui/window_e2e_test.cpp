@@ -1,16 +1,21 @@
 // The real window against the virtual module over a pseudo-terminal: open with AUTO, read,
 // see the module's configuration in the controls, change a few values, save, and find
-// exactly those changes in the module, the fields the window does not show unchanged.
+// exactly those changes in the module, the fields the window does not show unchanged; and a
+// custom bit timing set in its dialog that a save carries to the module.
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTest>
 
+#include "resources/templates/custom_baud.hpp"
 #include "resources/templates/filter_editor.hpp"
 #include "resources/templates/main_window.hpp"
 #include "tests/gui/attached_module.hpp"
 #include "tests/gui/gui_support.hpp"
+#include "timing/bit_timing.hpp"
+#include "timing/qt/custom_baud_dialog.hpp"
 #include "window/qt/filter_editor.hpp"
 
 namespace corvel::test {
@@ -98,6 +103,54 @@ private slots:
         expected.filters[2] = {1, 0x321, 0x7FF};
         expected.filters[3] = {};
         QCOMPARE(module.saved_configuration(), expected);
+        window->close();
+    }
+
+    void a_custom_timing_set_in_its_dialog_reaches_the_module()
+    {
+        private_config config;
+        config.write_settings("bitrate=4\n");  // the module's factory rate, 9600
+        attached_module module;
+        QVERIFY(module.started());
+        auto window = make_window(config);
+        window->show();
+        QVERIFY(open_port(*window));
+        QVERIFY(run_command(*window, read_button));
+        // The module's factory configuration, as the window read it.
+        DEVICE_PARAMS before = window->session().params();
+
+        // The custom item, then the dialog: a wanted rate of 500 kbit/s and its suggestion.
+        auto* rates = static_cast<QComboBox*>(window->control(can_rate_list));
+        rates->setCurrentIndex(16);
+        emit rates->activated(16);
+        static_cast<QPushButton*>(window->control(custom_rate_button))->click();
+        self* dialog = window->findChild<self*>();
+        QVERIFY(dialog != nullptr && dialog->isVisible());
+        auto* expected_rate = dialog->controls().get<QLineEdit>(custom_baud_controls::expected_edit);
+        expected_rate->clear();
+        QTest::keyClicks(expected_rate, QStringLiteral("500"));
+        if (dialog->controls().widget(custom_baud_controls::use_suggestion_button)->isVisible())
+            dialog->controls().get<QPushButton>(custom_baud_controls::use_suggestion_button)->click();
+        const QString shown = dialog->controls().widget(custom_baud_controls::actual_label)->property("text").toString();
+        QCOMPARE(shown, QStringLiteral("500.000 kbps"));
+        dialog->controls().get<QPushButton>(custom_baud_controls::ok_button)->click();
+        QCOMPARE(window->control(custom_rate_label)->property("text").toString(), QStringLiteral("500.00k bps"));
+        const BIT_TIMING chosen = bit_timing_of(window->session().params());
+
+        QVERIFY(run_command(*window, save_button));
+        DEVICE_PARAMS expected = before;
+        expected.can_rate_code = CUSTOM_RATE_CODE;
+        store_bit_timing(expected, chosen);
+        // The saved configuration holds no identity, and the register view is never written.
+        DEVICE_PARAMS saved = module.saved_configuration();
+        for (DEVICE_PARAMS* record : {&expected, &saved}) {
+            record->model.clear();
+            record->fw_version.clear();
+            record->serial_no = {};
+            record->register_view = 0;
+        }
+        QCOMPARE(saved, expected);
+        QCOMPARE(*bit_rate_kbps(bit_timing_of(module.saved_configuration())), 500.0f);
         window->close();
     }
 };
