@@ -25,6 +25,7 @@
 #include "window/qt/filter_editor.hpp"
 #include "window/qt/message_box.hpp"
 #include "window/qt/pictures.hpp"
+#include "window/qt/system_menu.hpp"
 
 namespace corvel {
 
@@ -172,6 +173,7 @@ void CCorvel_cfgDlg::connect_controls()
 void CCorvel_cfgDlg::on_init_dialog()
 {
     ensure_settings_directory();
+    add_system_menu_about(this);
     setWindowIcon(picture_icon(picture::window_icon));
     filter_type_names_ = &filter_type_names_cn;
     // First reading: the lists are still empty, so only the language, the console's check
@@ -396,6 +398,17 @@ void CCorvel_cfgDlg::set_window_height(int client_bottom)
     client_->setFixedHeight(client_bottom);
     layout()->activate();  // the window follows at once, not at the next layout pass
 }
+
+#ifdef Q_OS_WIN
+bool CCorvel_cfgDlg::nativeEvent(const QByteArray& event_type, void* message, qintptr* result)
+{
+    if (system_menu_about_event(message, [this] { on_about(); })) {
+        *result = 0;
+        return true;
+    }
+    return QDialog::nativeEvent(event_type, message, result);
+}
+#endif
 
 void CCorvel_cfgDlg::keyPressEvent(QKeyEvent* event)
 {

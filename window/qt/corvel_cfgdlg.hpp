@@ -98,6 +98,9 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+#ifdef Q_OS_WIN
+    bool nativeEvent(const QByteArray& event_type, void* message, qintptr* result) override;
+#endif
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
