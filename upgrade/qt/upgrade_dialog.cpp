@@ -37,7 +37,14 @@ upgrade::upgrade(QWidget* parent, link& port, timer_service& timers, upgrade_hos
     controls_.get<QLabel>(status_label)->setTextFormat(Qt::PlainText);
 }
 
-upgrade::~upgrade() { transfer_.abandon(); }
+upgrade::~upgrade()
+{
+    // Its widgets (the file dialog among them) go after its members: nothing of theirs
+    // reaches it any more.
+    for (QObject* child : findChildren<QObject*>())
+        QObject::disconnect(child, nullptr, this, nullptr);
+    transfer_.abandon();
+}
 
 void upgrade::open_window(char language_flag)
 {

@@ -109,6 +109,11 @@ CCorvel_cfgDlg::CCorvel_cfgDlg(QWidget* parent, std::optional<std::filesystem::p
 
 CCorvel_cfgDlg::~CCorvel_cfgDlg()
 {
+    // The widgets outlive this class's members (the base class deletes them), and some say
+    // things as they go (a drop-down list hides its open list): nothing reaches this window
+    // from them any more.
+    for (QObject* child : findChildren<QObject*>())
+        QObject::disconnect(child, nullptr, this, nullptr);
     // The windows and the session stop their timers before the timer service and the link go.
     delete upgrade_window_;
     upgrade_window_ = nullptr;
