@@ -13,8 +13,8 @@ if(NOT TARGET corvel-cfg OR NOT TARGET corvel OR NOT TARGET corvel-vmodule OR CO
   return()  # a build without the Qt programs, or a sanitizer build, installs nothing
 endif()
 
-set(CMAKE_INSTALL_DOCDIR "share/doc/corvel-cfg" CACHE PATH "Documentation folder (Debian: the package's name)")
 include(GNUInstallDirs)
+set(CORVEL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/corvel-cfg)  # Debian: named as the package
 
 set(CORVEL_SCREENSHOTS_URL "https://corvel-cfg.invalid/docs/images" CACHE STRING
     "Web address where the pictures of docs/images are published (named in the AppStream metainfo)")
@@ -89,8 +89,8 @@ install(TARGETS corvel-cfg corvel corvel-vmodule RUNTIME DESTINATION ${CMAKE_INS
 install(FILES ${_linux}/corvel-cfg.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
 install(FILES ${_icon_svg} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps)
 install(FILES ${_out}/org.velmora.corvel_cfg.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
-install(FILES ${CMAKE_SOURCE_DIR}/docs/user-guide.md ${_linux}/README.Debian DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/images DESTINATION ${CMAKE_INSTALL_DOCDIR} FILES_MATCHING PATTERN "*.png")
+install(FILES ${CMAKE_SOURCE_DIR}/docs/user-guide.md ${_linux}/README.Debian DESTINATION ${CORVEL_DOCDIR})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/images DESTINATION ${CORVEL_DOCDIR} FILES_MATCHING PATTERN "*.png")
 
 # The Debian package.
 set(CPACK_GENERATOR DEB)
@@ -98,15 +98,19 @@ set(CPACK_PACKAGE_NAME corvel-cfg)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "configuration tool for CAN-bus to serial-port converter modules")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Corvel_cfg configures a CAN-bus to serial-port converter module over a serial port: it opens the port "
-    "at a fixed rate or probes 16 rates until the module answers, reads the module's identity and whole "
-    "configuration (serial side, CAN rate or custom bit timing, CAN id, frame type, 14 acceptance filters, "
-    "conversion rules), writes it back, restarts or factory-resets the module, replaces its firmware and "
-    "sends test data in a console. Every text exists in Chinese and English.\n"
-    "The package holds the window (corvel-cfg), the same tool on the command line with the configuration "
-    "as JSON (corvel), and a converter module in software for trying them without hardware (corvel-vmodule).")
-string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+# Lines as Debian shows them: under 80 characters, paragraphs parted by a line of its own.
+set(CPACK_PACKAGE_DESCRIPTION [[
+Corvel_cfg configures a CAN-bus to serial-port converter module over a serial
+port: it opens the port at a fixed rate or probes 16 rates until the module
+answers, reads the module's identity and whole configuration (serial side, CAN
+rate or custom bit timing, CAN id, frame type, 14 acceptance filters,
+conversion rules), writes it back, restarts or factory-resets the module,
+replaces its firmware and sends test data in a console. Every text exists in
+Chinese and English.
+
+The package holds the window (corvel-cfg), the same tool on the command line
+with the configuration as JSON (corvel), and a converter module in software
+for trying them without hardware (corvel-vmodule).]])
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CORVEL_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
