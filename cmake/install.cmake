@@ -116,8 +116,10 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CORVEL_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Qt loads its platform plugin at run time, so shlibdeps cannot see it: without the xcb plugin
-# (qt6-qpa-plugins) the window cannot start on an X11 or XWayland desktop.
+# Qt loads its platform plugins at run time, so shlibdeps cannot see them. On Debian 12 the xcb
+# plugin that the window needs on an X11 or XWayland desktop comes with libqt6gui6 (found by
+# shlibdeps), which only recommends qt6-qpa-plugins, the package of Qt's further platform plugins;
+# naming it keeps the window startable where a Qt packaging moves plugins there.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei")  # the Chinese texts
 set(CPACK_STRIP_FILES ON)
