@@ -128,9 +128,8 @@ bool bench_exchanges(int baud, int runs, bool report_memory)
     test::attached_module module({"--baud", std::to_string(baud)});
     if (!module.started())
         return false;
-    auto window = test::make_window(config);
-    window->show();
-    if (!test::open_port(*window))
+    auto window = test::open_window(config);
+    if (!window)
         return false;
     struct KIND {
         const char* name;
@@ -166,21 +165,14 @@ bool bench_upgrade(std::size_t kib)
 {
     test::private_config config;
     const std::filesystem::path image = config.root() / "firmware.bin";
-    {
-        std::string content(kib * 1024, '\0');
-        for (std::size_t i = 0; i < content.size(); ++i)
-            content[i] = static_cast<char>(i * 7 + i / 251);
-        content.replace(3, FIRMWARE_MARKER.size(), FIRMWARE_MARKER);
-        std::ofstream(image, std::ios::binary) << content;
-    }
+    test::write_file(image, test::test_firmware_image(kib * 1024));
     // The main line at the transfer rate, so that every frame's line time is at 115200.
     config.write_settings("bitrate=10\npath=" + image.string() + "\nname=firmware.bin\n");
     test::attached_module module({"--baud", "115200"});
     if (!module.started())
         return false;
-    auto window = test::make_window(config);
-    window->show();
-    if (!test::open_port(*window))
+    auto window = test::open_window(config);
+    if (!window)
         return false;
     window->on_menu_upgrade();
     upgrade& dialog = window->upgrade_window();
@@ -220,11 +212,10 @@ bool bench_flood(int seconds)
     test::attached_module module({"--baud", "1024000", "--flood=CAN 123 [8] 01 02 03 04 05 06 07 08; "});
     if (!module.started())
         return false;
-    auto window = test::make_window(config);
-    window->show();
-    window->unfold_console();
-    if (!test::open_port(*window))
+    auto window = test::open_window(config);
+    if (!window)
         return false;
+    window->unfold_console();
     auto* log = static_cast<QPlainTextEdit*>(window->control(main_controls::console_log));
 
     // A 10 ms timer measures how late the event loop serves it.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "app/settings.hpp"
+#include "tests/gui/gui_support.hpp"
 #include "tools/vmodule/state_file.hpp"
 #include "window/qt/corvel_cfgdlg.hpp"
 
@@ -42,6 +43,15 @@ DEVICE_PARAMS attached_module::saved_configuration() const
     std::string error;
     load_state(state_file().string(), params, error);
     return params;
+}
+
+std::unique_ptr<CCorvel_cfgDlg> open_window(const private_config& config)
+{
+    auto window = make_window(config);
+    window->show();
+    if (!open_port(*window))
+        return nullptr;
+    return window;
 }
 
 bool open_port(CCorvel_cfgDlg& window, int timeout_ms)

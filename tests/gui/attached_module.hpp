@@ -20,6 +20,8 @@ class CCorvel_cfgDlg;
 
 namespace corvel::test {
 
+class private_config;
+
 class attached_module {
 public:
     // Starts the module with these options (plus --link COM1 and a state file). The
@@ -39,6 +41,10 @@ private:
     bool had_ports_ = false;
     std::unique_ptr<module_process> process_;
 };
+
+// The main window of a private configuration, shown, with its port opened (and, with
+// "AUTO", the module found); null when that failed.
+std::unique_ptr<CCorvel_cfgDlg> open_window(const private_config& config);
 
 // Clicks the open button and waits (at most `timeout_ms`) for the port to be open and, with
 // "AUTO" chosen, for the probe to end; true when the module answered or the rate is fixed.

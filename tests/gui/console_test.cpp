@@ -24,43 +24,32 @@ using namespace main_controls;
 class console_test : public QObject {
     Q_OBJECT
 
-    private_config* config_ = nullptr;
-    std::unique_ptr<linked_pty> pty_;
-    std::unique_ptr<CCorvel_cfgDlg> window_;
+    std::unique_ptr<window_on_pty> setup_;
+    CCorvel_cfgDlg* window() const { return setup_->window.get(); }
 
-    QLineEdit* send_box() const { return static_cast<QLineEdit*>(window_->control(send_edit)); }
-    QCheckBox* check(int id) const { return static_cast<QCheckBox*>(window_->control(id)); }
+    QLineEdit* send_box() const { return static_cast<QLineEdit*>(window()->control(send_edit)); }
+    QCheckBox* check(int id) const { return static_cast<QCheckBox*>(window()->control(id)); }
     QString log() const
     {
         QTest::qWait(1);  // entries land once per turn of the event loop
-        return static_cast<QPlainTextEdit*>(window_->control(console_log))->toPlainText();
+        return static_cast<QPlainTextEdit*>(window()->control(console_log))->toPlainText();
     }
     // Types a text and presses Send; gives what reached the line.
     std::string send(const QString& text, bool hex)
     {
         check(hex_send_check)->setChecked(hex);
         send_box()->setText(text);
-        static_cast<QPushButton*>(window_->control(send_button))->click();
-        return pty_->take();
+        static_cast<QPushButton*>(window()->control(send_button))->click();
+        return setup_->pty.take();
     }
 
 private slots:
     void init()
     {
-        config_ = new private_config;
-        config_->write_settings("bitrate=4\n");
-        pty_ = std::make_unique<linked_pty>(*config_);
-        window_ = make_window(*config_);
-        window_->show();
-        window_->on_open_close();
-        QVERIFY(window_->port().port_is_open());
+        setup_ = std::make_unique<window_on_pty>("bitrate=4\n", true);
+        QVERIFY(window()->port().port_is_open());
     }
-    void cleanup()
-    {
-        window_.reset();
-        pty_.reset();
-        delete config_;
-    }
+    void cleanup() { setup_.reset(); }
 
     void send_transmits_text_or_hexadecimal_bytes()
     {
@@ -80,7 +69,7 @@ private slots:
             {"中文", false, "\xD6\xD0\xCE\xC4", "中文"},  // text goes out in GBK
         };
         for (const CASE& c : cases) {
-            static_cast<QPlainTextEdit*>(window_->control(console_log))->clear();
+            static_cast<QPlainTextEdit*>(window()->control(console_log))->clear();
             QCOMPARE(send(QString::fromUtf8(c.typed), c.hex), c.sent);
             QCOMPARE(send_box()->text(), QString::fromUtf8(c.typed));  // the box keeps its text
             if (c.logged != nullptr)
@@ -109,15 +98,15 @@ private slots:
     void refused_input_sends_and_logs_nothing()
     {
         QCOMPARE(send(QStringLiteral("0x41"), true), std::string());
-        QCOMPARE(message_box_text(open_message_box(window_.get())), QStringLiteral("请输入十六进制数据"));
-        close_message_boxes(window_.get());
+        QCOMPARE(message_box_text(open_message_box(window())), QStringLiteral("请输入十六进制数据"));
+        close_message_boxes(window());
 
         QCOMPARE(send(QString(SEND_BUFFER_SIZE + 1, QLatin1Char('x')), false), std::string());
-        QCOMPARE(message_box_text(open_message_box(window_.get())),
+        QCOMPARE(message_box_text(open_message_box(window())),
                  QString::fromStdString(with_arguments(in_language(TEXT_SEND_TOO_LONG, 'c'), {"1025", "1024"})));
-        close_message_boxes(window_.get());
+        close_message_boxes(window());
         QCOMPARE(send(QString(2 * SEND_BUFFER_SIZE + 2, QLatin1Char('a')), true), std::string());
-        close_message_boxes(window_.get());
+        close_message_boxes(window());
         QCOMPARE(log(), QString());
         // Exactly the send buffer goes out.
         QCOMPARE(send(QString(SEND_BUFFER_SIZE, QLatin1Char('x')), false).size(), SEND_BUFFER_SIZE);
@@ -125,20 +114,20 @@ private slots:
 
     void sending_with_the_port_closed_still_logs()
     {
-        window_->on_open_close();
-        QVERIFY(!window_->port().port_is_open());
+        window()->on_open_close();
+        QVERIFY(!window()->port().port_is_open());
         send(QStringLiteral("AT"), false);
-        QCOMPARE(window_->control(status_line)->property("text").toString(),
+        QCOMPARE(window()->control(status_line)->property("text").toString(),
                  QStringLiteral("提示->串口未打开，请先打开串口！！！"));
         QVERIFY(log().startsWith(QStringLiteral("发送：AT 时间: ")));
     }
 
     void received_text_is_logged_and_frames_are_not()
     {
-        pty_->put("ping");  // (a piece starting with 'h' would be held as the start of a frame)
+        setup_->pty.put("ping");  // (a piece starting with 'h' would be held as the start of a frame)
         QTRY_VERIFY2(log().startsWith(QStringLiteral("接受：ping 时间: ")), qPrintable(log()));
         const PROTO::bytes frame = make_frame(CMD_REPLY, 5, nullptr);
-        pty_->put(std::string(frame.begin(), frame.end()));
+        setup_->pty.put(std::string(frame.begin(), frame.end()));
         QTest::qWait(100);
         QCOMPARE(log().count('\n'), 0);
     }
@@ -147,19 +136,19 @@ private slots:
     {
         const std::vector<std::uint8_t> kilobyte(1000, 'x');
         for (int i = 0; i < 3; ++i)
-            window_->log_traffic(kilobyte.data(), kilobyte.size(), 'i');
-        QCOMPARE(static_cast<QPlainTextEdit*>(window_->control(console_log))->toPlainText(), QString());
+            window()->log_traffic(kilobyte.data(), kilobyte.size(), 'i');
+        QCOMPARE(static_cast<QPlainTextEdit*>(window()->control(console_log))->toPlainText(), QString());
         QCOMPARE(log().count('\n'), 2);  // three entries in one turn of the event loop
 
-        static_cast<QPushButton*>(window_->control(clear_button))->click();
+        static_cast<QPushButton*>(window()->control(clear_button))->click();
         QCOMPARE(log(), QString());
-        window_->log_traffic(kilobyte.data(), 3, 'o');
+        window()->log_traffic(kilobyte.data(), 3, 'o');
         QVERIFY(log().startsWith(QStringLiteral("发送：xxx")));
 
         // However long the line floods, the log holds at most its capacity and an entry.
         int longest = 0;
         for (int i = 0; i < 2500; ++i) {
-            window_->log_traffic(kilobyte.data(), kilobyte.size(), 'i');
+            window()->log_traffic(kilobyte.data(), kilobyte.size(), 'i');
             if (i % 100 == 0)
                 longest = std::max(longest, static_cast<int>(log().size()));
         }
@@ -187,16 +176,16 @@ private slots:
         QTest::keyClick(send_box(), Qt::Key_Down);
         QCOMPARE(send_box()->text(), QStringLiteral("draft"));
 
-        window_->close();
-        std::string logfile = (config_->root() / "bus.log").string();
-        config_->write_settings("bitrate=4\n[console]\nmilliseconds=1\nhistory=1\nlogfile=" + logfile + "\n");
-        window_ = make_window(*config_);
+        window()->close();
+        std::string logfile = (setup_->config.root() / "bus.log").string();
+        setup_->config.write_settings("bitrate=4\n[console]\nmilliseconds=1\nhistory=1\nlogfile=" + logfile + "\n");
+        setup_->window = make_window(setup_->config);
         QVERIFY(check(milliseconds_check)->isChecked());
         QVERIFY(check(history_check)->isChecked());
         QVERIFY(check(log_file_check)->isChecked());
-        QCOMPARE(window_->log_file_path(), logfile);
-        window_->log_traffic(reinterpret_cast<const std::uint8_t*>("to the file"), 11, 'o');
-        window_->log_traffic(reinterpret_cast<const std::uint8_t*>("and more"), 8, 'i');
+        QCOMPARE(window()->log_file_path(), logfile);
+        window()->log_traffic(reinterpret_cast<const std::uint8_t*>("to the file"), 11, 'o');
+        window()->log_traffic(reinterpret_cast<const std::uint8_t*>("and more"), 8, 'i');
         QTest::qWait(1);
         std::ifstream in(logfile);
         std::stringstream written;
@@ -207,11 +196,11 @@ private slots:
                  written.str().c_str());
 
         // A log file that cannot be written: said so, and the option is off.
-        window_->close();
-        config_->write_settings("[console]\nlogfile=/proc/no/such/folder/bus.log\n");
-        window_ = make_window(*config_);
+        window()->close();
+        setup_->config.write_settings("[console]\nlogfile=/proc/no/such/folder/bus.log\n");
+        setup_->window = make_window(setup_->config);
         QVERIFY(!check(log_file_check)->isChecked());
-        QVERIFY(message_box_text(open_message_box(window_.get())).contains(QStringLiteral("/proc/no/such/folder/bus.log")));
+        QVERIFY(message_box_text(open_message_box(window())).contains(QStringLiteral("/proc/no/such/folder/bus.log")));
     }
 };
 

@@ -12,7 +12,6 @@
 #include <QTest>
 
 #include <cstdio>
-#include <fstream>
 
 #include "resources/templates/custom_baud.hpp"
 #include "resources/templates/main_window.hpp"
@@ -83,23 +82,15 @@ int main(int argc, char** argv)
 
     private_config config;
     config.write_settings("english=c\n");
-    {
-        // A small firmware image: a pattern with the image marker after its first byte.
-        std::string firmware(3000, '\0');
-        for (std::size_t i = 0; i < firmware.size(); ++i)
-            firmware[i] = static_cast<char>(i * 7 + 1);
-        firmware.replace(3, FIRMWARE_MARKER.size(), FIRMWARE_MARKER);
-        std::ofstream(config.root() / "firmware.bin", std::ios::binary) << firmware;
-    }
+    write_file(config.root() / "firmware.bin", test_firmware_image(3000));
     const DEVICE_PARAMS sample = sample_configuration();
     attached_module module({"--no-pace", "--noise", "hello from the CAN side"}, &sample);
     if (!module.started()) {
         std::fprintf(stderr, "docs_screenshots: the virtual module did not start\n");
         return 1;
     }
-    auto window = make_window(config);
-    window->show();
-    if (!open_port(*window) || !run_command(*window, main_controls::read_button)) {
+    auto window = open_window(config);
+    if (!window || !run_command(*window, main_controls::read_button)) {
         std::fprintf(stderr, "docs_screenshots: the window could not read the virtual module\n");
         return 1;
     }

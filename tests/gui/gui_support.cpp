@@ -11,8 +11,10 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 #include "app/settings.hpp"
+#include "upgrade/firmware_image.hpp"
 
 namespace corvel::test {
 
@@ -87,6 +89,36 @@ void linked_pty::put(const std::string& bytes)
 std::unique_ptr<CCorvel_cfgDlg> make_window(const private_config& config)
 {
     return std::make_unique<CCorvel_cfgDlg>(nullptr, config.settings_file());
+}
+
+window_on_pty::window_on_pty(const std::string& settings, bool open)
+{
+    config.write_settings(settings);
+    // The pseudo-terminal's link is made before the window reads its ports folder.
+    window = make_window(config);
+    window->show();
+    if (open)
+        window->on_open_close();
+}
+
+std::string test_firmware_image(std::size_t size)
+{
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>(i * 31 + i / 256 + 7);
+    bytes.replace(3, FIRMWARE_MARKER.size(), FIRMWARE_MARKER);
+    return bytes;
+}
+
+void write_file(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string read_file(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 QWidget* open_message_box(const QWidget* window)

@@ -49,6 +49,21 @@ private:
 // The main window of a private configuration, not shown.
 std::unique_ptr<CCorvel_cfgDlg> make_window(const private_config& config);
 
+// A private configuration with these settings lines, a pseudo-terminal linked as COM1, and
+// the main window on it, shown; with `open` its port opened.
+struct window_on_pty {
+    explicit window_on_pty(const std::string& settings, bool open);
+    private_config config;
+    linked_pty pty{config};
+    std::unique_ptr<CCorvel_cfgDlg> window;
+};
+
+// A firmware image for the virtual module: `size` bytes of a pattern, with the image marker
+// at offset 3.
+std::string test_firmware_image(std::size_t size);
+void write_file(const std::filesystem::path& path, const std::string& bytes);
+std::string read_file(const std::filesystem::path& path);
+
 // The one message box the window shows now, or null; closes it when asked.
 QWidget* open_message_box(const QWidget* window);
 QString message_box_text(const QWidget* box);

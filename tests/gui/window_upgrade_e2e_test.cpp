@@ -7,8 +7,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <fstream>
-#include <iterator>
 
 #include "resources/templates/main_window.hpp"
 #include "resources/templates/upgrade_window.hpp"
@@ -19,34 +17,7 @@
 namespace corvel::test {
 
 using namespace upgrade_controls;
-using bytes = std::vector<std::uint8_t>;
 
-namespace {
-
-// size bytes of a varied pattern carrying the image marker at offset 3.
-bytes image_bytes(std::size_t size)
-{
-    bytes v(size);
-    for (std::size_t i = 0; i < size; ++i)
-        v[i] = static_cast<std::uint8_t>(i * 31 + i / 256 + 7);
-    const std::string_view marker = FIRMWARE_MARKER;
-    std::copy(marker.begin(), marker.end(), v.begin() + 3);
-    return v;
-}
-
-void write_file(const std::filesystem::path& path, const bytes& content)
-{
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
-}
-
-bytes read_file(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-}  // namespace
 
 class window_upgrade_e2e_test : public QObject {
     Q_OBJECT
@@ -69,7 +40,7 @@ private slots:
     void an_upgrade_through_the_window_reaches_the_module_whole()
     {
         private_config config;
-        const bytes content = image_bytes(1000);
+        const std::string content = test_firmware_image(1000);
         const std::filesystem::path image = config.root() / "firmware.bin";
         const std::filesystem::path copy = config.root() / "module-copy.bin";
         write_file(image, content);
@@ -87,8 +58,8 @@ private slots:
         QCOMPARE(ended.first().at(0).value<upgrade_outcome>(), upgrade_outcome::succeeded);
         QCOMPARE(text_of(dialog, status_label), QStringLiteral("升级成功"));
         QVERIFY(start_of(dialog)->isEnabled());
-        bytes expected = content;
-        expected.resize((content.size() / 128 + 1) * 128, 0xFF);
+        std::string expected = content;
+        expected.resize((content.size() / 128 + 1) * 128, '\xFF');
         QCOMPARE(read_file(copy), expected);
 
         // Closed: the main window has the link again and talks to the module as before.
@@ -102,7 +73,7 @@ private slots:
     {
         private_config config;
         const std::filesystem::path image = config.root() / "firmware.bin";
-        write_file(image, image_bytes(300));
+        write_file(image, test_firmware_image(300));
         attached_module module({"--upg-bad-checksum"});
         QVERIFY(module.started());
         auto window = open_window(config, image);
@@ -125,7 +96,7 @@ private slots:
     {
         private_config config;
         const std::filesystem::path image = config.root() / "firmware.bin";
-        write_file(image, image_bytes(40000));  // 313 blocks: several seconds at 115200
+        write_file(image, test_firmware_image(40000));  // 313 blocks: several seconds at 115200
         attached_module module;
         QVERIFY(module.started());
         auto window = open_window(config, image);
