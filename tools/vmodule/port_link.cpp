@@ -44,16 +44,24 @@ std::optional<port_link> port_link::create(const std::string& name, const std::s
     const std::string path = (folder / com_name(number)).string();
     struct stat st {};
     if (lstat(path.c_str(), &st) == 0) {
-        struct stat live {};
         if (!S_ISLNK(st.st_mode)) {
-            error = path + " exists and is not a link";
+            error = path + " exists and is not a link; remove it (rm '" + path + "') or choose another COMn";
             return std::nullopt;
         }
-        if (stat(path.c_str(), &live) == 0) {
-            error = path + " already links to " + read_link(path).value_or("?") + ", a device that exists";
+        // A link left by a module that has ended points at a device that is gone, or at the
+        // very pseudo-terminal this module has just been given (the system hands out the
+        // lowest free number again): both are replaced. A link to any other device that
+        // exists belongs to a program still running, or to a real adapter.
+        const std::optional<std::string> old = read_link(path);
+        struct stat live {};
+        if (old != target && stat(path.c_str(), &live) == 0) {
+            error = path + " already links to " + old.value_or("?") +
+                    ", a device that exists (another virtual module still running, or a real port). Remove the "
+                    "link (rm '" + path + "'), choose another COMn, or give this module a ports folder of its own "
+                    "(" + PORTS_DIR_VARIABLE + "=DIR)";
             return std::nullopt;
         }
-        unlink(path.c_str());  // left behind by a module that has ended
+        unlink(path.c_str());
     }
     if (symlink(target.c_str(), path.c_str()) != 0) {
         error = "symlink " + path + ": " + std::strerror(errno);

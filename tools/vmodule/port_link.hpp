@@ -9,8 +9,10 @@ namespace corvel {
 
 class port_link {
 public:
-    // Creates the folders and the link COMn (`name` is COM1 .. COM255, in any case). A link left behind by a module that has ended
-    // (its device is gone) is replaced; a link to a live device, or any other file, is refused.
+    // Creates the folders and the link COMn (`name` is COM1 .. COM255, in any case). A link
+    // left behind by a module that has ended (its device is gone, or is `target` itself) is
+    // replaced; a link to another device that exists, or any other file, is refused with a
+    // message that says how to remove it.
     static std::optional<port_link> create(const std::string& name, const std::string& target, std::string& error);
 
     port_link(port_link&& other) noexcept;
