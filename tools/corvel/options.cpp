@@ -13,6 +13,7 @@
 #include "lang/lang.hpp"
 #include "protocol/device_params.hpp"
 #include "tools/common/closest_name.hpp"
+#include "tools/common/line_words.hpp"
 #include "tools/corvel/commands.hpp"
 
 namespace corvel::cli {
@@ -68,28 +69,20 @@ bool take_value(std::string_view name, const std::string& v, OPTIONS& o, std::st
         if (!parse_baud(v, o))
             return refuse("AUTO or one of " + rate_list());
     } else if (name == "data-bits") {
-        if (v != "7" && v != "8")
+        const auto bits = data_bits_of_word(v);
+        if (!bits)
             return refuse("7 or 8");
-        o.line.data_bits = static_cast<std::uint8_t>(v == "7" ? 7 : 8);
+        o.line.data_bits = *bits;
     } else if (name == "parity") {
-        const std::string p = lower(v);
-        if (p == "none")
-            o.line.parity = 0;
-        else if (p == "odd")
-            o.line.parity = 1;
-        else if (p == "even")
-            o.line.parity = 2;
-        else
+        const auto parity = parity_of_word(v);
+        if (!parity)
             return refuse("none, odd or even");
+        o.line.parity = *parity;
     } else if (name == "stop") {
-        if (v == "1")
-            o.line.stop_bits = 0;
-        else if (v == "1.5")
-            o.line.stop_bits = 1;
-        else if (v == "2")
-            o.line.stop_bits = 2;
-        else
+        const auto stop = stop_bits_of_word(v);
+        if (!stop)
             return refuse("1, 1.5 or 2");
+        o.line.stop_bits = *stop;
     } else if (name == "retries") {
         unsigned n = 0;
         const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);

@@ -11,6 +11,7 @@
 
 #include "protocol/port_names.hpp"
 #include "tools/common/closest_name.hpp"
+#include "tools/common/line_words.hpp"
 #include "tools/vmodule/line_model.hpp"
 #include "tools/vmodule/test_image.hpp"
 #include "tools/vmodule/text_flood.hpp"
@@ -256,26 +257,28 @@ bool parse_options(int argc, char** argv, VMODULE_OPTIONS& o, std::string& error
                 return bad("not a rate");
             o.line.baud = static_cast<std::int32_t>(v);
             break;
-        case OPT_DATA_BITS:
-            if (arg != "7" && arg != "8")
+        case OPT_DATA_BITS: {
+            const auto bits = data_bits_of_word(arg);
+            if (!bits)
                 return bad("7 or 8");
-            o.line.data_bits = static_cast<std::uint8_t>(arg[0] - '0');
+            o.line.data_bits = *bits;
             break;
-        case OPT_PARITY:
-            if (arg == "none")
-                o.line.parity = 0;
-            else if (arg == "odd")
-                o.line.parity = 1;
-            else if (arg == "even")
-                o.line.parity = 2;
-            else
+        }
+        case OPT_PARITY: {
+            const auto parity = parity_of_word(arg);
+            if (!parity)
                 return bad("none, odd or even");
+            o.line.parity = *parity;
             break;
-        case OPT_STOP:
-            if (arg != "1" && arg != "2")
+        }
+        case OPT_STOP: {
+            // A module's UART has no one and a half stop bits a pseudo-terminal could carry.
+            const auto stop = stop_bits_of_word(arg);
+            if (!stop || *stop == 1)
                 return bad("1 or 2");
-            o.line.stop_bits = arg == "1" ? 0 : 2;
+            o.line.stop_bits = *stop;
             break;
+        }
         case OPT_STATE: o.state_path = arg; break;
         case OPT_NO_PACE: o.pace = false; break;
         case OPT_IMAGE_OUT: o.image_out = arg; break;
