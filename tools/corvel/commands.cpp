@@ -58,8 +58,10 @@ std::string corvel_command(const OPTIONS& o, const std::vector<std::string>& wor
         text += o.line.parity == 1 ? " --parity odd" : " --parity even";
     if (o.line.stop_bits != 0)
         text += o.line.stop_bits == 1 ? " --stop 1.5" : " --stop 2";
-    for (const std::string& w : words)
-        text += " " + shell_quote(w);
+    for (const std::string& w : words) {
+        text += ' ';
+        text += shell_quote(w);  // appended apart: GCC 12 at -O3 misreads " " + a temporary
+    }
     return text;
 }
 

@@ -118,7 +118,9 @@ std::string frame_meaning(const std::uint8_t* data, std::size_t length)
     const std::uint8_t sub = data[3];
     const std::uint8_t* payload = data + 4;
     std::string text(1, cmd >= 0x20 && cmd < 0x7F ? static_cast<char>(cmd) : '?');
-    text += " " + hex2(sub) + ": ";
+    text += ' ';
+    text += hex2(sub);  // appended apart: GCC 12 at -O3 misreads " " + a temporary
+    text += ": ";
     if (cmd == CMD_REPLY)
         text += reply_meaning(sub, payload);
     else if (cmd == CMD_READ || cmd == CMD_WRITE)
