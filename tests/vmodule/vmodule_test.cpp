@@ -465,23 +465,31 @@ TEST(vmodule, link_in_the_ports_folder_lives_as_long_as_the_program)
     }
 }
 
-TEST(vmodule, a_killed_modules_link_is_taken_over_by_the_next_module)
+TEST(vmodule, a_killed_modules_link_is_taken_over_by_the_next_module_but_a_live_ones_is_not)
 {
     temp_dir dir;
     const std::vector<std::pair<std::string, std::string>> env{{"CORVEL_PORTS_DIR", dir.path()}};
     const std::string link = dir / "COM7";
+    std::error_code ec;
     {
-        module_process killed({"--link", "COM7"}, env);
-        ASSERT_FALSE(killed.device().empty());
-        killed.kill_now();
+        module_process first({"--link", "COM7"}, env);
+        ASSERT_FALSE(first.device().empty());
+        module_process second({"--link", "COM7"}, env);
+        EXPECT_TRUE(second.device().empty()) << "the link of a running module is its own";
+        EXPECT_EQ(second.stop(), 2);
+        EXPECT_NE(second.errors().find("rm '" + link + "'"), std::string::npos) << second.errors();
+        first.kill_now();
     }
     ASSERT_TRUE(std::filesystem::is_symlink(link)) << "SIGKILL leaves the link behind";
-    // The next module usually gets the same pseudo-terminal number, so the old link then
-    // points at its own new device.
+    // Another program may take the freed pseudo-terminal number before the next module
+    // starts (here: this test); the next module may also get it back itself. Either way the
+    // link is the ended module's and is replaced.
+    const std::string old_device = std::filesystem::read_symlink(link, ec).string();
+    session other_program({}, {});
     session next({"--link", "COM7"}, {}, env);
     ASSERT_FALSE(next.module.device().empty()) << next.module.errors();
-    std::error_code ec;
     EXPECT_EQ(std::filesystem::read_symlink(link, ec).string(), next.module.device());
+    EXPECT_FALSE(old_device.empty());
 }
 
 TEST(vmodule, an_existing_link_is_replaced_only_when_no_one_else_uses_it)
@@ -506,12 +514,28 @@ TEST(vmodule, an_existing_link_is_replaced_only_when_no_one_else_uses_it)
              std::filesystem::create_symlink(o, l); }, true},
         {"link to another device", [](const std::string& l, const std::string&, const std::string& x) {
              std::filesystem::create_symlink(x, l); }, false},
+        {"link to another device by a module that has ended", [](const std::string& l, const std::string&,
+                                                                  const std::string& x) {
+             std::filesystem::create_symlink(x, l);
+             std::ofstream(std::filesystem::path(l).parent_path() / ".COM9.vmodule") << "999999999 " << x << "\n"; },
+         true},
+        {"link to another device by a process that is no module", [](const std::string& l, const std::string&,
+                                                                      const std::string& x) {
+             std::filesystem::create_symlink(x, l);
+             std::ofstream(std::filesystem::path(l).parent_path() / ".COM9.vmodule") << getpid() << " " << x << "\n"; },
+         true},
+        {"link to another device than its note says", [](const std::string& l, const std::string& o,
+                                                           const std::string& x) {
+             std::filesystem::create_symlink(x, l);
+             std::ofstream(std::filesystem::path(l).parent_path() / ".COM9.vmodule") << "999999999 " << o << "\n"; },
+         false},
         {"a file, not a link", [](const std::string& l, const std::string&, const std::string&) {
              std::ofstream(l) << "x"; }, false},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(link);
+        std::filesystem::remove(dir / ".COM9.vmodule");
         c.make(link, own, other);
         std::string error;
         std::optional<port_link> created = port_link::create("com9", own, error);
@@ -519,6 +543,9 @@ TEST(vmodule, an_existing_link_is_replaced_only_when_no_one_else_uses_it)
         std::error_code ec;
         if (c.replaced) {
             EXPECT_EQ(std::filesystem::read_symlink(link, ec).string(), own);
+            EXPECT_EQ(file_bytes(dir / ".COM9.vmodule"), to_bytes(std::to_string(getpid()) + " " + own + "\n"));
+            created.reset();
+            EXPECT_FALSE(std::filesystem::exists(dir / ".COM9.vmodule")) << "the note goes with the link";
         } else {
             EXPECT_NE(error.find("rm '" + link + "'"), std::string::npos) << error;
             EXPECT_NE(std::filesystem::read_symlink(link, ec).string(), own);

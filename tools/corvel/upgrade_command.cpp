@@ -138,8 +138,9 @@ void explain_unfinished_upgrade(cli_session& s, int status)
     if (last && last->sub == UPG_CONFIRM) {
         cli_session::note("the module did not acknowledge the confirm: it may have applied the new firmware "
                           "and left upgrade mode. This shows whether it answers at its own rate: " +
-                          corvel_command(o, {"probe"}) + " ; if it does not, it is waiting in upgrade mode at " +
-                          transfer_rate + " and this runs the upgrade again: " + resume);
+                          corvel_command(o, {"probe"}));
+        cli_session::note("if it does not, it is waiting in upgrade mode at " + transfer_rate +
+                          "; this runs the upgrade again: " + resume);
     } else if (trace.reply_seen(UPG_ENTER)) {
         cli_session::note("the module is waiting in upgrade mode at " + transfer_rate +
                           " and answers nothing else until an upgrade completes; this resumes it: " + resume);
