@@ -311,6 +311,17 @@ TEST(corvel_e2e, ctrl_c_ends_a_command_and_frees_the_port)
     EXPECT_TRUE(r.out.empty());
     const RUN again = run_corvel(home, {"--port", module.device(), "--baud", "9600", "read"});
     EXPECT_EQ(again.status, 0) << again.err;
+
+    // A save stopped among its writes says that nothing was committed. Its read is requests
+    // 1 to 19; request 22 writes chunk 5.
+    vmodule logged(home, {"--reply-delay-ms", "150", "--verbose"});
+    corvel_process saver(home, {"--port", logged.device(), "--baud", "9600", "save", "-"}, R"({"can_id": 7})");
+    ASSERT_TRUE(logged.wait_for_log("rx #22 23: 68 3a 57")) << logged.log();
+    saver.send_signal(SIGINT);
+    const RUN stopped = saver.wait();
+    EXPECT_EQ(stopped.status, 128 + SIGINT) << stopped.err;
+    EXPECT_TRUE(has(stopped.err, "corvel: stopped before the module acknowledged the write of chunk ")) << stopped.err;
+    EXPECT_TRUE(has(stopped.err, "; the commit was not sent.")) << stopped.err;
 }
 
 // Files and streams that once crashed corvel, hung it or ran it out of memory: each is

@@ -170,7 +170,8 @@ TEST(upgrade_e2e, an_interrupted_upgrade_says_how_to_resume_and_the_command_resu
     const std::string file = write_file(home, "fw image.bin", content);  // a blank to quote
 
     corvel_process upgrade(home, {"--port", module.device(), "--baud", "9600", "upgrade", file});
-    ASSERT_TRUE(module.wait_for_log("now listening at 115200 8N1")) << module.log();
+    // Request 4 is block 1: corvel has seen the module enter upgrade mode.
+    ASSERT_TRUE(module.wait_for_log("rx #4 137: ")) << module.log();
     upgrade.terminate();
     const RUN stopped = upgrade.wait();
     EXPECT_EQ(stopped.status, 128 + SIGTERM) << stopped.err;
@@ -192,6 +193,22 @@ TEST(upgrade_e2e, an_interrupted_upgrade_says_how_to_resume_and_the_command_resu
     EXPECT_EQ(resumed.status, 0) << resumed.err;
     EXPECT_TRUE(has_line(resumed.err, "Upgrade success")) << resumed.err;
     EXPECT_EQ(read_file(received), with_fill(content));
+}
+
+TEST(upgrade_e2e, stopped_before_the_answer_to_enter_the_module_may_be_in_upgrade_mode)
+{
+    temp_home home;
+    vmodule module(home, {"--verbose", "--reply-delay-ms", "3000"});
+    const std::string file = write_file(home, "firmware.bin", image_bytes(400));
+    corvel_process upgrade(home, {"--port", module.device(), "--baud", "9600", "upgrade", file});
+    ASSERT_TRUE(module.wait_for_log("rx #1 23: 68 3a 57 19")) << module.log();
+    upgrade.send_signal(SIGINT);
+    const RUN stopped = upgrade.wait();
+    EXPECT_EQ(stopped.status, 128 + SIGINT) << stopped.err;
+    EXPECT_TRUE(has(stopped.err, "corvel: stopped after asking the module to enter upgrade mode, before its "
+                                 "answer: it may be waiting in upgrade mode at 115200 bit/s, where this resumes it: "
+                                 "corvel --port " + module.device() + " --baud 115200 upgrade " + file))
+        << stopped.err;
 }
 
 TEST(upgrade_e2e, a_file_that_is_no_image_never_reaches_the_module)

@@ -44,8 +44,8 @@ void explain_lost_acknowledgement(cli_session& s, command_kind kind, int status)
     const std::optional<SENT_FRAME> last = s.trace().last_sent();
     if (!last || last->cmd != CMD_WRITE)
         return;
-    const std::string lead =
-        status == EXIT_NOT_COMPLETED ? "the module did not acknowledge the " : "corvel stopped before the module acknowledged the ";
+    const std::string lead = status == EXIT_NOT_COMPLETED ? "the module did not acknowledge the "
+                                                          : "stopped before the module acknowledged the ";
     if (kind == command_kind::save) {
         if (last->sub == SUB_COMMIT)
             cli_session::note(lead + "commit: it may have applied the new configuration all the same. "

@@ -38,8 +38,10 @@ void traffic_trace::log(const std::string& text) const
 
 void traffic_trace::write_bytes(const std::uint8_t* data, std::size_t length)
 {
-    if (length >= 4 && data[0] == FRAME_HEAD0 && data[1] == FRAME_HEAD1)
+    if (length >= 4 && data[0] == FRAME_HEAD0 && data[1] == FRAME_HEAD1) {
         last_sent_ = SENT_FRAME{data[2], data[3]};
+        sent_.insert(data[3]);
+    }
     log("sent " + frame_meaning(data, length) + ": " + hex_bytes(data, length));
     port_.write_bytes(data, length);
 }
@@ -73,6 +75,7 @@ void traffic_trace::received(const std::uint8_t* data, std::size_t length)
 void traffic_trace::forget()
 {
     last_sent_.reset();
+    sent_.clear();
     replies_.clear();
 }
 

@@ -37,9 +37,10 @@ public:
     // A delivery of the receive router, before its receiver gets it.
     void received(const std::uint8_t* data, std::size_t length);
 
-    // The command and sub-code of the last frame sent, and whether a valid reply with this
-    // sub-code has arrived since forget().
+    // The command and sub-code of the last frame sent, whether a frame with this sub-code
+    // has been sent, and whether a valid reply with it has arrived, since forget().
     std::optional<SENT_FRAME> last_sent() const { return last_sent_; }
+    bool sent(std::uint8_t sub) const { return sent_.contains(sub); }
     bool reply_seen(std::uint8_t sub) const { return replies_.contains(sub); }
     void forget();
 
@@ -50,6 +51,7 @@ private:
     const bool verbose_;
     const std::chrono::steady_clock::time_point start_;
     std::optional<SENT_FRAME> last_sent_;
+    std::set<std::uint8_t> sent_;
     std::set<std::uint8_t> replies_;
 };
 

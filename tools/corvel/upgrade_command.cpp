@@ -144,6 +144,9 @@ void explain_unfinished_upgrade(cli_session& s, int status)
     } else if (trace.reply_seen(UPG_ENTER)) {
         cli_session::note("the module is waiting in upgrade mode at " + transfer_rate +
                           " and answers nothing else until an upgrade completes; this resumes it: " + resume);
+    } else if (trace.sent(UPG_ENTER) && status != EXIT_NOT_COMPLETED) {
+        cli_session::note("stopped after asking the module to enter upgrade mode, before its answer: it "
+                          "may be waiting in upgrade mode at " + transfer_rate + ", where this resumes it: " + resume);
     } else if (status == EXIT_NOT_COMPLETED) {
         cli_session::note("the module did not answer the request to enter upgrade mode at " +
                           std::to_string(s.session().main_line_settings().baud) +
