@@ -33,7 +33,10 @@ std::optional<std::string> read_link(const std::string& path)
 std::string owner_note_of(const std::string& link)
 {
     const std::filesystem::path p(link);
-    return (p.parent_path() / ("." + p.filename().string() + ".vmodule")).string();
+    std::string name = ".";  // appended piece by piece: GCC 12 at -O3 misreads "." + a temporary
+    name += p.filename().string();
+    name += ".vmodule";
+    return (p.parent_path() / name).string();
 }
 
 // True when the note says that a virtual module made the link to `target` and that module
