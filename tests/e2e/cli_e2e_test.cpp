@@ -2,7 +2,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -12,17 +19,28 @@ namespace corvel::test {
 namespace {
 
 using nlohmann::json;
+namespace fs = std::filesystem;
+using ARGS = std::vector<std::string>;
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+ARGS with(ARGS first, const ARGS& more)
+{
+    first.insert(first.end(), more.begin(), more.end());
+    return first;
+}
+
 // Runs corvel and parses what it printed; fails the test when that is not JSON.
-json read_config(const temp_home& home, const std::vector<std::string>& args)
+json read_config(const temp_home& home, const ARGS& args)
 {
     const RUN r = run_corvel(home, args);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(has(r.err, "Read parameter:success")) << r.err;
     return json::parse(r.out, nullptr, false);
 }
+
+// A list of 14 filter entries that keep the module's values.
+json unchanged_filters() { return json(std::vector<json>(14, json::object())); }
 
 TEST(corvel_e2e, read_prints_the_identity_and_configuration)
 {
@@ -34,45 +52,86 @@ TEST(corvel_e2e, read_prints_the_identity_and_configuration)
     EXPECT_EQ(j["model"], "CVL-E2E");
     EXPECT_EQ(j["serial_no"], "a1b2c3d4e5f6");
     EXPECT_EQ(j["uart_rate"], 9600);  // the module's own serial side
+    EXPECT_EQ(j["can_rate"], 250);
     EXPECT_EQ(j["filters"].size(), 14u);
+    EXPECT_EQ(j["filters"][2]["type_name"], "Disabled");
 }
 
 TEST(corvel_e2e, save_then_read_back_gives_the_saved_configuration)
 {
     temp_home home;
     vmodule module(home, {});
-    const std::vector<std::string> line = {"--port", module.device(), "--baud", "9600"};
-    auto args = [&](std::vector<std::string> more) {
-        std::vector<std::string> a = line;
-        a.insert(a.end(), more.begin(), more.end());
-        return a;
-    };
-    json config = read_config(home, args({"read"}));
+    const ARGS line = {"--port", module.device(), "--baud", "9600"};
+    json config = read_config(home, with(line, {"read"}));
     ASSERT_TRUE(config.is_object());
     config["can_id"] = "0x18FF50E5";
+    config.erase("can_id_hex");
     config["frame_type"] = 4;
+    config.erase("frame");
     config["can_rate_code"] = 50;
-    config["sjw_index"] = 0;
-    config["tseg1_index"] = 12;
-    config["tseg2_index"] = 1;
-    config["brp"] = 9;
+    config["can_rate"] = 225;
+    config["brp"] = 10;
     config["conv_mode"] = 3;
+    config.erase("conv_mode_name");
     config["filters"][0] = {{"type", 1}, {"acceptance", 0x123}, {"mask", 0x7FF}};
     config["filters"][13] = {{"type", 2}, {"acceptance", 0x1FFFFFFF}, {"mask", 0}};
 
-    const RUN saved = run_corvel(home, args({"save", "-"}), config.dump());
+    const RUN saved = run_corvel(home, with(line, {"save", "-"}), config.dump());
     ASSERT_EQ(saved.status, 0) << saved.err;
     EXPECT_TRUE(has(saved.err, "Save parameter:success")) << saved.err;
 
-    const json back = read_config(home, args({"read"}));
+    const json back = read_config(home, with(line, {"read"}));
     EXPECT_EQ(back["can_id"], 0x18FF50E5u);
     EXPECT_EQ(back["frame_type"], 4);
-    EXPECT_EQ(back["can_rate"], "250.00k bps");
+    EXPECT_EQ(back["can_rate"], 225);
+    EXPECT_EQ(back["brp"], 10);
     EXPECT_EQ(back["conv_mode"], 3);
     EXPECT_EQ(back["filters"][0]["acceptance"], 0x123);
     EXPECT_EQ(back["filters"][13]["type"], 2);
     EXPECT_EQ(back["filters"][13]["acceptance"], 0x1FFFFFFF);
-    EXPECT_EQ(back["uart_reserved"], config["uart_reserved"]);
+}
+
+TEST(corvel_e2e, a_partial_file_changes_only_what_it_names)
+{
+    temp_home home;
+    vmodule module(home, {});
+    const ARGS line = {"--port", module.device(), "--baud", "9600"};
+    // Custom timing and a reserved byte first: values the window never shows.
+    json custom = {{"can_rate_code", 50}, {"brp", 12}, {"uart_reserved", 0x5A}, {"filters", unchanged_filters()}};
+    custom["filters"][6] = {{"type_name", "Extended"}, {"acceptance_hex", "0x1234567"}, {"mask", 5}};
+    ASSERT_EQ(run_corvel(home, with(line, {"save", "-"}), custom.dump()).status, 0);
+    const json before = read_config(home, with(line, {"read"}));
+
+    const RUN partial = run_corvel(home, with(line, {"save", "-"}), R"({"can_id_hex": "0x555"})");
+    ASSERT_EQ(partial.status, 0) << partial.err;
+    json expected = before;
+    expected["can_id"] = 0x555;
+    expected["can_id_hex"] = "0x555";
+    EXPECT_EQ(read_config(home, with(line, {"read"})), expected);
+    EXPECT_EQ(before["brp"], 12);
+    EXPECT_EQ(before["uart_reserved"], 0x5A);
+    EXPECT_EQ(before["filters"][6]["acceptance"], 0x1234567);
+}
+
+TEST(corvel_e2e, values_outside_the_windows_lists_go_round_unchanged)
+{
+    temp_home home;
+    // Data bits 7 without parity (the window offers 8 or 9) and an identifier offset of 2
+    // (the window offers 0), as a module's earlier life may have left them.
+    const fs::path state = home.path() / "state.txt";
+    std::ofstream(state) << "chunk3=01 01 01 01 02 04 00 00 00 00 00 00 00 00 00 00\n"
+                            "chunk5=05 01 07 01 00 00 00 00 00 00 00 00 00 00 00 00\n";
+    vmodule module(home, {"--state", state.string(), "--verbose"});
+    const ARGS line = {"--port", module.device(), "--baud", "9600"};
+    const json first = read_config(home, with(line, {"read"}));
+    EXPECT_EQ(first["uart_data_bits"], 7);
+    EXPECT_EQ(first["id_offset"], 2);
+
+    const RUN saved = run_corvel(home, with(line, {"save", "-"}), first.dump());
+    EXPECT_EQ(saved.status, 0) << saved.err;
+    EXPECT_FALSE(has(saved.err, "not a value the window offers")) << "nothing changed, nothing to say\n" << saved.err;
+    EXPECT_EQ(read_config(home, with(line, {"read"})), first);
+    EXPECT_TRUE(has(module.log(), " 23: 68 3a 57 99")) << "the commit went out";
 }
 
 TEST(corvel_e2e, restart_and_factory_reset_are_acknowledged_and_reset_restores_the_defaults)
@@ -80,17 +139,15 @@ TEST(corvel_e2e, restart_and_factory_reset_are_acknowledged_and_reset_restores_t
     temp_home home;
     vmodule module(home, {});
     const std::string port = module.device();
-    json config = read_config(home, {"--port", port, "--baud", "9600", "read"});
-    const json factory_id = config["can_id"];
-    config["can_id"] = 0x555;
-    ASSERT_EQ(run_corvel(home, {"--port", port, "--baud", "9600", "save", "-"}, config.dump()).status, 0);
+    const json factory_id = read_config(home, {"--port", port, "--baud", "9600", "read"})["can_id"];
+    ASSERT_EQ(run_corvel(home, {"--port", port, "--baud", "9600", "save", "-"}, R"({"can_id": 1365})").status, 0);
 
     // Asking for 1.5 stop bits: the pseudo-terminal keeps 1, so the module still hears us.
     const RUN restart = run_corvel(home, {"--port", port, "--baud", "9600", "--stop", "1.5", "restart"});
     EXPECT_EQ(restart.status, 0) << restart.err;
     EXPECT_TRUE(has(restart.err, "Restart device:success")) << restart.err;
     EXPECT_TRUE(has(restart.err, "cannot set 1.5 stop bits")) << restart.err;
-    EXPECT_EQ(read_config(home, {"--port", port, "--baud", "9600", "read"})["can_id"], 0x555);
+    EXPECT_EQ(read_config(home, {"--port", port, "--baud", "9600", "read"})["can_id"], 1365);
 
     const RUN reset = run_corvel(home, {"--port", port, "--baud", "9600", "factory-reset"});
     EXPECT_EQ(reset.status, 0) << reset.err;
@@ -110,7 +167,7 @@ TEST(corvel_e2e, probe_finds_a_module_at_1200)
 {
     temp_home home;
     vmodule module(home, {"--baud", "1200", "--model", "SLOW"});
-    const RUN r = run_corvel(home, {"--port", module.device(), "probe"});
+    const RUN r = run_corvel(home, {"probe", "--port", module.device()});
     ASSERT_EQ(r.status, 0) << r.err;
     const json j = json::parse(r.out, nullptr, false);
     EXPECT_EQ(j["rate"], 1200);
@@ -151,15 +208,78 @@ TEST(corvel_e2e, a_read_whose_reply_is_lost_or_corrupted_fails_with_exit_status_
     }
 }
 
-TEST(corvel_e2e, missing_ports_and_a_port_in_use_give_exit_status_2)
+TEST(corvel_e2e, retries_run_a_failed_read_or_probe_again_from_the_start)
 {
     temp_home home;
-    for (const char* port : {"/dev/corvel-no-such-port", "COM200"}) {
-        const RUN r = run_corvel(home, {"--port", port, "--baud", "9600", "read"});
-        EXPECT_EQ(r.status, 2) << port << "\n" << r.err;
-        EXPECT_TRUE(has(r.err, "The target comport is in use or not existing!")) << r.err;
-    }
+    // Request 5 of the first read goes unanswered; the second read's requests are 6 to 24.
+    vmodule module(home, {"--drop-reply", "5"});
+    const RUN r = run_corvel(home, {"--port", module.device(), "--baud", "9600", "--retries", "1", "read"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(has(r.err, "Read parameter:failure\ncorvel: reading again (retry 1 of 1)")) << r.err;
+    EXPECT_EQ(json::parse(r.out, nullptr, false)["model"], "CVL-CAN232");
 
+    // The first probe at 9600 goes unanswered, so the first round of 16 rates fails.
+    vmodule deaf_once(home, {"--drop-reply", "1"});
+    const RUN p = run_corvel(home, {"--port", deaf_once.device(), "--retries=1", "probe"});
+    EXPECT_EQ(p.status, 0) << p.err;
+    EXPECT_TRUE(has(p.err, "Probe failure!\ncorvel: probing again (retry 1 of 1)")) << p.err;
+    EXPECT_EQ(json::parse(p.out, nullptr, false)["rate"], 9600);
+}
+
+TEST(corvel_e2e, a_lost_acknowledgement_says_what_the_module_may_have_done)
+{
+    struct CASE {
+        std::vector<std::string> module_options;
+        ARGS command;
+        std::string input;
+        const char* said;
+    };
+    // A save is 19 reads, 17 chunk writes, then the commit: request 37.
+    const CASE cases[] = {
+        {{"--drop-reply", "37"}, {"save", "-"}, R"({"can_id": 7})",
+         "the module did not acknowledge the commit: it may have applied the new configuration all the same. "
+         "Read it back to be sure: corvel --port "},
+        {{"--drop-reply", "25"}, {"save", "-"}, R"({"can_id": 7})",
+         "the module did not acknowledge the write of chunk 8; the commit was not sent."},
+        {{"--drop-reply", "1"}, {"restart"}, "",
+         "the module did not acknowledge the restart: it may have carried it out all the same."},
+    };
+    for (const CASE& c : cases) {
+        temp_home home;
+        vmodule module(home, c.module_options);
+        const RUN r = run_corvel(home, with({"--port", module.device(), "--baud", "9600"}, c.command), c.input);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_TRUE(has(r.err, c.said)) << r.err;
+    }
+}
+
+TEST(corvel_e2e, open_failures_name_the_real_cause_after_the_usual_line)
+{
+    temp_home home;
+    const fs::path plain = home.path() / "plain-file";
+    std::ofstream(plain) << "x";
+    struct CASE {
+        std::string port;
+        std::string said;
+    };
+    const CASE cases[] = {
+        {"/dev/corvel-no-such-port", "corvel: /dev/corvel-no-such-port: no such device"},
+        {"COM200", "corvel: COM200"},
+        {home.path().string(), "corvel: " + home.path().string() + ": is a directory, not a serial device"},
+        {plain.string(), "corvel: " + plain.string() + ": is a regular file, not a serial device"},
+        {"/dev/null", "corvel: /dev/null: is a character device but not a serial device"},
+    };
+    for (const CASE& c : cases) {
+        const RUN r = run_corvel(home, {"--port", c.port, "--baud", "9600", "read"});
+        EXPECT_EQ(r.status, 2) << c.port << "\n" << r.err;
+        EXPECT_EQ(r.err.rfind("The target comport is in use or not existing!\n", 0), 0u) << r.err;
+        EXPECT_TRUE(has(r.err, c.said)) << r.err;
+    }
+}
+
+TEST(corvel_e2e, a_port_in_use_names_the_program_that_holds_it)
+{
+    temp_home home;
     // A first corvel holds the port while it probes a module that never answers it (it asks
     // for 2 stop bits, which the pseudo-terminal keeps and the module's 8N1 line refuses).
     vmodule module(home, {});
@@ -168,61 +288,173 @@ TEST(corvel_e2e, missing_ports_and_a_port_in_use_give_exit_status_2)
     const RUN second = run_corvel(home, {"--port", module.device(), "--baud", "9600", "read"});
     EXPECT_EQ(second.status, 2) << second.err;
     EXPECT_TRUE(has(second.err, "The target comport is in use or not existing!")) << second.err;
+    EXPECT_TRUE(has(second.err, ": in use by another program (process " + std::to_string(holder.pid()) + ", corvel"))
+        << second.err;
+    // Stopped by a signal, the holder closes the port and says so in its exit status.
     holder.terminate();
-    holder.wait();
-    // Once the holder has gone the port is free again.
+    const RUN held = holder.wait();
+    EXPECT_EQ(held.status, 128 + SIGTERM) << held.err;
+    EXPECT_TRUE(has(held.err, "corvel: stopped by SIGTERM")) << held.err;
     EXPECT_EQ(run_corvel(home, {"--port", module.device(), "--baud", "9600", "read"}).status, 0);
 }
 
-TEST(corvel_e2e, a_save_with_a_bad_value_names_the_field_and_sends_nothing)
+TEST(corvel_e2e, ctrl_c_ends_a_command_and_frees_the_port)
+{
+    temp_home home;
+    vmodule module(home, {"--reply-delay-ms", "150"});
+    corvel_process reader(home, {"--port", module.device(), "--baud", "9600", "read"});
+    ASSERT_TRUE(reader.wait_for_stderr("Open Serial:Success"));
+    reader.send_signal(SIGINT);
+    const RUN r = reader.wait();
+    EXPECT_EQ(r.status, 128 + SIGINT) << r.err;
+    EXPECT_TRUE(has(r.err, "corvel: stopped by SIGINT")) << r.err;
+    EXPECT_TRUE(r.out.empty());
+    const RUN again = run_corvel(home, {"--port", module.device(), "--baud", "9600", "read"});
+    EXPECT_EQ(again.status, 0) << again.err;
+
+    // A save stopped among its writes says that nothing was committed. Its read is requests
+    // 1 to 19; request 22 writes chunk 5.
+    vmodule logged(home, {"--reply-delay-ms", "150", "--verbose"});
+    corvel_process saver(home, {"--port", logged.device(), "--baud", "9600", "save", "-"}, R"({"can_id": 7})");
+    ASSERT_TRUE(logged.wait_for_log("rx #22 23: 68 3a 57")) << logged.log();
+    saver.send_signal(SIGINT);
+    const RUN stopped = saver.wait();
+    EXPECT_EQ(stopped.status, 128 + SIGINT) << stopped.err;
+    EXPECT_TRUE(has(stopped.err, "corvel: stopped before the module acknowledged the write of chunk ")) << stopped.err;
+    EXPECT_TRUE(has(stopped.err, "; the commit was not sent.")) << stopped.err;
+}
+
+// Files and streams that once crashed corvel, hung it or ran it out of memory: each is
+// refused with its reason and exit status 2 before anything reaches the module.
+TEST(corvel_e2e, a_save_refuses_what_is_no_configuration_file_and_sends_nothing)
 {
     temp_home home;
     vmodule module(home, {"--verbose"});
-    json config = read_config(home, {"--port", module.device(), "--baud", "9600", "read"});
+    ASSERT_EQ(run_corvel(home, {"--port", module.device(), "--baud", "9600", "probe"}).status, 0);
     const std::string log_before = module.log();
+
+    const fs::path big = home.path() / "big.json";
+    std::ofstream(big) << std::string(1024 * 1024 + 1, ' ');
     struct CASE {
-        std::string input;
-        const char* said;
+        std::string file;
+        STREAMS streams;
+        std::string said;
     };
-    json bad_filter = config;
-    bad_filter["filters"][4] = {{"type", 1}, {"acceptance", 0x800}, {"mask", 0}};
-    json bad_mode = config;
-    bad_mode["conv_mode"] = 6;
-    json missing = config;
-    missing.erase("id_length");
-    const CASE cases[] = {{bad_filter.dump(), "filters[4].acceptance"},
-                          {bad_mode.dump(), "conv_mode"},
-                          {missing.dump(), "id_length: missing"},
-                          {"{ not json", "not valid JSON"}};
+    const std::string source_dir = home.path().string();
+    const CASE cases[] = {
+        {source_dir, {}, source_dir + ": is a directory, not a regular file or a pipe; nothing was sent"},
+        {"/dev/zero", {}, "/dev/zero: is a character device, not a regular file or a pipe; nothing was sent"},
+        {"-", {"", "/dev/zero", ""},
+         "standard input: is a character device, not a regular file or a pipe; nothing was sent"},
+        {big.string(), {},
+         big.string() + ": is 1048577 bytes, more than the 1 MiB (1048576 bytes) a configuration file may hold"},
+        {(home.path() / "absent.json").string(), {}, "absent.json: no such file; nothing was sent"},
+        {"-", {R"({"can_idd": 5})", "", ""},
+         "standard input: can_idd: not a configuration field (did you mean can_id?); nothing was sent"},
+        {"-", {R"({"uart_rate_code": 5, "uart_rate": 115200})", "", ""},
+         "standard input: uart_rate_code 5 and uart_rate 115200 disagree"},
+        {"-", {"{ not json", "", ""}, "standard input: not valid JSON"},
+        {"-", {R"({"conv_mode": 256})", "", ""}, "conv_mode: 256 does not fit the field (largest 255)"},
+    };
     for (const CASE& c : cases) {
-        const RUN r = run_corvel(home, {"--port", module.device(), "--baud", "9600", "save", "-"}, c.input);
-        EXPECT_EQ(r.status, 2) << r.err;
+        const RUN r = run_corvel(home, {"--port", module.device(), "--baud", "9600", "save", c.file}, c.streams);
+        EXPECT_EQ(r.status, 2) << c.file << "\n" << r.err;
         EXPECT_TRUE(has(r.err, c.said)) << r.err;
     }
-    const RUN no_file = run_corvel(home, {"--port", module.device(), "save", (home.path() / "absent.json").string()});
-    EXPECT_EQ(no_file.status, 2);
+
+    // A pipe that never ends is read up to the limit only.
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
+    std::thread writer([fd = pipe_fds[1]] {
+        ::signal(SIGPIPE, SIG_IGN);
+        const std::string piece(64 * 1024, ' ');
+        while (::write(fd, piece.data(), piece.size()) > 0) {
+        }
+        ::close(fd);
+    });
+    const RUN endless = run_corvel(home, {"--port", module.device(), "save", "-"},
+                                   STREAMS{"", "/proc/self/fd/" + std::to_string(pipe_fds[0]), ""});
+    ::close(pipe_fds[0]);
+    writer.join();
+    EXPECT_EQ(endless.status, 2) << endless.err;
+    EXPECT_TRUE(has(endless.err, "standard input: holds more than the 1 MiB (1048576 bytes) a configuration file "
+                                 "may hold; nothing was sent"))
+        << endless.err;
+
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(module.log(), log_before) << "the module received something";
 }
 
-TEST(corvel_e2e, a_link_com7_in_the_ports_folder_names_the_module)
+TEST(corvel_e2e, output_that_cannot_be_written_is_an_error)
 {
     temp_home home;
-    vmodule module(home, {"--link", "COM7", "--model", "LINKED"});
-    ASSERT_FALSE(module.device().empty());
-    const json j = read_config(home, {"--port", "COM7", "--baud", "9600", "read"});
-    EXPECT_EQ(j["model"], "LINKED");
+    vmodule module(home, {});
+    for (const char* command : {"read", "probe"}) {
+        const RUN r = run_corvel(home, {"--port", module.device(), "--baud", "9600", command},
+                                 STREAMS{"", "", "/dev/full"});
+        EXPECT_EQ(r.status, 2) << command << "\n" << r.err;
+        EXPECT_TRUE(has(r.err, "corvel: standard output: No space left on device; the output is lost")) << r.err;
+    }
+    const RUN help = run_corvel(home, {"--help"}, STREAMS{"", "", "/dev/full"});
+    EXPECT_EQ(help.status, 2);
+    EXPECT_TRUE(has(help.err, "standard output")) << help.err;
 }
 
-TEST(corvel_e2e, usage_errors_give_exit_status_2)
+TEST(corvel_e2e, verbose_shows_every_frame_and_quiet_only_failures)
 {
     temp_home home;
-    for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
-             {}, {"bogus"}, {"--baud", "12345", "read"}, {"--stop", "3", "read"}, {"save"}, {"read", "extra"}}) {
+    vmodule module(home, {});
+    const ARGS line = {"--port=" + module.device(), "--baud=9600"};
+    const RUN verbose = run_corvel(home, with(line, {"restart", "--verbose"}));
+    EXPECT_EQ(verbose.status, 0) << verbose.err;
+    EXPECT_TRUE(has(verbose.err, " ms] sent W 0x18: restart: 68 3A 57 18 00 00")) << verbose.err;
+    EXPECT_TRUE(has(verbose.err, " ms] received Z 0x18: restart acknowledged: 68 3A 5A 18")) << verbose.err;
+    EXPECT_TRUE(has(verbose.err, " ms] line 9600 bit/s, 8 data bits, no parity, 1 stop bit")) << verbose.err;
+
+    const RUN quiet = run_corvel(home, with(line, {"--quiet", "read"}));
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_TRUE(json::parse(quiet.out, nullptr, false).is_object());
+
+    vmodule deaf(home, {"--drop-reply", "1"});
+    const RUN failed = run_corvel(home, {"--port", deaf.device(), "--baud", "9600", "--quiet", "read"});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.err, "Read parameter:failure\n");
+}
+
+TEST(corvel_e2e, a_link_in_the_ports_folder_names_the_module)
+{
+    for (const bool own_folder : {false, true}) {
+        SCOPED_TRACE(own_folder ? "CORVEL_PORTS_DIR" : "XDG_CONFIG_HOME");
+        temp_home home;
+        if (own_folder)
+            home.set_variable("CORVEL_PORTS_DIR", (home.path() / "throwaway-ports").string());
+        vmodule module(home, {"--link", "COM7", "--model", "LINKED"});
+        ASSERT_FALSE(module.device().empty()) << module.log();
+        const fs::path link = own_folder ? home.path() / "throwaway-ports/COM7" : home.path() / "velmora/ports/COM7";
+        EXPECT_TRUE(fs::is_symlink(link));
+        const json j = read_config(home, {"--port", "com7", "--baud", "9600", "read"});
+        EXPECT_EQ(j["model"], "LINKED");
+    }
+}
+
+TEST(corvel_e2e, usage_errors_give_exit_status_2_and_help_and_version_0)
+{
+    temp_home home;
+    for (const ARGS& args : std::vector<ARGS>{
+             {}, {"bogus"}, {"--baud", "12345", "read"}, {"--stop", "3", "read"}, {"save"}, {"read", "extra"},
+             {"--colour", "read"}}) {
         const RUN r = run_corvel(home, args);
         EXPECT_EQ(r.status, 2) << r.err;
-        EXPECT_TRUE(has(r.err, "usage")) << r.err;
+        EXPECT_TRUE(has(r.err, "Try 'corvel --help' for more information.")) << r.err;
+        EXPECT_TRUE(r.out.empty());
     }
+    const RUN help = run_corvel(home, {"read", "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(has(help.out, "usage: corvel [OPTION]... COMMAND [FILE]")) << help.out;
+    const RUN version = run_corvel(home, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "corvel (Corvel_cfg) V1.15\n");
 }
 
 }  // namespace

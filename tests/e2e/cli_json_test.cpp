@@ -1,5 +1,6 @@
 // The configuration as corvel prints and takes it: what read prints goes back through save
-// unchanged, and a save refuses every value outside its range, naming the field.
+// unchanged, a partial file changes only what it names, a readable form stands for its code
+// or must agree with it, and what the record cannot hold is refused naming the field.
 #include "tools/corvel/params_json.hpp"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@ namespace {
 
 using nlohmann::json;
 
+// A record with values outside the window's lists (data bits 7, an offset of 2, mode 6, a
+// disabled filter holding codes), custom timing and every field different from zero.
 DEVICE_PARAMS sample()
 {
     DEVICE_PARAMS p;
@@ -19,7 +22,7 @@ DEVICE_PARAMS sample()
     p.serial_no = {0x01, 0x02, 0xA0, 0xB0, 0xCD, 0xEF};
     p.uart_rate_code = 11;
     p.uart_parity_code = 2;
-    p.uart_data_bits = 9;
+    p.uart_data_bits = 7;
     p.uart_stop_code = 3;
     p.uart_reserved = 0x5A;
     p.can_rate_code = 50;
@@ -27,135 +30,309 @@ DEVICE_PARAMS sample()
     p.tseg1_index = 12;
     p.tseg2_index = 1;
     p.brp = 9;
+    p.register_view = 0x000C01AB;
     p.can_id = 0xFFFFFFFF;
     p.frame_type = 4;
     p.filter_enable = 2;
-    p.conv_mode = 5;
+    p.conv_mode = 6;
     p.conv_direction = 3;
     p.carry_frame_info = 2;
     p.carry_frame_id = 1;
-    p.id_offset = 0;
+    p.id_offset = 2;
     p.id_length = 4;
     p.filters[0] = {1, 0x7FF, 0x7FF};
+    p.filters[5] = {0, 0x55, 0x66};
     p.filters[13] = {2, 0x1FFFFFFF, 0x12345};
     return p;
 }
 
-TEST(cli_json, printed_configuration_reads_back_as_the_same_configuration)
+// Another module's record: what a save starts from.
+DEVICE_PARAMS other_module()
+{
+    DEVICE_PARAMS p;
+    p.model = "CVL-CAN232";
+    p.fw_version = "V1.5";
+    p.serial_no = {1, 2, 3, 4, 5, 6};
+    p.uart_rate_code = 5;
+    p.uart_parity_code = 1;
+    p.uart_data_bits = 8;
+    p.uart_stop_code = 1;
+    p.can_rate_code = 0;
+    p.tseg1_index = 12;
+    p.tseg2_index = 1;
+    p.brp = 9;
+    p.register_view = 0x000C0100;
+    p.can_id = 0x123;
+    p.filter_enable = 1;
+    p.conv_mode = 1;
+    p.conv_direction = 1;
+    p.carry_frame_info = 1;
+    p.carry_frame_id = 1;
+    p.id_length = 4;
+    p.filters[1] = {2, 0x18FF0000, 0x1FFF0000};
+    return p;
+}
+
+json printed(const DEVICE_PARAMS& p) { return json::parse(params_to_json(p).dump()); }
+
+// The record save writes for `file` over `module`; fails the test when the file is refused.
+DEVICE_PARAMS merged(const json& file, const DEVICE_PARAMS& module = other_module())
+{
+    std::string error;
+    EXPECT_TRUE(check_config(file, error)) << error;
+    DEVICE_PARAMS out;
+    EXPECT_TRUE(merge_config(file, module, out, error)) << file.dump() << "\n" << error;
+    return out;
+}
+
+// The message of a refused file (checked with and without the module), empty when taken.
+std::string refusal(const json& file, const DEVICE_PARAMS& module = other_module())
+{
+    std::string checked;
+    std::string merged_error;
+    const bool ok = check_config(file, checked);
+    DEVICE_PARAMS out = module;
+    const bool merged_ok = merge_config(file, module, out, merged_error);
+    EXPECT_TRUE(ok || !merged_ok) << "refused alone but taken with the module: " << checked;
+    if (!merged_ok) {
+        EXPECT_EQ(out, module) << "a refused file leaves the record alone";
+    }
+    return merged_error;
+}
+
+TEST(cli_json, what_read_prints_saves_back_unchanged)
 {
     const DEVICE_PARAMS p = sample();
-    const json printed = json::parse(params_to_json(p).dump());
-    EXPECT_EQ(printed["serial_no"], "0102a0b0cdef");
-    EXPECT_EQ(printed["uart_rate"], 115200);
-    EXPECT_EQ(printed["can_rate"], "250.00k bps");
-    EXPECT_EQ(printed["filters"].size(), 14u);
+    const json j = printed(p);
+    EXPECT_EQ(j["serial_no"], "0102a0b0cdef");
+    EXPECT_EQ(j["uart_rate"], 115200);
+    EXPECT_EQ(j["uart_parity"], "even");
+    EXPECT_EQ(j["uart_stop_bits"], "2");
+    EXPECT_EQ(j["can_rate"], 250.0);
+    EXPECT_EQ(j["filters"].size(), 14u);
+    EXPECT_EQ(j["filters"][5]["type_name"], "Disabled");
+    EXPECT_FALSE(j.contains("conv_mode_name")) << "mode 6 has no name";
 
-    DEVICE_PARAMS back;
-    std::string error;
-    ASSERT_TRUE(params_from_json(printed, back, error)) << error;
+    // Over another module, every configuration field is the file's; the identity and the
+    // register view stay the module's.
     DEVICE_PARAMS expected = p;
-    expected.model.clear();  // identity is never taken from a file
-    expected.fw_version.clear();
-    expected.serial_no = {};
-    EXPECT_EQ(back, expected);
+    const DEVICE_PARAMS module = other_module();
+    expected.model = module.model;
+    expected.fw_version = module.fw_version;
+    expected.serial_no = module.serial_no;
+    expected.register_view = module.register_view;
+    EXPECT_EQ(merged(j, module), expected);
 }
 
-TEST(cli_json, a_fixed_can_rate_shows_its_list_text)
+TEST(cli_json, readable_forms_of_codes_in_english)
 {
-    DEVICE_PARAMS p = sample();
-    p.can_rate_code = 0;
-    EXPECT_EQ(params_to_json(p)["can_rate"], "250k  bps");
+    DEVICE_PARAMS p = other_module();
+    const json fixed = printed(p);
+    EXPECT_EQ(fixed["can_rate"], 250);
+    EXPECT_EQ(fixed["frame"], "Standard");
+    EXPECT_EQ(fixed["conv_mode_name"], "Transparent transform");
+    EXPECT_EQ(fixed["filters"][0]["type_name"], "Disabled");
+    EXPECT_EQ(fixed["filters"][1]["type_name"], "Extended");
+    EXPECT_EQ(fixed["filters"][1]["acceptance_hex"], "0x18FF0000");
+    p.can_rate_code = 13;
+    EXPECT_EQ(printed(p)["can_rate"], 666);
+    p.can_rate_code = 50;
+    p.brp = 7;  // 36000 / 16 / 7 = 321.428...
+    EXPECT_EQ(printed(p)["can_rate"], 321.43);
+    p.brp = 0;
+    EXPECT_FALSE(printed(p).contains("can_rate")) << "no rate without a prescaler";
 }
 
-TEST(cli_json, values_outside_their_ranges_are_refused_naming_the_field)
+TEST(cli_json, a_partial_file_changes_only_what_it_names)
+{
+    const DEVICE_PARAMS module = sample();
+    DEVICE_PARAMS expected = module;
+    expected.can_id = 0x18FF50E5;
+    expected.filters[5].type = 1;
+    json file = {{"can_id", "0x18FF50E5"}, {"filters", json::array()}};
+    for (int k = 0; k < 14; ++k)
+        file["filters"].push_back(json::object());
+    file["filters"][5] = {{"type", 1}};
+    EXPECT_EQ(merged(file, module), expected);
+    EXPECT_EQ(merged(json::object(), module), module);
+}
+
+TEST(cli_json, a_readable_form_alone_sets_its_code)
 {
     struct CASE {
-        const char* pointer;  // JSON pointer of the value to change
-        json value;
-        const char* named;    // what the message must name
+        json file;
+        std::uint32_t (*get)(const DEVICE_PARAMS&);
+        std::uint32_t expected;
     };
     const CASE cases[] = {
-        {"/uart_rate_code", 1, "uart_rate_code"},
-        {"/uart_rate_code", 18, "uart_rate_code"},
-        {"/uart_parity_code", 0, "uart_parity_code"},
-        {"/uart_data_bits", 7, "uart_data_bits"},
-        {"/uart_stop_code", 4, "uart_stop_code"},
-        {"/uart_reserved", 256, "uart_reserved"},
-        {"/can_rate_code", 16, "can_rate_code"},
-        {"/can_rate_code", 51, "can_rate_code"},
-        {"/frame_type", 2, "frame_type"},
-        {"/conv_mode", 0, "conv_mode"},
-        {"/conv_mode", 6, "conv_mode"},
-        {"/conv_direction", 4, "conv_direction"},
-        {"/carry_frame_info", 3, "carry_frame_info"},
-        {"/carry_frame_id", 0, "carry_frame_id"},
-        {"/id_offset", 1, "id_offset"},
-        {"/id_length", 5, "id_length"},
-        {"/id_length", 0, "id_length"},
-        {"/brp", 0, "brp"},
-        {"/brp", 1025, "brp"},
-        {"/sjw_index", 16, "sjw_index"},
-        {"/tseg1_index", 16, "tseg1_index"},
-        {"/tseg2_index", 8, "tseg2_index"},
-        {"/can_id", 0x100000000LL, "can_id"},
-        {"/can_id", -1, "can_id"},
-        {"/can_id", "0xG", "can_id"},
-        {"/can_id", 1.5, "can_id"},
-        {"/filters/0/type", 3, "filters[0].type"},
-        {"/filters/0/acceptance", 0x800, "filters[0].acceptance"},
-        {"/filters/0/mask", "0x800", "filters[0].mask"},
-        {"/filters/13/acceptance", 0x20000000, "filters[13].acceptance"},
-        {"/filters", json::array(), "filters"},
+        {{{"uart_rate", 115200}}, [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.uart_rate_code; }, 11},
+        {{{"uart_parity", "EVEN"}}, [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.uart_parity_code; }, 2},
+        {{{"uart_stop_bits", 1.5}}, [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.uart_stop_code; }, 2},
+        {{{"can_rate", 500}}, [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.can_rate_code; }, 12},
+        {{{"can_id_hex", "18ff50e5"}}, [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.can_id; }, 0x18FF50E5},
+        {{{"frame", "extended"}}, [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.frame_type; }, 4},
+        {{{"conv_mode_name", "Modbus"}}, [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.conv_mode; }, 4},
+        {{{"conv_direction_name", "Just CAN to Serial"}},
+         [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.conv_direction; }, 3},
     };
-    const json good = json::parse(params_to_json(sample()).dump());
+    for (const CASE& c : cases)
+        EXPECT_EQ(c.get(merged(c.file)), c.expected) << c.file.dump();
+
+    json filters = json::array();
+    for (int k = 0; k < 14; ++k)
+        filters.push_back(json::object());
+    filters[3] = {{"type_name", "Standard"}, {"acceptance_hex", "0x7FF"}, {"mask_hex", "0x700"}};
+    EXPECT_EQ(merged({{"filters", filters}}).filters[3], (FILTER_ENTRY{1, 0x7FF, 0x700}));
+}
+
+TEST(cli_json, a_readable_form_that_disagrees_with_its_code_is_refused_naming_both)
+{
+    struct CASE {
+        const char* pointer;  // JSON pointer of the readable form to change in the printed file
+        json value;
+        const char* code;     // the code the message names
+    };
+    const CASE cases[] = {
+        {"/uart_rate", 9600, "uart_rate_code 11"},
+        {"/uart_parity", "odd", "uart_parity_code 2"},
+        {"/uart_stop_bits", "1", "uart_stop_code 3"},
+        {"/can_id_hex", "0x123", "can_id 0xFFFFFFFF"},
+        {"/frame", "Standard", "frame_type 4"},
+        {"/conv_direction_name", "two-way", "conv_direction 3"},
+        {"/filters/0/type_name", "Extended", "filters[0].type 1"},
+        {"/filters/0/acceptance_hex", "0x7FE", "filters[0].acceptance 0x7FF"},
+        {"/filters/13/mask_hex", "0x0", "filters[13].mask 0x12345"},
+        {"/can_rate", 500, "the custom timing"},
+        {"/register_view", 0x000D0100, "tseg1_index 12"},
+    };
+    const json good = printed(sample());
     for (const CASE& c : cases) {
         json j = good;
         j[json::json_pointer(c.pointer)] = c.value;
-        DEVICE_PARAMS out = sample();
-        out.can_id = 7;
-        std::string error;
-        EXPECT_FALSE(params_from_json(j, out, error)) << c.pointer << " = " << c.value;
-        EXPECT_EQ(error.rfind(c.named, 0), 0u) << error;
-        EXPECT_EQ(out.can_id, 7u) << "a refused save leaves the record alone";
+        const std::string error = refusal(j);
+        EXPECT_NE(error.find(c.code), std::string::npos) << c.pointer << ": " << error;
+        EXPECT_NE(error.find("disagree"), std::string::npos) << error;
     }
+    // A fixed code and a rate of another entry of the list.
+    EXPECT_NE(refusal({{"can_rate_code", 0}, {"can_rate", 500}}).find("can_rate_code 0 is 250 kbit/s"),
+              std::string::npos);
 }
 
-TEST(cli_json, required_fields_must_be_present_and_others_have_defaults)
+TEST(cli_json, checks_that_need_the_modules_timing_wait_for_it)
 {
-    const json good = json::parse(params_to_json(sample()).dump());
-    for (const char* key : {"uart_rate_code", "can_id", "conv_mode", "id_length", "filters", "brp"}) {
+    // can_rate with the custom code but without the timing: the module's timing decides.
+    const json file = {{"can_rate_code", 50}, {"can_rate", 250}};
+    std::string error;
+    EXPECT_TRUE(check_config(file, error)) << error;
+    DEVICE_PARAMS module = other_module();  // 36000 / 16 / 9 = 250
+    EXPECT_EQ(merged(file, module).can_rate_code, 50);
+    module.brp = 10;
+    EXPECT_NE(refusal(file, module).find("give 225 kbit/s"), std::string::npos);
+
+    const json view = {{"register_view", 0x000C0100}};
+    EXPECT_TRUE(check_config(view, error)) << error;
+    EXPECT_EQ(merged(view, other_module()), other_module());
+    module.tseg1_index = 11;
+    EXPECT_NE(refusal(view, module).find("register_view 0xC0100"), std::string::npos);
+}
+
+TEST(cli_json, what_the_record_cannot_hold_is_refused_naming_the_field)
+{
+    struct CASE {
+        const char* pointer;
+        json value;
+        const char* said;  // how the message starts
+    };
+    const CASE cases[] = {
+        {"/uart_rate_code", 256, "uart_rate_code: 256 does not fit the field (largest 255)"},
+        {"/brp", 65536, "brp: 65536 does not fit"},
+        {"/can_id", 0x100000000LL, "can_id: 0x100000000 does not fit the field (largest 0xFFFFFFFF)"},
+        {"/can_id", -1, "can_id: -1 is not a whole number"},
+        {"/can_id", "0xG", "can_id: \"0xG\" is not a whole number"},
+        {"/conv_mode", 1.5, "conv_mode: 1.5 is not a whole number"},
+        {"/uart_rate", 12345, "uart_rate: 12345 is not one of the module's rates"},
+        {"/uart_parity", "mark", "uart_parity: \"mark\" is not one of \"none\", \"even\" or \"odd\""},
+        {"/can_rate", "250k  bps", "can_rate: \"250k  bps\" is not a number of kbit/s"},
+        {"/can_id_hex", 291, "can_id_hex: 291 is not a hexadecimal text"},
+        {"/model", 5, "model: 5 is not a text"},
+        {"/filters/0/acceptance", 0x100000000LL, "filters[0].acceptance: 0x100000000 does not fit"},
+        {"/filters/2/type_name", "禁止", "filters[2].type_name: \"禁止\" is not one of"},
+        {"/filters/4", 7, "filters[4]: 7 is not an object"},
+        {"/filters", json::array(), "filters: must be a list of 14 entries"},
+    };
+    const json good = printed(sample());
+    for (const CASE& c : cases) {
         json j = good;
-        j.erase(key);
-        DEVICE_PARAMS out;
-        std::string error;
-        EXPECT_FALSE(params_from_json(j, out, error)) << key;
-        EXPECT_EQ(error, std::string(key) + ": missing");
+        j.erase("can_rate");  // so that a changed code does not disagree with it
+        j[json::json_pointer(c.pointer)] = c.value;
+        EXPECT_EQ(refusal(j).rfind(c.said, 0), 0u) << c.pointer << ": " << refusal(j);
     }
-    // Without the custom rate the timing fields may be left out; reserved and enable too.
-    json j = good;
-    j["can_rate_code"] = 3;
-    for (const char* key : {"sjw_index", "tseg1_index", "tseg2_index", "brp", "uart_reserved", "filter_enable"})
-        j.erase(key);
-    DEVICE_PARAMS out;
+    // Without a code, a rate outside the list cannot say which code it means.
+    EXPECT_EQ(refusal({{"can_rate", 300}}).rfind("can_rate: 300 is not a rate of the list (10, 15, 20", 0), 0u);
     std::string error;
-    ASSERT_TRUE(params_from_json(j, out, error)) << error;
-    EXPECT_EQ(out.brp, 0);
-    EXPECT_EQ(out.uart_reserved, 0);
-    EXPECT_EQ(out.filter_enable, 1);
+    EXPECT_FALSE(check_config(json::array(), error));
 }
 
-TEST(cli_json, codes_may_be_hexadecimal_texts_and_disabled_filters_go_out_empty)
+TEST(cli_json, an_unknown_key_is_refused_with_the_closest_valid_name)
 {
-    json j = json::parse(params_to_json(sample()).dump());
-    j["can_id"] = "0x18FF50E5";
-    j["filters"][1] = {{"type", 0}, {"acceptance", 5}, {"mask", 6}};
-    j["filters"][2] = {{"type", 2}, {"acceptance", "0x1fffffff"}, {"mask", "123"}};
-    DEVICE_PARAMS out;
+    struct CASE {
+        const char* pointer;
+        const char* said;
+    };
+    const CASE cases[] = {
+        {"/can_idd", "can_idd: not a configuration field (did you mean can_id?)"},
+        {"/CAN_ID", "CAN_ID: not a configuration field (did you mean can_id?)"},
+        {"/can_rat", "can_rat: not a configuration field (did you mean can_rate?)"},
+        {"/filters/3/mask_hx", "filters[3].mask_hx: not a configuration field (did you mean filters[3].mask_hex?)"},
+    };
+    for (const CASE& c : cases) {
+        json j = printed(sample());
+        j[json::json_pointer(c.pointer)] = 1;
+        EXPECT_EQ(refusal(j), c.said);
+    }
+}
+
+TEST(cli_json, the_text_must_be_json_with_each_key_once)
+{
+    struct CASE {
+        const char* text;
+        const char* said;
+    };
+    const CASE cases[] = {
+        {"{ not json", "not valid JSON: parse error at line 1, column 4"},
+        {R"({"can_id": 1, "can_id": 2})", "can_id: given twice in one object"},
+        {R"({"filters": [{"mask": 1, "mask": 1}]})", "mask: given twice in one object"},
+        {"", "not valid JSON"},
+    };
+    for (const CASE& c : cases) {
+        std::string error;
+        EXPECT_FALSE(parse_config_text(c.text, error).has_value()) << c.text;
+        EXPECT_EQ(error.rfind(c.said, 0), 0u) << error;
+    }
     std::string error;
-    ASSERT_TRUE(params_from_json(j, out, error)) << error;
-    EXPECT_EQ(out.can_id, 0x18FF50E5u);
-    EXPECT_EQ(out.filters[1], (FILTER_ENTRY{0, 0, 0}));
-    EXPECT_EQ(out.filters[2], (FILTER_ENTRY{2, 0x1FFFFFFF, 123}));
+    const auto j = parse_config_text(R"({"a": {"x": 1}, "b": {"x": 2}})", error);
+    ASSERT_TRUE(j.has_value()) << "the same key in two objects is fine: " << error;
+}
+
+TEST(cli_json, notes_name_new_values_outside_the_windows_lists_and_another_identity)
+{
+    const DEVICE_PARAMS module = other_module();
+    json file = printed(module);
+    file["conv_mode"] = 6;
+    file.erase("conv_mode_name");
+    file["filters"][0] = {{"type", 1}, {"acceptance", 0x800}, {"mask", 0}};
+    file["serial_no"] = "0102a0b0cdef";
+    const DEVICE_PARAMS out = merged(file, module);
+    const std::vector<std::string> notes = config_notes(file, module, out);
+    ASSERT_EQ(notes.size(), 3u) << ::testing::PrintToString(notes);
+    EXPECT_EQ(notes[0], "serial_no is \"0102a0b0cdef\" in the file and \"010203040506\" on the module; "
+                        "the identity is the module's own and is not written");
+    EXPECT_EQ(notes[1], "conv_mode 6 is not a value the window offers (1..5); it is written as given");
+    EXPECT_EQ(notes[2], "filters[0].acceptance 0x800 is not a value the window offers (0x0..0x7FF for a "
+                        "standard filter); it is written as given");
+    // Values the module holds already are not news: reading and saving back says nothing.
+    const json back = printed(sample());
+    EXPECT_TRUE(config_notes(back, sample(), merged(back, sample())).empty());
 }
 
 }  // namespace

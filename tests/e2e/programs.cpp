@@ -34,6 +34,8 @@ pid_t spawn(const std::string& program, const std::vector<std::string>& args, co
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
+        for (const auto& [name, value] : home.variables())
+            ::setenv(name.c_str(), value.c_str(), 1);
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
@@ -106,16 +108,40 @@ vmodule::~vmodule()
 
 std::string vmodule::log() const { return slurp(log_); }
 
+namespace {
+
+// Waits (at most 30 s) until the file holds `text`.
+bool wait_for_text(const std::filesystem::path& file, const std::string& text)
+{
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (slurp(file).find(text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() > give_up)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+}  // namespace
+
+bool vmodule::wait_for_log(const std::string& text) const { return wait_for_text(log_, text); }
+
 corvel_process::corvel_process(const temp_home& home, const std::vector<std::string>& args, const std::string& input)
+    : corvel_process(home, args, STREAMS{input, {}, {}})
+{
+}
+
+corvel_process::corvel_process(const temp_home& home, const std::vector<std::string>& args, const STREAMS& streams)
 {
     static std::atomic<int> count{0};
     const std::string n = std::to_string(count++);
     out_ = home.path() / ("corvel-" + n + ".out");
     err_ = home.path() / ("corvel-" + n + ".err");
     in_ = home.path() / ("corvel-" + n + ".in");
-    std::ofstream(in_, std::ios::binary) << input;
-    const int in = open_file(in_, O_RDONLY);
-    const int out = open_file(out_, O_WRONLY | O_CREAT | O_TRUNC);
+    std::ofstream(in_, std::ios::binary) << streams.input;
+    const int in = open_file(streams.input_path.empty() ? in_ : std::filesystem::path(streams.input_path), O_RDONLY);
+    const int out = streams.output_path.empty() ? open_file(out_, O_WRONLY | O_CREAT | O_TRUNC)
+                                                : open_file(streams.output_path, O_WRONLY);
     const int err = open_file(err_, O_WRONLY | O_CREAT | O_TRUNC);
     pid_ = spawn(CORVEL_PROGRAM, args, home, in, out, err);
     ::close(in);
@@ -131,10 +157,10 @@ corvel_process::~corvel_process()
     }
 }
 
-void corvel_process::terminate()
+void corvel_process::send_signal(int number)
 {
     if (!done_ && pid_ > 0)
-        ::kill(pid_, SIGTERM);
+        ::kill(pid_, number);
 }
 
 RUN corvel_process::wait()
@@ -159,20 +185,16 @@ RUN corvel_process::wait()
     return result_;
 }
 
-bool corvel_process::wait_for_stderr(const std::string& text) const
-{
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (slurp(err_).find(text) == std::string::npos) {
-        if (std::chrono::steady_clock::now() > give_up)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
+bool corvel_process::wait_for_stderr(const std::string& text) const { return wait_for_text(err_, text); }
 
 RUN run_corvel(const temp_home& home, const std::vector<std::string>& args, const std::string& input)
 {
     return corvel_process(home, args, input).wait();
+}
+
+RUN run_corvel(const temp_home& home, const std::vector<std::string>& args, const STREAMS& streams)
+{
+    return corvel_process(home, args, streams).wait();
 }
 
 }  // namespace corvel::test

@@ -4,13 +4,17 @@
 
 #include <sys/types.h>
 
+#include <csignal>
+
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace corvel::test {
 
-// A temporary folder for one test, used as XDG_CONFIG_HOME; removed afterwards.
+// A temporary folder for one test, used as XDG_CONFIG_HOME; removed afterwards. Programs
+// started for it also get the variables set with set_variable.
 class temp_home {
 public:
     temp_home();
@@ -19,8 +23,12 @@ public:
     temp_home& operator=(const temp_home&) = delete;
     const std::filesystem::path& path() const { return path_; }
 
+    void set_variable(const std::string& name, const std::string& value) { variables_.emplace_back(name, value); }
+    const std::vector<std::pair<std::string, std::string>>& variables() const { return variables_; }
+
 private:
     std::filesystem::path path_;
+    std::vector<std::pair<std::string, std::string>> variables_;
 };
 
 // corvel-vmodule with the given options, started at construction and stopped (SIGTERM) at
@@ -36,6 +44,8 @@ public:
     const std::string& device() const { return device_; }
     // What it has written to standard error so far.
     std::string log() const;
+    // Waits (at most 30 s) until its log holds `text`; false if it never does.
+    bool wait_for_log(const std::string& text) const;
 
 private:
     pid_t pid_ = -1;
@@ -49,15 +59,25 @@ struct RUN {
     std::string err;
 };
 
+// Where corvel's standard input comes from and its standard output goes.
+struct STREAMS {
+    std::string input;        // the content of standard input (a regular file), unless
+    std::string input_path;   // this file is opened as standard input instead (a device, a pipe)
+    std::string output_path;  // standard output goes here instead of RUN::out
+};
+
 // Starts corvel with the arguments; run_corvel waits for it (killing it after 60 s).
 class corvel_process {
 public:
     corvel_process(const temp_home& home, const std::vector<std::string>& args, const std::string& input = {});
+    corvel_process(const temp_home& home, const std::vector<std::string>& args, const STREAMS& streams);
     ~corvel_process();
     corvel_process(const corvel_process&) = delete;
     corvel_process& operator=(const corvel_process&) = delete;
     RUN wait();
-    void terminate();
+    void terminate() { send_signal(SIGTERM); }
+    void send_signal(int number);
+    pid_t pid() const { return pid_; }
     // Waits (at most 30 s) until its standard error holds `text`; false if it never does.
     bool wait_for_stderr(const std::string& text) const;
 
@@ -69,5 +89,6 @@ private:
 };
 
 RUN run_corvel(const temp_home& home, const std::vector<std::string>& args, const std::string& input = {});
+RUN run_corvel(const temp_home& home, const std::vector<std::string>& args, const STREAMS& streams);
 
 }  // namespace corvel::test

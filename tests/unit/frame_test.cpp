@@ -13,9 +13,16 @@ std::vector<std::uint8_t> bytes_of(const auto& a) { return {a.begin(), a.end()};
 std::vector<std::uint8_t> expected_short(std::uint8_t cmd, std::uint8_t sub, std::uint8_t fill,
                                          std::uint8_t checksum)
 {
-    std::vector<std::uint8_t> v{0x68, 0x3A, cmd, sub};
-    v.insert(v.end(), 16, fill);
-    v.insert(v.end(), {checksum, 0x45, 0x2E});
+    // Built at its final size: growing it by inserts makes GCC 12 at -O3 warn about
+    // array bounds that are never crossed.
+    std::vector<std::uint8_t> v(PROTO::SIZE, fill);
+    v[0] = 0x68;
+    v[1] = 0x3A;
+    v[2] = cmd;
+    v[3] = sub;
+    v[20] = checksum;
+    v[21] = 0x45;
+    v[22] = 0x2E;
     return v;
 }
 

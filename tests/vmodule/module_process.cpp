@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 namespace corvel::test {
 
@@ -18,6 +20,9 @@ module_process::module_process(const std::vector<std::string>& options,
     int pipe_fds[2];
     if (pipe2(pipe_fds, O_CLOEXEC) != 0)
         return;
+    char errors_name[] = "/tmp/vmodule-stderr-XXXXXX";
+    const int errors_fd = mkstemp(errors_name);
+    errors_path_ = errors_fd >= 0 ? errors_name : "";
     std::vector<std::string> args{CORVEL_VMODULE_PROGRAM};
     args.insert(args.end(), options.begin(), options.end());
     std::vector<char*> argv;
@@ -31,10 +36,14 @@ module_process::module_process(const std::vector<std::string>& options,
         for (const auto& [name, value] : environment)
             setenv(name.c_str(), value.c_str(), 1);
         dup2(pipe_fds[1], STDOUT_FILENO);
+        if (errors_fd >= 0)
+            dup2(errors_fd, STDERR_FILENO);
         execv(argv[0], argv.data());
         _exit(127);
     }
     close(pipe_fds[1]);
+    if (errors_fd >= 0)
+        close(errors_fd);
     out_ = pipe_fds[0];
     if (pid_ < 0)
         return;
@@ -68,11 +77,30 @@ int module_process::stop()
     return done > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+void module_process::kill_now()
+{
+    if (pid_ <= 0)
+        return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+}
+
+std::string module_process::errors() const
+{
+    std::ifstream in(errors_path_);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 module_process::~module_process()
 {
     stop();
     if (out_ >= 0)
         close(out_);
+    if (!errors_path_.empty())
+        unlink(errors_path_.c_str());
 }
 
 }  // namespace corvel::test

@@ -11,6 +11,9 @@
 #include <fstream>
 #include <iterator>
 #include <numeric>
+#include <optional>
+#include <utility>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,8 @@
 #include "protocol/device_params.hpp"
 #include "protocol/frame.hpp"
 #include "tool_port.hpp"
+#include "tools/vmodule/port_link.hpp"
+#include "upgrade/firmware_image.hpp"
 
 namespace corvel::test {
 namespace {
@@ -172,7 +177,7 @@ void expect_configuration(session& s, const DEVICE_PARAMS& p)
 
 TEST(vmodule, full_read_gives_identity_and_factory_configuration)
 {
-    session s({"--model", "CVL-TEST-16CHARS", "--version", "V2.0", "--serial", "A1b2C3d4E5f6"});
+    session s({"--model", "CVL-TEST-16CHARS", "--fw-version", "V2.0", "--serial", "A1b2C3d4E5f6"});
     ASSERT_FALSE(s.module.device().empty());
     EXPECT_EQ(s.ask(request(CMD_READ, 1)), reply(1, from_hex("43 56 4c 2d 54 45 53 54 2d 31 36 43 48 41 52 53")));
     EXPECT_EQ(s.ask(request(CMD_READ, 2)), reply(2, from_hex("56 32 2e 30 a1 b2 c3 d4 e5 f6")));
@@ -438,18 +443,199 @@ TEST(vmodule, paced_line_at_1200_baud)
 
 TEST(vmodule, link_in_the_ports_folder_lives_as_long_as_the_program)
 {
+    // The ports folder beside the settings, or wherever CORVEL_PORTS_DIR says.
+    struct CASE {
+        const char* variable;
+        const char* link;  // under the temporary folder
+    };
+    for (const CASE c : {CASE{"XDG_CONFIG_HOME", "velmora/ports/COM7"}, CASE{"CORVEL_PORTS_DIR", "COM7"}}) {
+        SCOPED_TRACE(c.variable);
+        temp_dir dir;
+        const std::string link = dir / c.link;
+        session s({"--link", "COM7"}, {}, {{c.variable, dir.path()}});
+        ASSERT_FALSE(s.module.device().empty()) << s.module.errors();
+        std::error_code ec;
+        EXPECT_EQ(std::filesystem::read_symlink(link, ec).string(), s.module.device());
+        tool_port via_link(link);
+        ASSERT_TRUE(via_link.is_open());
+        via_link.send(request(CMD_READ, 1, bytes(16, 0xAA)));
+        EXPECT_EQ(via_link.receive(PROTO::SIZE)[3], 1);
+        EXPECT_EQ(s.module.stop(), 0);
+        EXPECT_FALSE(std::filesystem::is_symlink(link));
+    }
+}
+
+TEST(vmodule, a_killed_modules_link_is_taken_over_by_the_next_module_but_a_live_ones_is_not)
+{
     temp_dir dir;
-    const std::string link = dir / "velmora/ports/COM7";
-    session s({"--link", "COM7"}, {}, {{"XDG_CONFIG_HOME", dir.path()}});
-    ASSERT_FALSE(s.module.device().empty());
+    const std::vector<std::pair<std::string, std::string>> env{{"CORVEL_PORTS_DIR", dir.path()}};
+    const std::string link = dir / "COM7";
     std::error_code ec;
-    EXPECT_EQ(std::filesystem::read_symlink(link, ec).string(), s.module.device());
-    tool_port via_link(link);
-    ASSERT_TRUE(via_link.is_open());
-    via_link.send(request(CMD_READ, 1, bytes(16, 0xAA)));
-    EXPECT_EQ(via_link.receive(PROTO::SIZE)[3], 1);
-    EXPECT_EQ(s.module.stop(), 0);
-    EXPECT_FALSE(std::filesystem::is_symlink(link));
+    {
+        module_process first({"--link", "COM7"}, env);
+        ASSERT_FALSE(first.device().empty());
+        module_process second({"--link", "COM7"}, env);
+        EXPECT_TRUE(second.device().empty()) << "the link of a running module is its own";
+        EXPECT_EQ(second.stop(), 2);
+        EXPECT_NE(second.errors().find("rm '" + link + "'"), std::string::npos) << second.errors();
+        first.kill_now();
+    }
+    ASSERT_TRUE(std::filesystem::is_symlink(link)) << "SIGKILL leaves the link behind";
+    // Another program may take the freed pseudo-terminal number before the next module
+    // starts (here: this test); the next module may also get it back itself. Either way the
+    // link is the ended module's and is replaced.
+    const std::string old_device = std::filesystem::read_symlink(link, ec).string();
+    session other_program({}, {});
+    session next({"--link", "COM7"}, {}, env);
+    ASSERT_FALSE(next.module.device().empty()) << next.module.errors();
+    EXPECT_EQ(std::filesystem::read_symlink(link, ec).string(), next.module.device());
+    EXPECT_FALSE(old_device.empty());
+}
+
+TEST(vmodule, an_existing_link_is_replaced_only_when_no_one_else_uses_it)
+{
+    temp_dir dir;
+    ASSERT_EQ(setenv("CORVEL_PORTS_DIR", dir.path().c_str(), 1), 0);
+    const std::string link = dir / "COM9";
+    const std::string own = dir / "own-device";
+    const std::string other = dir / "other-device";
+    std::ofstream(own) << "";
+    std::ofstream(other) << "";
+    struct CASE {
+        const char* name;
+        void (*make)(const std::string& link, const std::string& own, const std::string& other);
+        bool replaced;
+    };
+    const CASE cases[] = {
+        {"no link yet", [](const std::string&, const std::string&, const std::string&) {}, true},
+        {"dangling link", [](const std::string& l, const std::string&, const std::string&) {
+             std::filesystem::create_symlink("/dev/corvel-gone", l); }, true},
+        {"link to this module's device", [](const std::string& l, const std::string& o, const std::string&) {
+             std::filesystem::create_symlink(o, l); }, true},
+        {"link to another device", [](const std::string& l, const std::string&, const std::string& x) {
+             std::filesystem::create_symlink(x, l); }, false},
+        {"link to another device by a module that has ended", [](const std::string& l, const std::string&,
+                                                                  const std::string& x) {
+             std::filesystem::create_symlink(x, l);
+             std::ofstream(std::filesystem::path(l).parent_path() / ".COM9.vmodule") << "999999999 " << x << "\n"; },
+         true},
+        {"link to another device by a process that is no module", [](const std::string& l, const std::string&,
+                                                                      const std::string& x) {
+             std::filesystem::create_symlink(x, l);
+             std::ofstream(std::filesystem::path(l).parent_path() / ".COM9.vmodule") << getpid() << " " << x << "\n"; },
+         true},
+        {"link to another device than its note says", [](const std::string& l, const std::string& o,
+                                                           const std::string& x) {
+             std::filesystem::create_symlink(x, l);
+             std::ofstream(std::filesystem::path(l).parent_path() / ".COM9.vmodule") << "999999999 " << o << "\n"; },
+         false},
+        {"a file, not a link", [](const std::string& l, const std::string&, const std::string&) {
+             std::ofstream(l) << "x"; }, false},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(link);
+        std::filesystem::remove(dir / ".COM9.vmodule");
+        c.make(link, own, other);
+        std::string error;
+        std::optional<port_link> created = port_link::create("com9", own, error);
+        EXPECT_EQ(created.has_value(), c.replaced) << error;
+        std::error_code ec;
+        if (c.replaced) {
+            EXPECT_EQ(std::filesystem::read_symlink(link, ec).string(), own);
+            EXPECT_EQ(file_bytes(dir / ".COM9.vmodule"), to_bytes(std::to_string(getpid()) + " " + own + "\n"));
+            created.reset();
+            EXPECT_FALSE(std::filesystem::exists(dir / ".COM9.vmodule")) << "the note goes with the link";
+        } else {
+            EXPECT_NE(error.find("rm '" + link + "'"), std::string::npos) << error;
+            EXPECT_NE(std::filesystem::read_symlink(link, ec).string(), own);
+        }
+    }
+}
+
+std::string printable(const bytes& b) { return std::string(b.begin(), b.end()); }
+
+TEST(vmodule, flood_fills_the_line_with_text_at_its_rate_and_replies_still_come)
+{
+    session s({"--baud", "115200", "--flood"}, {115200, 8, 'N', 1});
+    ASSERT_FALSE(s.module.device().empty());
+    const auto start = test_clock::now();
+    const bytes got = s.tool.receive(5000, 5000ms);
+    const auto elapsed = test_clock::now() - start;
+    ASSERT_EQ(got.size(), 5000u);
+    const std::string text = printable(got);
+    EXPECT_NE(text.find("corvel-vmodule flood, the quick brown fox jumps over the lazy dog 0123456789\r\n"),
+              std::string::npos);
+    EXPECT_EQ(text.find("h:"), std::string::npos);
+    // 5000 bytes of 10 bits take 434 ms at 115200 bit/s; the stream may start with at most
+    // 50 ms of catching up, but is never faster than the line.
+    EXPECT_GE(elapsed, 350ms);
+
+    // A request in the middle of the stream is answered; the text goes on after the reply.
+    s.tool.send(request(CMD_READ, 1, bytes(16, 0xAA)));
+    const bytes after = s.tool.receive(3000, 3000ms);
+    const bytes answer = reply(1, from_hex("43 56 4c 2d 43 41 4e 32 33 32"));
+    const auto at = std::search(after.begin(), after.end(), answer.begin(), answer.end());
+    ASSERT_NE(at, after.end()) << "no reply within the flood";
+    const std::string rest(at + static_cast<std::ptrdiff_t>(answer.size()), after.end());
+    EXPECT_FALSE(rest.empty());
+    EXPECT_EQ(rest.find("h:"), std::string::npos);
+}
+
+TEST(vmodule, flood_of_a_given_text_is_heard_only_at_the_modules_line)
+{
+    {
+        session s({"--flood=AB\\r\\n"});
+        const bytes got = s.tool.receive(40, 3000ms);
+        ASSERT_EQ(got.size(), 40u);
+        const std::string text = printable(got);
+        const std::size_t first = text.find("AB\r\n");
+        ASSERT_NE(first, std::string::npos) << text;
+        EXPECT_EQ(text.substr(first, 12), "AB\r\nAB\r\nAB\r\n");
+    }
+    session wrong({"--flood"}, {19200, 8, 'N', 1});
+    EXPECT_TRUE(wrong.tool.receive(1, 400ms).empty());
+}
+
+TEST(vmodule, bad_options_end_the_program_with_a_reason)
+{
+    struct CASE {
+        std::vector<std::string> options;
+        const char* said;
+    };
+    const CASE cases[] = {
+        {{"--flood="}, "empty"},
+        {{"--flood=ah:"}, "\"h:\""},
+        {{"--flood=:ah"}, "\"h:\""},  // the colon follows the h where the text repeats
+        {{"--flood=\x01"}, "printable"},
+        {{"--flood", "TEXT"}, "--flood=TEXT"},
+        {{"--version", "V2.0"}, "--fw-version"},
+        {{"--buad", "9600"}, "did you mean --baud?"},
+        {{"--image-size", "4", "--make-image", "x.bin"}, "a size from 5"},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.options.front());
+        module_process m(c.options);
+        EXPECT_TRUE(m.device().empty());
+        EXPECT_EQ(m.stop(), 2);
+        EXPECT_NE(m.errors().find(c.said), std::string::npos) << m.errors();
+    }
+}
+
+TEST(vmodule, make_image_writes_an_image_the_tool_accepts)
+{
+    temp_dir dir;
+    for (const auto& [size_option, size] : {std::pair<const char*, std::size_t>{nullptr, 16384}, {"5", 5}, {"1000", 1000}}) {
+        const std::string path = dir / ("image-" + std::to_string(size) + ".bin");
+        std::vector<std::string> options{"--make-image", path};
+        if (size_option)
+            options.insert(options.end(), {"--image-size", size_option});
+        module_process m(options);
+        EXPECT_EQ(m.stop(), 0) << m.errors();
+        const bytes image = file_bytes(path);
+        EXPECT_EQ(image.size(), size);
+        EXPECT_EQ(check_image(image), LOAD_RESULT::ok);
+    }
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include "tools/corvel/cli_session.hpp"
 
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 
 #include "app/settings.hpp"
 #include "lang/lang.hpp"
 #include "tools/corvel/commands.hpp"
+#include "tools/corvel/port_diagnosis.hpp"
 
 namespace corvel::cli {
 
@@ -38,7 +40,8 @@ std::string escaped(const std::uint8_t* data, std::size_t length)
 
 }  // namespace
 
-cli_session::cli_session(const OPTIONS& options) : options_(options)
+cli_session::cli_session(const OPTIONS& options)
+    : options_(options), trace_(port_, options.talk == verbosity::verbose), main_receiver_(trace_)
 {
     port_.set_ports_directory(ports_directory());
     port_.set_read_handler([this](const std::uint8_t* data, std::size_t n) { router_.on_read(data, n); });
@@ -46,48 +49,97 @@ cli_session::cli_session(const OPTIONS& options) : options_(options)
         note(reason.toStdString());
         finish(EXIT_USAGE);
     });
-    session_ = std::make_unique<main_session>(port_, timers_, router_, *this);
+    session_ = std::make_unique<main_session>(trace_, timers_, router_, *this);
+    main_receiver_.set_target(session_.get());
+    router_.set_main_receiver(&main_receiver_);
 }
 
 cli_session::~cli_session()
 {
     if (port_.port_is_open())
         session_->on_port_closing();
+    router_.set_main_receiver(nullptr);
     session_.reset();
     port_.close_port();
 }
 
 void cli_session::note(const std::string& text) { std::cerr << "corvel: " << text << std::endl; }
 
+void cli_session::inform(const std::string& text) const
+{
+    if (options_.talk != verbosity::quiet)
+        note(text);
+}
+
+int cli_session::open()
+{
+    if (port_.open_port(QString::fromStdString(options_.port)) == 0)
+        return EXIT_DONE;
+    session_->on_port_open_failed();
+    show_failure_status();
+    note(open_failure_reason(port_.device().toStdString(), port_.error_text().toStdString()));
+    return EXIT_USAGE;
+}
+
 int cli_session::connect(bool always_probe)
 {
     probing_ = options_.auto_baud || always_probe;
-    if (port_.open_port(QString::fromStdString(options_.port)) != 0) {
-        session_->on_port_open_failed();
-        note(port_.error_text().toStdString());
-        return EXIT_USAGE;
-    }
+    if (const int status = open(); status != EXIT_DONE)
+        return status;
     session_->on_port_opened();
     int status = EXIT_DONE;
-    if (probing_)
+    if (probing_) {
         status = wait();
+        for (unsigned retry = 1; status == EXIT_NOT_COMPLETED && retry <= options_.retries; ++retry) {
+            inform("probing again (retry " + std::to_string(retry) + " of " + std::to_string(options_.retries) + ")");
+            session_->start_probe();
+            status = wait();
+        }
+    }
     report_shortfall();
+    if (status == EXIT_NOT_COMPLETED) {
+        show_failure_status();
+        const std::optional<std::string> file =
+            options_.command == "upgrade" ? std::optional(options_.arguments.at(0)) : std::nullopt;
+        note("no module answered on " + port_.device().toStdString() +
+             " at any of the 16 rates: check the cable, the module's power and the port. A module "
+             "whose firmware upgrade was interrupted waits in upgrade mode at 115200 bit/s and "
+             "answers nothing else; this resumes the upgrade: " +
+             resume_command(options_, file));
+    }
     return status;
 }
 
 int cli_session::run_command(command_kind kind, void (main_session::*start)())
 {
+    if (interrupted_)
+        return EXIT_SIGNAL_BASE + interrupted_;
     if (!port_.port_is_open())
         return EXIT_USAGE;
     awaited_ = kind;
+    trace_.forget();
     (session_.get()->*start)();
     const int status = wait();
     awaited_.reset();
+    if (status == EXIT_NOT_COMPLETED)
+        show_failure_status();
+    return status;
+}
+
+int cli_session::read_configuration()
+{
+    int status = run_command(command_kind::read, &main_session::on_read_params);
+    for (unsigned retry = 1; status == EXIT_NOT_COMPLETED && retry <= options_.retries; ++retry) {
+        inform("reading again (retry " + std::to_string(retry) + " of " + std::to_string(options_.retries) + ")");
+        status = run_command(command_kind::read, &main_session::on_read_params);
+    }
     return status;
 }
 
 int cli_session::wait()
 {
+    if (interrupted_)
+        return EXIT_SIGNAL_BASE + interrupted_;
     if (!finished_) {
         QEventLoop loop;
         loop_ = &loop;
@@ -108,6 +160,16 @@ void cli_session::finish(int status)
         loop_->exit(status);
 }
 
+void cli_session::interrupt(int number)
+{
+    if (interrupted_)
+        return;
+    note(std::string("stopped by ") + (sigabbrev_np(number) ? "SIG" + std::string(sigabbrev_np(number)) : "a signal"));
+    interrupted_ = number;
+    finished_.reset();
+    finish(EXIT_SIGNAL_BASE + number);
+}
+
 void cli_session::report_shortfall()
 {
     const QString missing = port_.setup_shortfall();
@@ -120,9 +182,16 @@ void cli_session::report_shortfall()
 
 void cli_session::show_status(const std::string& message)
 {
-    const std::string text = trimmed(message);
-    if (!text.empty())
-        std::cerr << text << std::endl;
+    last_status_ = trimmed(message);
+    if (!last_status_.empty() && options_.talk != verbosity::quiet)
+        std::cerr << last_status_ << std::endl;
+}
+
+void cli_session::show_failure_status()
+{
+    if (!last_status_.empty() && options_.talk == verbosity::quiet)
+        std::cerr << last_status_ << std::endl;
+    last_status_.clear();
 }
 
 void cli_session::message_box(const std::string& text, box_caption) { note(text); }
@@ -142,7 +211,7 @@ void cli_session::collect_params(DEVICE_PARAMS& params)
 
 void cli_session::log_traffic(const std::uint8_t* data, std::size_t length, char direction)
 {
-    if (direction == 'i')
+    if (direction == 'i' && options_.talk != verbosity::quiet)
         std::cerr << "received: " << escaped(data, length) << std::endl;
 }
 

@@ -1,20 +1,24 @@
 #include "tools/corvel/commands.hpp"
 
+#include <filesystem>
+
 #include "tools/corvel/config_commands.hpp"
+#include "tools/corvel/options.hpp"
 #include "tools/corvel/upgrade_command.hpp"
+#include "upgrade/upgrade_transfer.hpp"
 
 namespace corvel::cli {
 
 namespace {
 
 const COMMAND COMMANDS[] = {
-    {"probe", "probe", "find the module's rate and model", 0, 0, nullptr, run_probe},
+    {"probe", "probe", "find the module's rate and model (always probes)", 0, 0, nullptr, run_probe},
     {"read", "read", "print the identity and the whole configuration as JSON", 0, 0, nullptr, run_read},
-    {"save", "save FILE|-", "write the configuration of a JSON file (- for standard input)", 1, 1,
-     prepare_save, run_save},
+    {"save", "save FILE|-", "write the configuration in a JSON file (- for standard input); what the\n"
+                            "                        file leaves out keeps the module's value",
+     1, 1, prepare_save, run_save},
     {"restart", "restart", "restart the module", 0, 0, nullptr, run_restart},
-    {"factory-reset", "factory-reset", "restore the module's factory settings", 0, 0, nullptr,
-     run_factory_reset},
+    {"factory-reset", "factory-reset", "restore the module's factory settings", 0, 0, nullptr, run_factory_reset},
     {"upgrade", "upgrade FILE", "replace the module's firmware with the image in FILE", 1, 1, prepare_upgrade,
      run_upgrade},
 };
@@ -29,6 +33,52 @@ const COMMAND* find_command(std::string_view name)
         if (name == c.name)
             return &c;
     return nullptr;
+}
+
+std::string shell_quote(std::string_view word)
+{
+    const bool safe = !word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                              "0123456789_-+=./:,@%") == std::string_view::npos;
+    if (safe)
+        return std::string(word);
+    std::string quoted = "'";
+    for (const char c : word)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string corvel_command(const OPTIONS& o, const std::vector<std::string>& words)
+{
+    std::string text = "corvel --port " + shell_quote(o.port);
+    if (!o.auto_baud)
+        text += " --baud " + std::to_string(o.line.baud);
+    if (o.line.data_bits != 8)
+        text += " --data-bits " + std::to_string(o.line.data_bits);
+    if (o.line.parity != 0)
+        text += o.line.parity == 1 ? " --parity odd" : " --parity even";
+    if (o.line.stop_bits != 0)
+        text += o.line.stop_bits == 1 ? " --stop 1.5" : " --stop 2";
+    for (const std::string& w : words) {
+        text += ' ';
+        text += shell_quote(w);  // appended apart: GCC 12 at -O3 misreads " " + a temporary
+    }
+    return text;
+}
+
+std::string resume_command(const OPTIONS& options, const std::optional<std::string>& file)
+{
+    OPTIONS upgrade_line;
+    upgrade_line.port = options.port;
+    upgrade_line.auto_baud = false;
+    upgrade_line.line = {TRANSFER_BAUD, 8, 0, 0};
+    std::string image = "FILE";
+    if (file) {
+        std::error_code ec;
+        const std::filesystem::path absolute = std::filesystem::absolute(*file, ec);
+        image = ec ? *file : absolute.string();
+    }
+    const std::string text = corvel_command(upgrade_line, {"upgrade"});
+    return text + " " + (file ? shell_quote(image) : image);
 }
 
 }  // namespace corvel::cli

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvel::cli {
 
@@ -12,9 +15,10 @@ class cli_session;
 struct OPTIONS;
 
 // Exit statuses.
-inline constexpr int EXIT_DONE = 0;           // the command was done
-inline constexpr int EXIT_NOT_COMPLETED = 1;  // the module did not complete it
-inline constexpr int EXIT_USAGE = 2;          // usage, file or port error
+inline constexpr int EXIT_DONE = 0;            // the command was done
+inline constexpr int EXIT_NOT_COMPLETED = 1;   // the module did not complete it
+inline constexpr int EXIT_USAGE = 2;           // usage, file, port or output error
+inline constexpr int EXIT_SIGNAL_BASE = 128;   // + the number of the signal that stopped it
 
 struct COMMAND {
     const char* name;
@@ -32,5 +36,18 @@ struct COMMAND {
 
 std::span<const COMMAND> commands();
 const COMMAND* find_command(std::string_view name);
+
+// A word as a POSIX shell reads it back: as it is when it holds only safe characters,
+// otherwise in single quotes.
+std::string shell_quote(std::string_view word);
+
+// The corvel command line, ready to paste, that runs `words` on the port of the options with
+// their line settings ("corvel --port COM7 --baud 9600 read").
+std::string corvel_command(const OPTIONS& options, const std::vector<std::string>& words);
+
+// The command that resumes an upgrade the module is waiting in: the port of the options at
+// the transfer's 115200 bit/s 8N1, and the image `file` as an absolute path (the word FILE
+// when there is none).
+std::string resume_command(const OPTIONS& options, const std::optional<std::string>& file);
 
 }  // namespace corvel::cli

@@ -2,6 +2,7 @@
 // timers as the window.
 #include <QCoreApplication>
 
+#include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -9,9 +10,13 @@
 #include "lang/lang.hpp"
 #include "tools/corvel/cli_session.hpp"
 #include "tools/corvel/commands.hpp"
+#include "tools/corvel/interrupts.hpp"
 #include "tools/corvel/options.hpp"
+#include "tools/corvel/standard_output.hpp"
 
-int main(int argc, char** argv)
+namespace {
+
+int run(int argc, char** argv)
 {
     using namespace corvel;
     using namespace corvel::cli;
@@ -20,12 +25,15 @@ int main(int argc, char** argv)
     std::string error;
     const std::optional<OPTIONS> options = parse_options(args, error);
     if (!options) {
-        std::cerr << "corvel: " << error << "\n\n" << usage_text();
+        std::cerr << "corvel: " << error << "\nTry 'corvel --help' for more information.\n";
         return EXIT_USAGE;
     }
-    if (options->help) {
-        std::cout << usage_text();
-        return EXIT_DONE;
+    if (options->help || options->version) {
+        std::string reason;
+        if (write_standard_output(options->help ? usage_text() : version_line(), reason))
+            return EXIT_DONE;
+        std::cerr << "corvel: standard output: " << reason << std::endl;
+        return EXIT_USAGE;
     }
     lang::fill_english(current_texts);
     const COMMAND* command = find_command(options->command);
@@ -33,5 +41,21 @@ int main(int argc, char** argv)
     if (command->prepare)
         if (const int status = command->prepare(session, *options); status != EXIT_DONE)
             return status;
+    const interrupt_watch watch([&session](int number) { session.interrupt(number); });
     return command->run(session, *options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Nothing may leave main as an exception: a failure is a message and an exit status.
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::cerr << "corvel: " << e.what() << std::endl;
+    } catch (...) {
+        std::cerr << "corvel: an unexpected failure" << std::endl;
+    }
+    return corvel::cli::EXIT_USAGE;
 }

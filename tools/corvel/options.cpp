@@ -1,21 +1,31 @@
 #include "tools/corvel/options.hpp"
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QStringList>
+
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <string_view>
 
+#include "app/settings.hpp"
+#include "lang/lang.hpp"
 #include "protocol/device_params.hpp"
+#include "tools/common/closest_name.hpp"
+#include "tools/common/line_words.hpp"
 #include "tools/corvel/commands.hpp"
 
 namespace corvel::cli {
 
 namespace {
 
-// "AUTO or one of 1200, 2400, ..., 1024000": the rates of the PC-side list.
-std::string baud_choices()
+// "1200, 2400, ... or 1024000": the rates of the PC-side list.
+std::string rate_list()
 {
-    std::string text = "AUTO or one of ";
+    std::string text;
     for (const std::uint32_t rate : UART_RATES)
-        text += std::to_string(rate) + (rate == UART_RATES.back() ? "" : ", ");
+        text += std::to_string(rate) + (rate == UART_RATES.back() ? "" : rate == UART_RATES[14] ? " or " : ", ");
     return text;
 }
 
@@ -40,106 +50,138 @@ bool parse_baud(const std::string& text, OPTIONS& o)
     return false;
 }
 
+// The options with a value, in the order of the usage text; the flags follow.
+const std::string_view VALUE_OPTIONS[] = {"port", "baud", "data-bits", "parity", "stop", "retries"};
+const std::string_view FLAG_OPTIONS[] = {"verbose", "quiet", "help", "version"};
+
+// Reads one option's value into `o`; false with `error` set when the value is not one it takes.
+bool take_value(std::string_view name, const std::string& v, OPTIONS& o, std::string& error)
+{
+    auto refuse = [&](const std::string& what) {
+        error = "--" + std::string(name) + " takes " + what + ", not \"" + v + "\"";
+        return false;
+    };
+    if (name == "port") {
+        if (v.empty())
+            return refuse("a port name (COMn) or a device path");
+        o.port = v;
+    } else if (name == "baud") {
+        if (!parse_baud(v, o))
+            return refuse("AUTO or one of " + rate_list());
+    } else if (name == "data-bits") {
+        const auto bits = data_bits_of_word(v);
+        if (!bits)
+            return refuse("7 or 8");
+        o.line.data_bits = *bits;
+    } else if (name == "parity") {
+        const auto parity = parity_of_word(v);
+        if (!parity)
+            return refuse("none, odd or even");
+        o.line.parity = *parity;
+    } else if (name == "stop") {
+        const auto stop = stop_bits_of_word(v);
+        if (!stop)
+            return refuse("1, 1.5 or 2");
+        o.line.stop_bits = *stop;
+    } else if (name == "retries") {
+        unsigned n = 0;
+        const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+        if (v.empty() || ec != std::errc() || end != v.data() + v.size() || n > MAX_RETRIES)
+            return refuse("a number of retries from 0 to " + std::to_string(MAX_RETRIES));
+        o.retries = n;
+    }
+    return true;
+}
+
+// "unknown option --buad (did you mean --baud?)"
+std::string unknown_option_text(const QString& name)
+{
+    std::vector<std::string_view> names(std::begin(VALUE_OPTIONS), std::end(VALUE_OPTIONS));
+    names.insert(names.end(), std::begin(FLAG_OPTIONS), std::end(FLAG_OPTIONS));
+    const std::string given = name.toStdString();
+    const std::string dashes = given.size() == 1 ? "-" : "--";
+    return "unknown option " + dashes + given + " (did you mean --" + closest_name(given, names) + "?)";
+}
+
 }  // namespace
 
 std::optional<OPTIONS> parse_options(const std::vector<std::string>& args, std::string& error)
 {
-    OPTIONS o;
-    std::size_t i = 0;
-    auto value_of = [&](const std::string& option) -> std::optional<std::string> {
-        if (i + 1 >= args.size()) {
-            error = option + " needs a value";
-            return std::nullopt;
-        }
-        return args[++i];
-    };
-    for (; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "-h" || a == "--help") {
-            o.help = true;
-            return o;
-        }
-        if (a.rfind("--", 0) != 0 || a == "--")
-            break;
-        auto v = value_of(a);
-        if (!v)
-            return std::nullopt;
-        if (a == "--port") {
-            if (v->empty()) {
-                error = "--port needs a port name";
-                return std::nullopt;
-            }
-            o.port = *v;
-        } else if (a == "--baud") {
-            if (!parse_baud(*v, o)) {
-                error = "--baud takes " + baud_choices();
-                return std::nullopt;
-            }
-        } else if (a == "--data-bits") {
-            if (*v != "7" && *v != "8") {
-                error = "--data-bits takes 7 or 8";
-                return std::nullopt;
-            }
-            o.line.data_bits = static_cast<std::uint8_t>(*v == "7" ? 7 : 8);
-        } else if (a == "--parity") {
-            const std::string p = lower(*v);
-            if (p == "none")
-                o.line.parity = 0;
-            else if (p == "odd")
-                o.line.parity = 1;
-            else if (p == "even")
-                o.line.parity = 2;
-            else {
-                error = "--parity takes none, odd or even";
-                return std::nullopt;
-            }
-        } else if (a == "--stop") {
-            if (*v == "1")
-                o.line.stop_bits = 0;
-            else if (*v == "1.5")
-                o.line.stop_bits = 1;
-            else if (*v == "2")
-                o.line.stop_bits = 2;
-            else {
-                error = "--stop takes 1, 1.5 or 2";
-                return std::nullopt;
-            }
-        } else {
-            error = "unknown option " + a;
-            return std::nullopt;
-        }
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    for (const std::string_view name : VALUE_OPTIONS)
+        parser.addOption(QCommandLineOption(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())),
+                                            QString(), QStringLiteral("value")));
+    parser.addOption(QCommandLineOption(QStringLiteral("verbose")));
+    parser.addOption(QCommandLineOption(QStringLiteral("quiet")));
+    parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")}));
+    parser.addOption(QCommandLineOption(QStringLiteral("version")));
+
+    QStringList list{QStringLiteral("corvel")};
+    for (const std::string& a : args)
+        list << QString::fromLocal8Bit(a.data(), static_cast<qsizetype>(a.size()));
+    if (!parser.parse(list)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        error = unknown.isEmpty() ? parser.errorText().toStdString() : unknown_option_text(unknown.first());
+        return std::nullopt;
     }
-    if (i < args.size() && args[i] == "--")
-        ++i;
-    if (i >= args.size()) {
+
+    OPTIONS o;
+    if (parser.isSet(QStringLiteral("help"))) {
+        o.help = true;
+        return o;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        o.version = true;
+        return o;
+    }
+    for (const std::string_view name : VALUE_OPTIONS) {
+        const QString q = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+        if (parser.isSet(q) && !take_value(name, parser.value(q).toLocal8Bit().toStdString(), o, error))
+            return std::nullopt;
+    }
+    const bool verbose = parser.isSet(QStringLiteral("verbose"));
+    const bool quiet = parser.isSet(QStringLiteral("quiet"));
+    if (verbose && quiet) {
+        error = "--verbose and --quiet cannot be used together";
+        return std::nullopt;
+    }
+    o.talk = verbose ? verbosity::verbose : quiet ? verbosity::quiet : verbosity::normal;
+
+    const QStringList positional = parser.positionalArguments();
+    if (positional.isEmpty()) {
         error = "no command given";
         return std::nullopt;
     }
-    o.command = args[i++];
-    o.arguments.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+    o.command = positional.first().toLocal8Bit().toStdString();
+    for (qsizetype i = 1; i < positional.size(); ++i)
+        o.arguments.push_back(positional[i].toLocal8Bit().toStdString());
     const COMMAND* command = find_command(o.command);
     if (!command) {
-        error = "unknown command " + o.command;
+        std::vector<std::string_view> names;
+        for (const COMMAND& c : commands())
+            names.push_back(c.name);
+        error = "unknown command " + o.command + " (did you mean " + closest_name(o.command, names) + "?)";
         return std::nullopt;
     }
     if (o.arguments.size() < command->min_arguments || o.arguments.size() > command->max_arguments) {
-        error = "usage: corvel [options] " + std::string(command->synopsis);
+        error = "usage: corvel [OPTION]... " + std::string(command->synopsis);
         return std::nullopt;
     }
     return o;
 }
 
+std::string version_line() { return "corvel (Corvel_cfg) " + std::string(version_text) + "\n"; }
+
 std::string usage_text()
 {
     std::string text =
-        "usage: corvel [--port COMn|PATH] [--baud AUTO|RATE] [--data-bits 7|8]\n"
-        "              [--parity none|odd|even] [--stop 1|1.5|2] COMMAND\n"
+        "usage: corvel [OPTION]... COMMAND [FILE]\n"
         "\n"
-        "Talks to a CAN-bus to serial-port converter module.\n"
-        "Defaults: --port COM1 --baud AUTO --data-bits 8 --parity none --stop 1.\n"
-        "With AUTO the module's rate is found first by probing 16 rates.\n"
+        "Talks to a CAN-bus to serial-port converter module over a serial port.\n"
         "\n"
-        "commands:\n";
+        "Commands:\n";
     for (const COMMAND& c : commands()) {
         std::string line = "  " + std::string(c.synopsis);
         if (line.size() < 24)
@@ -150,8 +192,35 @@ std::string usage_text()
     }
     text +=
         "\n"
-        "exit status: 0 done, 1 the module did not complete the command,\n"
-        "             2 usage, file or port error\n";
+        "Options (before or after the command, as --opt=value or --opt value):\n"
+        "  --port COMn|PATH      the serial port (default COM1): a link COMn in the ports folder,\n"
+        "                        else COM1..32 /dev/ttyS0..31, COM33..64 /dev/ttyUSB0..31,\n"
+        "                        COM65..96 /dev/ttyACM0..31; or a device path\n"
+        "  --baud AUTO|RATE      the PC side's rate (default AUTO: probe 16 rates first); RATE is\n"
+        "                        " + rate_list() + "\n"
+        "  --data-bits 7|8       (default 8)\n"
+        "  --parity none|odd|even  (default none)\n"
+        "  --stop 1|1.5|2        (default 1)\n"
+        "  --retries N           run a probe or a read that fails again from the start, up to\n"
+        "                        N more times (default 0); writes are never repeated\n"
+        "  --verbose             also every frame sent and received, in hexadecimal, with the time\n"
+        "                        in milliseconds and its meaning\n"
+        "  --quiet               only errors and warnings\n"
+        "  -h, --help            this text\n"
+        "  --version             the version\n"
+        "\n"
+        "Data (JSON) goes to standard output; status lines and messages to standard error.\n"
+        "\n"
+        "Environment:\n"
+        "  " + std::string(PORTS_DIR_VARIABLE) + "      the ports folder, where links COMn name devices\n"
+        "                        (default $XDG_CONFIG_HOME/velmora/ports, ~/.config/velmora/ports)\n"
+        "\n"
+        "Exit status:\n"
+        "  0    done\n"
+        "  1    the module did not complete the command (no answer, or a failed upgrade)\n"
+        "  2    usage error; a file that cannot be read or is refused; a port that cannot be\n"
+        "       opened or vanished; output that cannot be written\n"
+        "  130  interrupted (Ctrl-C); 143 terminated (SIGTERM)\n";
     return text;
 }
 

@@ -1,4 +1,6 @@
-// The command line of corvel: PC-side line options, then a command and its arguments.
+// The command line of corvel: a command with its arguments, and options that set the PC side
+// of the line and how much corvel says. Options may stand before or after the command and
+// take their value as --opt=value or --opt value; "--" ends the options.
 #pragma once
 
 #include <optional>
@@ -9,19 +11,27 @@
 
 namespace corvel::cli {
 
+enum class verbosity { quiet, normal, verbose };
+
 struct OPTIONS {
     std::string port = "COM1";          // COMn or a device path
     bool auto_baud = true;              // --baud AUTO: probe first
     LINE_SETTINGS line{9600, 8, 0, 0};  // baud is used only without AUTO
-    std::string command;                // probe, read, save, restart, factory-reset, ...
+    std::string command;                // probe, read, save, restart, factory-reset, upgrade
     std::vector<std::string> arguments; // what follows the command
+    unsigned retries = 0;               // a probe or read that fails runs again, this many times more
+    verbosity talk = verbosity::normal;
     bool help = false;
+    bool version = false;
 };
 
-// Parses argv[1..]; on a usage error gives no value and sets `error`.
+inline constexpr unsigned MAX_RETRIES = 100;
+
+// Parses argv[1..]; on a usage error gives no value and sets `error` (one line).
 std::optional<OPTIONS> parse_options(const std::vector<std::string>& args, std::string& error);
 
-// The usage text (options and every command).
+// The text of --help and --version.
 std::string usage_text();
+std::string version_line();
 
 }  // namespace corvel::cli

@@ -1,14 +1,19 @@
 #include "tools/corvel/params_json.hpp"
 
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
-#include <optional>
-#include <string_view>
+#include <set>
+#include <span>
 
 #include "lang/filter_type_names.hpp"
 #include "lang/lang.hpp"
 #include "protocol/c_locale_chars.hpp"
 #include "protocol/form_values.hpp"
 #include "timing/bit_timing.hpp"
+#include "tools/common/closest_name.hpp"
 #include "window/filter_rows.hpp"
 
 namespace corvel::cli {
@@ -18,6 +23,10 @@ namespace {
 using nlohmann::json;
 using nlohmann::ordered_json;
 
+constexpr std::uint32_t U8 = 0xFF;
+constexpr std::uint32_t U16 = 0xFFFF;
+constexpr std::uint32_t U32 = 0xFFFFFFFF;
+
 std::string hex_text(std::uint64_t value)
 {
     char buf[32];
@@ -25,154 +34,557 @@ std::string hex_text(std::uint64_t value)
     return buf;
 }
 
-// English meanings of the codes that have one; absent for codes outside their lists.
-std::optional<std::string> english(const std::string lang::*entry)
+// Identifiers, filter codes and the register view read better in hexadecimal.
+std::string value_text(std::string_view key, std::uint64_t value)
+{
+    const bool code = key == "can_id" || key == "acceptance" || key == "mask" || key == "register_view";
+    return code ? hex_text(value) : std::to_string(value);
+}
+
+std::string lower(std::string_view s)
+{
+    std::string out(s);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+const lang& english_texts()
 {
     static const lang texts = [] {
         lang l;
         lang::fill_english(l);
         return l;
     }();
-    return texts.*entry;
+    return texts;
 }
 
-std::optional<std::string> parity_name(std::uint8_t code)
+// --- Codes with a readable name -----------------------------------------------------------
+
+struct NAMED_CODE {
+    std::uint32_t code;
+    std::string name;
+};
+using CODE_NAMES = std::vector<NAMED_CODE>;
+
+const CODE_NAMES& parity_names()
 {
-    switch (code) {
-    case 1: return "none";
-    case 2: return "even";
-    case 3: return "odd";
-    default: return std::nullopt;
+    static const CODE_NAMES names{{1, "none"}, {2, "even"}, {3, "odd"}};
+    return names;
+}
+
+const CODE_NAMES& stop_names()
+{
+    static const CODE_NAMES names{{1, "1"}, {2, "1.5"}, {3, "2"}};
+    return names;
+}
+
+const CODE_NAMES& frame_names()
+{
+    static const CODE_NAMES names{{0, english_texts().item_standard}, {4, english_texts().item_extended}};
+    return names;
+}
+
+const CODE_NAMES& mode_names()
+{
+    const lang& t = english_texts();
+    static const CODE_NAMES names{{1, t.item_mode_transparent},
+                                  {2, t.item_mode_transparent_id},
+                                  {3, t.item_mode_format},
+                                  {4, t.item_mode_modbus},
+                                  {5, t.item_mode_head_tail}};
+    return names;
+}
+
+const CODE_NAMES& direction_names()
+{
+    const lang& t = english_texts();
+    static const CODE_NAMES names{
+        {1, t.item_direction_both}, {2, t.item_direction_serial_to_can}, {3, t.item_direction_can_to_serial}};
+    return names;
+}
+
+// The window's English list shows a disabled entry in Chinese; JSON says it in English.
+const CODE_NAMES& filter_type_json_names()
+{
+    static const CODE_NAMES names{{0, "Disabled"},
+                                  {1, std::string(filter_type_names_en[1])},
+                                  {2, std::string(filter_type_names_en[2])}};
+    return names;
+}
+
+std::optional<std::string> name_of(const CODE_NAMES& names, std::uint32_t code)
+{
+    for (const NAMED_CODE& n : names)
+        if (n.code == code)
+            return n.name;
+    return std::nullopt;
+}
+
+std::string choices(const CODE_NAMES& names)
+{
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + ("\"" + names[i].name + "\"");
+    return text;
+}
+
+// --- CAN rates ---------------------------------------------------------------------------
+
+// kbit/s of a fixed-list code, read from the list's own text ("250k  bps").
+std::optional<std::uint32_t> fixed_can_kbps(std::uint32_t code)
+{
+    if (code > 0xFF)
+        return std::nullopt;
+    const std::string_view text = can_rate_text(static_cast<std::uint8_t>(code));
+    std::uint32_t kbps = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), kbps);
+    if (text.empty() || ec != std::errc())
+        return std::nullopt;
+    return kbps;
+}
+
+std::optional<std::uint32_t> fixed_can_code(double kbps)
+{
+    for (std::uint32_t code = 0; code < 16; ++code)
+        if (const auto listed = fixed_can_kbps(code); listed && static_cast<double>(*listed) == kbps)
+            return code;
+    return std::nullopt;
+}
+
+std::string fixed_can_rates()
+{
+    std::set<std::uint32_t> rates;
+    for (std::uint32_t code = 0; code < 16; ++code)
+        if (const auto kbps = fixed_can_kbps(code))
+            rates.insert(*kbps);
+    std::string text;
+    for (const std::uint32_t r : rates)
+        text += (text.empty() ? "" : ", ") + std::to_string(r);
+    return text;
+}
+
+// The custom timing's rate as read prints it: kbit/s rounded to two decimals, as the window
+// shows it.
+std::optional<double> custom_can_kbps(const DEVICE_PARAMS& p)
+{
+    const std::optional<float> kbps = bit_rate_kbps(bit_timing_of(p));
+    if (!kbps || !std::isfinite(*kbps))
+        return std::nullopt;
+    return std::round(static_cast<double>(*kbps) * 100.0) / 100.0;
+}
+
+// --- Numbers -----------------------------------------------------------------------------
+
+// A whole number from 0 given as a JSON number or a text of one: decimal, or hexadecimal
+// after 0x (or always hexadecimal with `hex_only`, the 0x then optional).
+std::optional<std::uint64_t> as_number(const json& v, bool hex_only = false)
+{
+    if (!hex_only && v.is_number_unsigned())
+        return v.get<std::uint64_t>();
+    if (!hex_only && v.is_number_integer()) {
+        const auto i = v.get<std::int64_t>();
+        return i < 0 ? std::nullopt : std::optional<std::uint64_t>(static_cast<std::uint64_t>(i));
     }
-}
-
-std::optional<std::string> stop_bits_name(std::uint8_t code)
-{
-    switch (code) {
-    case 1: return "1";
-    case 2: return "1.5";
-    case 3: return "2";
-    default: return std::nullopt;
+    if (!v.is_string())
+        return std::nullopt;
+    const std::string s = v.get<std::string>();
+    int base = hex_only ? 16 : 10;
+    std::size_t start = 0;
+    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        base = 16;
+        start = 2;
     }
-}
-
-std::optional<std::string> frame_type_name(std::uint8_t code)
-{
-    if (code == 0)
-        return english(&lang::item_standard);
-    if (code == 4)
-        return english(&lang::item_extended);
-    return std::nullopt;
-}
-
-std::optional<std::string> conv_mode_name(std::uint8_t code)
-{
-    static const std::string lang::*const entries[] = {&lang::item_mode_transparent, &lang::item_mode_transparent_id,
-                                                       &lang::item_mode_format, &lang::item_mode_modbus,
-                                                       &lang::item_mode_head_tail};
-    if (code >= 1 && code <= 5)
-        return english(entries[code - 1]);
-    return std::nullopt;
-}
-
-std::optional<std::string> direction_name(std::uint8_t code)
-{
-    static const std::string lang::*const entries[] = {&lang::item_direction_both, &lang::item_direction_serial_to_can,
-                                                       &lang::item_direction_can_to_serial};
-    if (code >= 1 && code <= 3)
-        return english(entries[code - 1]);
-    return std::nullopt;
-}
-
-template <class T>
-void put_meaning(ordered_json& j, const char* key, const std::optional<T>& meaning)
-{
-    if (meaning)
-        j[key] = *meaning;
-}
-
-// Reading one number for a save.
-class reader {
-public:
-    reader(const json& j, std::string& error) : j_(j), error_(error) {}
-
-    // The value of key (under `where`), checked to lie in lo..hi. No value after a failure.
-    std::optional<std::uint32_t> number(const json& object, const std::string& where, const char* key,
-                                        std::uint32_t lo, std::uint32_t hi, bool required = true,
-                                        std::uint32_t fallback = 0)
-    {
-        if (!error_.empty())
+    if (start >= s.size() || s.size() - start > 16)
+        return std::nullopt;
+    std::uint64_t value = 0;
+    for (std::size_t i = start; i < s.size(); ++i) {
+        const int digit = hex_digit_value(s[i]);
+        if (digit < 0 || digit >= base)
             return std::nullopt;
-        const std::string name = where + key;
-        auto it = object.find(key);
-        if (it == object.end()) {
-            if (!required)
-                return fallback;
-            return fail(name + ": missing");
-        }
-        std::optional<std::uint64_t> value = as_number(*it);
-        if (!value)
-            return fail(name + ": not a number (" + it->dump() + ")");
-        if (*value < lo || *value > hi) {
-            // Identifiers and filter codes are easier to read in hexadecimal.
-            const std::string_view k = key;
-            const bool code = k == "can_id" || k == "acceptance" || k == "mask";
-            auto text = [code](std::uint64_t v) { return code ? hex_text(v) : std::to_string(v); };
-            return fail(name + ": " + text(*value) + " is outside " + text(lo) + ".." + text(hi));
-        }
-        return static_cast<std::uint32_t>(*value);
+        value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
     }
+    return value;
+}
 
-    std::nullopt_t fail(const std::string& message)
+// A readable value as text for comparing with names: texts as they are, numbers as written.
+std::string readable_text(const json& v)
+{
+    if (v.is_string())
+        return v.get<std::string>();
+    return v.is_number() ? v.dump() : std::string();
+}
+
+// --- Readable forms ----------------------------------------------------------------------
+
+// A readable form of a code: its key, and how a value of it becomes the code (no value, and
+// `why`, when it names none).
+struct READABLE {
+    const char* key;
+    const CODE_NAMES& (*names)();   // a name per code, or
+    std::optional<std::uint32_t> (*parse)(const json& value, std::uint32_t max, std::string& why);
+};
+
+std::optional<std::uint32_t> parse_uart_rate(const json& v, std::uint32_t, std::string& why)
+{
+    const std::optional<std::uint64_t> rate = as_number(v);
+    for (std::size_t i = 0; rate && i < UART_RATES.size(); ++i)
+        if (UART_RATES[i] == *rate)
+            return static_cast<std::uint32_t>(i + 2);
+    why = "is not one of the module's rates (";
+    for (const std::uint32_t r : UART_RATES)
+        why += std::to_string(r) + (r == UART_RATES.back() ? ")" : ", ");
+    return std::nullopt;
+}
+
+std::optional<std::uint32_t> parse_hex(const json& v, std::uint32_t max, std::string& why)
+{
+    const std::optional<std::uint64_t> n = as_number(v, true);
+    if (!n || !v.is_string()) {
+        why = "is not a hexadecimal text such as \"0x7FF\"";
+        return std::nullopt;
+    }
+    if (*n > max) {
+        why = "does not fit the field (largest " + hex_text(max) + ")";
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(*n);
+}
+
+const READABLE UART_RATE{"uart_rate", nullptr, parse_uart_rate};
+const READABLE UART_PARITY{"uart_parity", parity_names, nullptr};
+const READABLE UART_STOP{"uart_stop_bits", stop_names, nullptr};
+const READABLE CAN_ID_HEX{"can_id_hex", nullptr, parse_hex};
+const READABLE FRAME{"frame", frame_names, nullptr};
+const READABLE CONV_MODE{"conv_mode_name", mode_names, nullptr};
+const READABLE CONV_DIRECTION{"conv_direction_name", direction_names, nullptr};
+const READABLE FILTER_TYPE{"type_name", filter_type_json_names, nullptr};
+const READABLE ACCEPTANCE_HEX{"acceptance_hex", nullptr, parse_hex};
+const READABLE MASK_HEX{"mask_hex", nullptr, parse_hex};
+
+std::optional<std::uint32_t> code_of_readable(const READABLE& r, const json& v, std::uint32_t max, std::string& why)
+{
+    if (r.parse)
+        return r.parse(v, max, why);
+    const std::string text = lower(readable_text(v));
+    for (const NAMED_CODE& n : r.names())
+        if (lower(n.name) == text)
+            return n.code;
+    why = "is not one of " + choices(r.names());
+    return std::nullopt;
+}
+
+// --- Keys --------------------------------------------------------------------------------
+
+const std::string_view TOP_KEYS[] = {
+    "model", "fw_version", "serial_no", "uart_rate_code", "uart_rate", "uart_parity_code", "uart_parity",
+    "uart_data_bits", "uart_stop_code", "uart_stop_bits", "uart_reserved", "can_rate_code", "can_rate",
+    "sjw_index", "tseg1_index", "tseg2_index", "brp", "can_id", "can_id_hex", "register_view", "frame_type",
+    "frame", "filter_enable", "conv_mode", "conv_mode_name", "conv_direction", "conv_direction_name",
+    "carry_frame_info", "carry_frame_id", "id_offset", "id_length", "filters"};
+const std::string_view FILTER_KEYS[] = {"type", "type_name", "acceptance", "acceptance_hex", "mask", "mask_hex"};
+
+// --- Reading a file ----------------------------------------------------------------------
+
+// Lays a file over a base record. Without a known base (the check before the module is
+// read) the checks that need fields the file leaves out are skipped.
+class config_reader {
+public:
+    config_reader(const DEVICE_PARAMS& base, bool base_known) : rec_(base), base_known_(base_known) {}
+
+    bool read(const json& file);
+    const DEVICE_PARAMS& record() const { return rec_; }
+    const std::string& error() const { return error_; }
+
+private:
+    // The value of field `key` of `object`, from its code or its readable form; no value
+    // when neither is given or after a failure.
+    std::optional<std::uint32_t> value(const json& object, const std::string& where, const char* key,
+                                       std::uint32_t max, const READABLE* readable = nullptr);
+    void read_identity(const json& file);
+    void read_can_rate(const json& file);
+    void read_filters(const json& file);
+    void check_custom_rate();
+    void check_register_view();
+    bool known_keys(const json& object, const std::string& where, std::span<const std::string_view> keys);
+    bool known(const char* key) const { return base_known_ || given_.contains(key); }
+    void fail(const std::string& message)
     {
         if (error_.empty())
             error_ = message;
-        return std::nullopt;
     }
 
-    const json& root() const { return j_; }
-
-private:
-    // A non-negative integer, or a text of one: decimal, or hexadecimal after 0x.
-    static std::optional<std::uint64_t> as_number(const json& v)
-    {
-        if (v.is_number_unsigned())
-            return v.get<std::uint64_t>();
-        if (v.is_number_integer()) {
-            const auto i = v.get<std::int64_t>();
-            if (i < 0)
-                return std::nullopt;
-            return static_cast<std::uint64_t>(i);
-        }
-        if (!v.is_string())
-            return std::nullopt;
-        const std::string s = v.get<std::string>();
-        int base = 10;
-        std::size_t start = 0;
-        if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-            base = 16;
-            start = 2;
-        }
-        if (start >= s.size() || s.size() - start > 16)
-            return std::nullopt;
-        std::uint64_t value = 0;
-        for (std::size_t i = start; i < s.size(); ++i) {
-            const int digit = hex_digit_value(s[i]);
-            if (digit < 0 || digit >= base)
-                return std::nullopt;
-            value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
-        }
-        return value;
-    }
-
-    const json& j_;
-    std::string& error_;
+    DEVICE_PARAMS rec_;
+    const bool base_known_;
+    std::set<std::string> given_;  // top-level fields the file sets
+    std::optional<double> custom_rate_;
+    std::optional<std::uint32_t> register_view_;
+    std::string error_;
 };
+
+template <class T>
+void store(T& field, std::optional<std::uint32_t> v)
+{
+    if (v)
+        field = static_cast<T>(*v);
+}
+
+bool config_reader::read(const json& file)
+{
+    if (!file.is_object()) {
+        fail("the configuration must be a JSON object, as read prints it");
+        return false;
+    }
+    if (!known_keys(file, "", TOP_KEYS))
+        return false;
+    read_identity(file);
+    store(rec_.uart_rate_code, value(file, "", "uart_rate_code", U8, &UART_RATE));
+    store(rec_.uart_parity_code, value(file, "", "uart_parity_code", U8, &UART_PARITY));
+    store(rec_.uart_data_bits, value(file, "", "uart_data_bits", U8));
+    store(rec_.uart_stop_code, value(file, "", "uart_stop_code", U8, &UART_STOP));
+    store(rec_.uart_reserved, value(file, "", "uart_reserved", U8));
+    read_can_rate(file);
+    store(rec_.sjw_index, value(file, "", "sjw_index", U8));
+    store(rec_.tseg1_index, value(file, "", "tseg1_index", U8));
+    store(rec_.tseg2_index, value(file, "", "tseg2_index", U8));
+    store(rec_.brp, value(file, "", "brp", U16));
+    store(rec_.can_id, value(file, "", "can_id", U32, &CAN_ID_HEX));
+    register_view_ = value(file, "", "register_view", U32);  // checked, never written
+    store(rec_.frame_type, value(file, "", "frame_type", U8, &FRAME));
+    store(rec_.filter_enable, value(file, "", "filter_enable", U8));
+    store(rec_.conv_mode, value(file, "", "conv_mode", U8, &CONV_MODE));
+    store(rec_.conv_direction, value(file, "", "conv_direction", U8, &CONV_DIRECTION));
+    store(rec_.carry_frame_info, value(file, "", "carry_frame_info", U8));
+    store(rec_.carry_frame_id, value(file, "", "carry_frame_id", U8));
+    store(rec_.id_offset, value(file, "", "id_offset", U8));
+    store(rec_.id_length, value(file, "", "id_length", U8));
+    read_filters(file);
+    check_custom_rate();
+    check_register_view();
+    return error_.empty();
+}
+
+bool config_reader::known_keys(const json& object, const std::string& where, std::span<const std::string_view> keys)
+{
+    for (const auto& item : object.items())
+        if (std::find(keys.begin(), keys.end(), item.key()) == keys.end()) {
+            fail(where + item.key() + ": not a configuration field (did you mean " + where +
+                 closest_name(item.key(), keys) + "?)");
+            return false;
+        }
+    return true;
+}
+
+std::optional<std::uint32_t> config_reader::value(const json& object, const std::string& where, const char* key,
+                                                  std::uint32_t max, const READABLE* readable)
+{
+    if (!error_.empty())
+        return std::nullopt;
+    std::optional<std::uint32_t> code;
+    if (const auto it = object.find(key); it != object.end()) {
+        const std::optional<std::uint64_t> n = as_number(*it);
+        if (!n) {
+            fail(where + key + ": " + it->dump() + " is not a whole number from 0 (or a text of one, such as \"0x1F\")");
+            return std::nullopt;
+        }
+        if (*n > max) {
+            fail(where + key + ": " + value_text(key, *n) + " does not fit the field (largest " + value_text(key, max) +
+                 ")");
+            return std::nullopt;
+        }
+        code = static_cast<std::uint32_t>(*n);
+    }
+    std::optional<std::uint32_t> named;
+    if (readable)
+        if (const auto it = object.find(readable->key); it != object.end()) {
+            std::string why;
+            named = code_of_readable(*readable, *it, max, why);
+            if (!named) {
+                fail(where + readable->key + ": " + it->dump() + " " + why);
+                return std::nullopt;
+            }
+            if (code && *code != *named) {
+                fail(where + key + " " + value_text(key, *code) + " and " + where + readable->key + " " + it->dump() +
+                     " disagree (" + readable->key + " " + it->dump() + " is " + key + " " + value_text(key, *named) +
+                     "): change both, or leave one of them out");
+                return std::nullopt;
+            }
+        }
+    const std::optional<std::uint32_t> v = code ? code : named;
+    if (v && where.empty())
+        given_.insert(key);
+    return v;
+}
+
+void config_reader::read_identity(const json& file)
+{
+    // Never written; a value of the wrong kind is still a mistake in the file.
+    for (const char* key : {"model", "fw_version", "serial_no"})
+        if (const auto it = file.find(key); it != file.end() && !it->is_string())
+            fail(std::string(key) + ": " + it->dump() + " is not a text");
+}
+
+void config_reader::read_can_rate(const json& file)
+{
+    const std::optional<std::uint32_t> code = value(file, "", "can_rate_code", U8);
+    store(rec_.can_rate_code, code);
+    const auto it = file.find("can_rate");
+    if (it == file.end() || !error_.empty())
+        return;
+    if (!it->is_number()) {
+        fail("can_rate: " + it->dump() + " is not a number of kbit/s, such as 250");
+        return;
+    }
+    const double kbps = it->get<double>();
+    if (!code) {
+        const std::optional<std::uint32_t> listed = fixed_can_code(kbps);
+        if (!listed) {
+            fail("can_rate: " + it->dump() + " is not a rate of the list (" + fixed_can_rates() +
+                 " kbit/s); a custom rate needs can_rate_code " + std::to_string(CUSTOM_RATE_CODE) +
+                 " with sjw_index, tseg1_index, tseg2_index and brp");
+            return;
+        }
+        rec_.can_rate_code = static_cast<std::uint8_t>(*listed);
+        given_.insert("can_rate_code");
+    } else if (*code == CUSTOM_RATE_CODE) {
+        custom_rate_ = kbps;  // checked against the timing once the whole record is known
+    } else if (const auto listed = fixed_can_kbps(*code); !listed || static_cast<double>(*listed) != kbps) {
+        fail("can_rate_code " + std::to_string(*code) + " and can_rate " + it->dump() + " disagree (can_rate_code " +
+             std::to_string(*code) + (listed ? " is " + std::to_string(*listed) + " kbit/s" : " has no rate") +
+             "): change both, or leave one of them out");
+    }
+}
+
+void config_reader::read_filters(const json& file)
+{
+    const auto it = file.find("filters");
+    if (it == file.end() || !error_.empty())
+        return;
+    if (!it->is_array() || it->size() != FILTER_COUNT) {
+        fail("filters: must be a list of " + std::to_string(FILTER_COUNT) +
+             " entries, as read prints it ({} keeps an entry as it is)");
+        return;
+    }
+    for (std::size_t k = 0; k < FILTER_COUNT && error_.empty(); ++k) {
+        const json& e = (*it)[k];
+        const std::string where = "filters[" + std::to_string(k) + "].";
+        if (!e.is_object()) {
+            fail("filters[" + std::to_string(k) + "]: " + e.dump() + " is not an object");
+            return;
+        }
+        if (!known_keys(e, where, FILTER_KEYS))
+            return;
+        FILTER_ENTRY& f = rec_.filters[k];
+        store(f.type, value(e, where, "type", U8, &FILTER_TYPE));
+        store(f.acceptance, value(e, where, "acceptance", U32, &ACCEPTANCE_HEX));
+        store(f.mask, value(e, where, "mask", U32, &MASK_HEX));
+    }
+}
+
+void config_reader::check_custom_rate()
+{
+    if (!custom_rate_ || !error_.empty())
+        return;
+    if (!known("sjw_index") || !known("tseg1_index") || !known("tseg2_index") || !known("brp"))
+        return;  // the module's timing decides; checked once it is read
+    const std::optional<double> timing = custom_can_kbps(rec_);
+    char given[32];
+    std::snprintf(given, sizeof given, "%g", *custom_rate_);
+    const std::string indexes = "sjw_index " + std::to_string(rec_.sjw_index) + ", tseg1_index " +
+                                std::to_string(rec_.tseg1_index) + ", tseg2_index " + std::to_string(rec_.tseg2_index) +
+                                " and brp " + std::to_string(rec_.brp);
+    if (!timing) {
+        fail(std::string("can_rate ") + given + " and the custom timing disagree: " + indexes +
+             " give no rate; change both, or leave can_rate out");
+    } else if (std::abs(*timing - *custom_rate_) >= 0.005) {
+        char computed[32];
+        std::snprintf(computed, sizeof computed, "%g", *timing);
+        fail(std::string("can_rate ") + given + " and the custom timing disagree: " + indexes + " give " + computed +
+             " kbit/s; change both, or leave can_rate out");
+    }
+}
+
+void config_reader::check_register_view()
+{
+    if (!register_view_ || !error_.empty() || !known("sjw_index") || !known("tseg1_index") || !known("tseg2_index"))
+        return;
+    const std::uint32_t v = *register_view_;
+    const std::uint32_t sjw = v >> 24;
+    const std::uint32_t tseg1 = (v >> 16) & 0xFF;
+    const std::uint32_t tseg2 = (v >> 8) & 0xFF;
+    if (sjw != rec_.sjw_index || tseg1 != rec_.tseg1_index || tseg2 != rec_.tseg2_index)
+        fail("register_view " + hex_text(v) + " (sjw " + std::to_string(sjw) + ", tseg1 " + std::to_string(tseg1) +
+             ", tseg2 " + std::to_string(tseg2) + ") and sjw_index " + std::to_string(rec_.sjw_index) +
+             ", tseg1_index " + std::to_string(rec_.tseg1_index) + ", tseg2_index " +
+             std::to_string(rec_.tseg2_index) +
+             " disagree: register_view only shows the timing and is never written; change both, or leave it out");
+}
+
+// --- What the window offers --------------------------------------------------------------
+
+struct OFFERED {
+    const char* key;
+    std::uint32_t (*get)(const DEVICE_PARAMS&);
+    bool (*offered)(const DEVICE_PARAMS&, std::uint32_t);
+    const char* values;
+};
+
+bool custom(const DEVICE_PARAMS& p) { return p.can_rate_code == CUSTOM_RATE_CODE; }
+
+const OFFERED OFFERED_VALUES[] = {
+    {"uart_rate_code", [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.uart_rate_code; },
+     [](const DEVICE_PARAMS&, std::uint32_t v) { return v >= 2 && v <= 17; }, "2..17"},
+    {"uart_parity_code", [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.uart_parity_code; },
+     [](const DEVICE_PARAMS&, std::uint32_t v) { return v >= 1 && v <= 3; }, "1..3"},
+    {"uart_data_bits", [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.uart_data_bits; },
+     [](const DEVICE_PARAMS&, std::uint32_t v) { return v == 8 || v == 9; }, "8 or 9"},
+    {"uart_stop_code", [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.uart_stop_code; },
+     [](const DEVICE_PARAMS&, std::uint32_t v) { return v >= 1 && v <= 3; }, "1..3"},
+    {"can_rate_code", [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.can_rate_code; },
+     [](const DEVICE_PARAMS&, std::uint32_t v) { return v <= 15 || v == CUSTOM_RATE_CODE; }, "0..15 or 50"},
+    {"sjw_index", [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.sjw_index; },
+     [](const DEVICE_PARAMS& p, std::uint32_t v) { return !custom(p) || v < SEGMENT_LABELS.size(); },
+     "0..15 with the custom CAN rate"},
+    {"tseg1_index", [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.tseg1_index; },
+     [](const DEVICE_PARAMS& p, std::uint32_t v) { return !custom(p) || v < SEGMENT_LABELS.size(); },
+     "0..15 with the custom CAN rate"},
+    {"tseg2_index", [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.tseg2_index; },
+     [](const DEVICE_PARAMS& p, std::uint32_t v) { return !custom(p) || v < TSEG2_LABEL_COUNT; },
+     "0..7 with the custom CAN rate"},
+    {"brp", [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.brp; },
+     [](const DEVICE_PARAMS& p, std::uint32_t v) { return !custom(p) || prescaler_in_range(static_cast<std::int32_t>(v)); },
+     "1..1024 with the custom CAN rate"},
+    {"frame_type", [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.frame_type; },
+     [](const DEVICE_PARAMS&, std::uint32_t v) { return v == 0 || v == 4; }, "0 or 4"},
+    {"filter_enable", [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.filter_enable; },
+     [](const DEVICE_PARAMS&, std::uint32_t v) { return v == 1 || v == 2; }, "1 or 2"},
+    {"conv_mode", [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.conv_mode; },
+     [](const DEVICE_PARAMS&, std::uint32_t v) { return v >= 1 && v <= 5; }, "1..5"},
+    {"conv_direction", [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.conv_direction; },
+     [](const DEVICE_PARAMS&, std::uint32_t v) { return v >= 1 && v <= 3; }, "1..3"},
+    {"carry_frame_info", [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.carry_frame_info; },
+     [](const DEVICE_PARAMS&, std::uint32_t v) { return v == 1 || v == 2; }, "1 or 2"},
+    {"carry_frame_id", [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.carry_frame_id; },
+     [](const DEVICE_PARAMS&, std::uint32_t v) { return v == 1 || v == 2; }, "1 or 2"},
+    {"id_offset", [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.id_offset; },
+     [](const DEVICE_PARAMS&, std::uint32_t v) { return v == 0; }, "0"},
+    {"id_length", [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.id_length; },
+     [](const DEVICE_PARAMS&, std::uint32_t v) { return v >= 1 && v <= 4; }, "1..4"},
+};
+
+std::string not_offered(const std::string& key, std::uint32_t value, const std::string& values)
+{
+    return key + " " + value_text(key.substr(key.rfind('.') + 1), value) +
+           " is not a value the window offers (" + values + "); it is written as given";
+}
 
 }  // namespace
 
 ordered_json params_to_json(const DEVICE_PARAMS& p)
 {
+    auto put_name = [](ordered_json& j, const char* key, const CODE_NAMES& names, std::uint32_t code) {
+        if (const auto name = name_of(names, code))
+            j[key] = *name;
+    };
     ordered_json j;
     j["model"] = p.model;
     j["fw_version"] = p.fw_version;
@@ -182,21 +594,18 @@ ordered_json params_to_json(const DEVICE_PARAMS& p)
     if (const std::uint32_t rate = uart_rate_of_code(p.uart_rate_code))
         j["uart_rate"] = rate;
     j["uart_parity_code"] = p.uart_parity_code;
-    put_meaning(j, "uart_parity", parity_name(p.uart_parity_code));
+    put_name(j, "uart_parity", parity_names(), p.uart_parity_code);
     j["uart_data_bits"] = p.uart_data_bits;
     j["uart_stop_code"] = p.uart_stop_code;
-    put_meaning(j, "uart_stop_bits", stop_bits_name(p.uart_stop_code));
+    put_name(j, "uart_stop_bits", stop_names(), p.uart_stop_code);
     j["uart_reserved"] = p.uart_reserved;
 
     j["can_rate_code"] = p.can_rate_code;
     if (p.can_rate_code == CUSTOM_RATE_CODE) {
-        const std::optional<float> kbps = bit_rate_kbps(bit_timing_of(p));
-        if (kbps) {
-            j["can_rate"] = format_main_rate(kbps);
-            j["can_rate_kbps"] = static_cast<double>(*kbps);
-        }
-    } else if (const char* text = can_rate_text(p.can_rate_code); text && *text) {
-        j["can_rate"] = text;
+        if (const std::optional<double> kbps = custom_can_kbps(p))
+            j["can_rate"] = *kbps;
+    } else if (const auto kbps = fixed_can_kbps(p.can_rate_code)) {
+        j["can_rate"] = *kbps;
     }
     j["sjw_index"] = p.sjw_index;
     j["tseg1_index"] = p.tseg1_index;
@@ -206,13 +615,13 @@ ordered_json params_to_json(const DEVICE_PARAMS& p)
     j["can_id_hex"] = hex_text(p.can_id);
     j["register_view"] = p.register_view;
     j["frame_type"] = p.frame_type;
-    put_meaning(j, "frame", frame_type_name(p.frame_type));
+    put_name(j, "frame", frame_names(), p.frame_type);
     j["filter_enable"] = p.filter_enable;
 
     j["conv_mode"] = p.conv_mode;
-    put_meaning(j, "conv_mode_name", conv_mode_name(p.conv_mode));
+    put_name(j, "conv_mode_name", mode_names(), p.conv_mode);
     j["conv_direction"] = p.conv_direction;
-    put_meaning(j, "conv_direction_name", direction_name(p.conv_direction));
+    put_name(j, "conv_direction_name", direction_names(), p.conv_direction);
     j["carry_frame_info"] = p.carry_frame_info;
     j["carry_frame_id"] = p.carry_frame_id;
     j["id_offset"] = p.id_offset;
@@ -222,8 +631,7 @@ ordered_json params_to_json(const DEVICE_PARAMS& p)
     for (const FILTER_ENTRY& f : p.filters) {
         ordered_json e;
         e["type"] = f.type;
-        if (f.type < filter_type_names_en.size())
-            e["type_name"] = std::string(filter_type_names_en[f.type]);
+        put_name(e, "type_name", filter_type_json_names(), f.type);
         e["acceptance"] = f.acceptance;
         e["acceptance_hex"] = hex_text(f.acceptance);
         e["mask"] = f.mask;
@@ -234,79 +642,90 @@ ordered_json params_to_json(const DEVICE_PARAMS& p)
     return j;
 }
 
-bool params_from_json(const json& j, DEVICE_PARAMS& p, std::string& error)
+std::optional<json> parse_config_text(std::string_view text, std::string& error)
 {
+    // One set of keys per object being parsed: a key given twice would silently lose its
+    // first value.
+    std::vector<std::set<std::string>> open_objects;
+    std::string twice;
+    const json::parser_callback_t watch = [&](int, json::parse_event_t event, json& parsed) {
+        if (event == json::parse_event_t::object_start)
+            open_objects.emplace_back();
+        else if (event == json::parse_event_t::object_end && !open_objects.empty())
+            open_objects.pop_back();
+        else if (event == json::parse_event_t::key && !open_objects.empty() &&
+                 !open_objects.back().insert(parsed.get<std::string>()).second && twice.empty())
+            twice = parsed.get<std::string>();
+        return true;
+    };
+    try {
+        json j = json::parse(text.begin(), text.end(), watch);
+        if (!twice.empty()) {
+            error = twice + ": given twice in one object";
+            return std::nullopt;
+        }
+        return j;
+    } catch (const json::exception& e) {
+        std::string what = e.what();
+        if (const std::size_t end = what.find("] "); what.rfind("[json.exception", 0) == 0 && end != std::string::npos)
+            what.erase(0, end + 2);
+        error = "not valid JSON: " + what;
+        return std::nullopt;
+    }
+}
+
+bool check_config(const json& file, std::string& error)
+{
+    config_reader reader(DEVICE_PARAMS{}, false);
+    const bool ok = reader.read(file);
+    error = reader.error();
+    return ok;
+}
+
+bool merge_config(const json& file, const DEVICE_PARAMS& module, DEVICE_PARAMS& merged, std::string& error)
+{
+    config_reader reader(module, true);
+    if (!reader.read(file)) {
+        error = reader.error();
+        return false;
+    }
     error.clear();
-    if (!j.is_object()) {
-        error = "the configuration must be a JSON object";
-        return false;
-    }
-    reader r(j, error);
-    DEVICE_PARAMS out;  // identity fields stay empty: they are never sent
-    auto u8 = [](std::optional<std::uint32_t> v) { return static_cast<std::uint8_t>(v.value_or(0)); };
-
-    out.uart_rate_code = u8(r.number(j, "", "uart_rate_code", 2, 17));
-    out.uart_parity_code = u8(r.number(j, "", "uart_parity_code", 1, 3));
-    out.uart_data_bits = u8(r.number(j, "", "uart_data_bits", 8, 9));
-    out.uart_stop_code = u8(r.number(j, "", "uart_stop_code", 1, 3));
-    out.uart_reserved = u8(r.number(j, "", "uart_reserved", 0, 0xFF, false, 0));
-
-    const auto rate = r.number(j, "", "can_rate_code", 0, CUSTOM_RATE_CODE);
-    if (rate && *rate > 15 && *rate != CUSTOM_RATE_CODE)
-        r.fail("can_rate_code: " + std::to_string(*rate) + " is neither 0..15 nor " +
-               std::to_string(CUSTOM_RATE_CODE) + " (custom timing)");
-    out.can_rate_code = u8(rate);
-    // The timing fields travel in every write; their ranges matter when they are in use.
-    const bool custom = rate && *rate == CUSTOM_RATE_CODE;
-    const std::uint32_t last_segment = static_cast<std::uint32_t>(SEGMENT_LABELS.size() - 1);
-    const std::uint32_t last_tseg2 = static_cast<std::uint32_t>(TSEG2_LABEL_COUNT - 1);
-    out.sjw_index = u8(r.number(j, "", "sjw_index", 0, custom ? last_segment : 0xFF, custom));
-    out.tseg1_index = u8(r.number(j, "", "tseg1_index", 0, custom ? last_segment : 0xFF, custom));
-    out.tseg2_index = u8(r.number(j, "", "tseg2_index", 0, custom ? last_tseg2 : 0xFF, custom));
-    out.brp = static_cast<std::uint16_t>(r.number(j, "", "brp", custom ? PRESCALER_MIN : 0,
-                                                  custom ? PRESCALER_MAX : 0xFFFF, custom)
-                                             .value_or(0));
-    out.can_id = r.number(j, "", "can_id", 0, 0xFFFFFFFFu).value_or(0);
-    const auto frame = r.number(j, "", "frame_type", 0, 4);
-    if (frame && *frame != 0 && *frame != 4)
-        r.fail("frame_type: " + std::to_string(*frame) + " is neither 0 (standard) nor 4 (extended)");
-    out.frame_type = u8(frame);
-    out.filter_enable = u8(r.number(j, "", "filter_enable", 0, 0xFF, false, 1));
-
-    out.conv_mode = u8(r.number(j, "", "conv_mode", 1, 5));
-    out.conv_direction = u8(r.number(j, "", "conv_direction", 1, 3));
-    out.carry_frame_info = u8(r.number(j, "", "carry_frame_info", 1, 2));
-    out.carry_frame_id = u8(r.number(j, "", "carry_frame_id", 1, 2));
-    out.id_offset = u8(r.number(j, "", "id_offset", 0, 0));
-    out.id_length = u8(r.number(j, "", "id_length", 1, 4));
-
-    if (error.empty()) {
-        auto it = j.find("filters");
-        if (it == j.end())
-            r.fail("filters: missing");
-        else if (!it->is_array() || it->size() != FILTER_COUNT)
-            r.fail("filters: must be a list of " + std::to_string(FILTER_COUNT) + " entries");
-        else
-            for (std::size_t k = 0; k < FILTER_COUNT && error.empty(); ++k) {
-                const json& e = (*it)[k];
-                const std::string where = "filters[" + std::to_string(k) + "].";
-                if (!e.is_object()) {
-                    r.fail("filters[" + std::to_string(k) + "]: must be an object");
-                    break;
-                }
-                FILTER_ENTRY& f = out.filters[k];
-                f.type = u8(r.number(e, where, "type", 0, 2));
-                if (f.type == 0)
-                    continue;  // a disabled entry goes out all zero, as the window sends it
-                const std::uint32_t limit = f.type == 1 ? STANDARD_CODE_MAX : EXTENDED_CODE_MAX;
-                f.acceptance = r.number(e, where, "acceptance", 0, limit).value_or(0);
-                f.mask = r.number(e, where, "mask", 0, limit).value_or(0);
-            }
-    }
-    if (!error.empty())
-        return false;
-    p = out;
+    merged = reader.record();
     return true;
+}
+
+std::vector<std::string> config_notes(const json& file, const DEVICE_PARAMS& module, const DEVICE_PARAMS& merged)
+{
+    std::vector<std::string> notes;
+    const std::pair<const char*, std::string> identity[] = {
+        {"model", module.model}, {"fw_version", module.fw_version}, {"serial_no", serial_no_text(module.serial_no)}};
+    for (const auto& [key, own] : identity)
+        if (const auto it = file.find(key); it != file.end() && it->is_string() && it->get<std::string>() != own)
+            notes.push_back(std::string(key) + " is " + it->dump() + " in the file and \"" + own +
+                            "\" on the module; the identity is the module's own and is not written");
+    for (const OFFERED& o : OFFERED_VALUES) {
+        const std::uint32_t v = o.get(merged);
+        if (v != o.get(module) && !o.offered(merged, v))
+            notes.push_back(not_offered(o.key, v, o.values));
+    }
+    for (std::size_t k = 0; k < FILTER_COUNT; ++k) {
+        const FILTER_ENTRY& f = merged.filters[k];
+        if (f == module.filters[k])
+            continue;
+        const std::string where = "filters[" + std::to_string(k) + "].";
+        if (f.type > 2) {
+            notes.push_back(not_offered(where + "type", f.type, "0..2"));
+            continue;
+        }
+        const std::uint32_t limit = f.type == 1 ? STANDARD_CODE_MAX : EXTENDED_CODE_MAX;
+        const std::string range = "0x0.." + hex_text(limit) + (f.type == 1 ? " for a standard" : " for an extended") +
+                                  " filter";
+        if (f.type != 0 && f.acceptance > limit)
+            notes.push_back(not_offered(where + "acceptance", f.acceptance, range));
+        if (f.type != 0 && f.mask > limit)
+            notes.push_back(not_offered(where + "mask", f.mask, range));
+    }
+    return notes;
 }
 
 }  // namespace corvel::cli

@@ -1,15 +1,31 @@
-// The module's identity and configuration as JSON, the form in which `corvel read` prints
-// it and `corvel save` takes it.
+// The module's identity and configuration as JSON: what `corvel read` prints and what
+// `corvel save` takes.
 //
-// One key per field of DEVICE_PARAMS with the field's name and its code as the module keeps
-// it (serial_no as twelve lower-case hexadecimal digits, filters as a list of 14 objects
-// with type, acceptance and mask), and beside the codes that have a readable meaning a key
-// with that meaning (uart_rate 9600, can_rate "250k  bps", ...), which save ignores.
+// read prints one key per field of DEVICE_PARAMS, named as the field, with the value the
+// module keeps (serial_no as twelve lower-case hexadecimal digits, filters as a list of 14
+// objects), and beside each code that has one its readable form: uart_rate (bit/s),
+// uart_parity, uart_stop_bits, can_rate (kbit/s, a number), can_id_hex, frame,
+// conv_mode_name, conv_direction_name, and per filter type_name, acceptance_hex, mask_hex.
+// A code outside its list has no readable form.
+//
+// save takes the same form, whole or in part:
+// - a field the file leaves out keeps the module's value (save reads the module first);
+// - a readable form stands for its code when the code is left out, and must agree with the
+//   code when both are there;
+// - every value its field can hold is taken, so whatever read printed goes back unchanged;
+//   values outside what the window offers are written too, and config_notes names them;
+// - the identity (model, fw_version, serial_no) and register_view are never written, and
+//   register_view must agree with sjw_index, tseg1_index and tseg2_index;
+// - an unknown key (named with the closest valid one), a key given twice, a value of the
+//   wrong kind or too large for its field refuses the whole file.
 #pragma once
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "protocol/device_params.hpp"
 
@@ -17,12 +33,22 @@ namespace corvel::cli {
 
 nlohmann::ordered_json params_to_json(const DEVICE_PARAMS& params);
 
-// Takes the configuration from JSON for a save. Identity fields and meanings are ignored.
-// Every configuration field must be present, except uart_reserved (default 0),
-// filter_enable (default 1), and the four custom-timing fields (default 0) unless
-// can_rate_code is the custom code. Numbers may also be written as texts "0x7FF" or "2047".
-// Each value is checked against its range; the first one out of range (or missing, or of the
-// wrong kind) gives false and a message naming the field in `error`.
-bool params_from_json(const nlohmann::json& json, DEVICE_PARAMS& params, std::string& error);
+// The text of a configuration file as JSON; no value (and `error`) for text that is not JSON
+// or an object that names a key twice.
+std::optional<nlohmann::json> parse_config_text(std::string_view text, std::string& error);
+
+// Checks everything about the file that does not depend on the module's configuration, so
+// that a file that cannot be saved is refused before anything is sent.
+bool check_config(const nlohmann::json& file, std::string& error);
+
+// The record a save writes: `module` (the configuration read from the module) with the file
+// laid over it. False with `error` when the file is refused.
+bool merge_config(const nlohmann::json& file, const DEVICE_PARAMS& module, DEVICE_PARAMS& merged,
+                  std::string& error);
+
+// What the user should hear about a merge that goes ahead: values the file changes to ones
+// outside what the window offers, identity fields that differ from the module's.
+std::vector<std::string> config_notes(const nlohmann::json& file, const DEVICE_PARAMS& module,
+                                      const DEVICE_PARAMS& merged);
 
 }  // namespace corvel::cli

@@ -11,6 +11,9 @@
 
 #include "tools/corvel/cli_session.hpp"
 #include "tools/corvel/commands.hpp"
+#include "tools/corvel/input_file.hpp"
+#include "tools/corvel/traffic_trace.hpp"
+#include "protocol/frame.hpp"
 #include "upgrade/firmware_image.hpp"
 #include "upgrade/upgrade_transfer.hpp"
 
@@ -36,7 +39,11 @@ std::string file_name_part(const std::string& path)
 // shows only the final text; progress goes to stderr when it is a terminal.
 class upgrade_front : public upgrade_view, public upgrade_host {
 public:
-    explicit upgrade_front(cli_session& session) : session_(session), tty_(::isatty(STDERR_FILENO) == 1) {}
+    explicit upgrade_front(cli_session& session)
+        : session_(session), quiet_(session.options().talk == verbosity::quiet),
+          tty_(::isatty(STDERR_FILENO) == 1 && !quiet_)
+    {
+    }
 
     // upgrade_view
     void set_status_text(const std::string& text) override { status_ = text; }
@@ -50,8 +57,9 @@ public:
     }
     void upgrade_ended(upgrade_outcome outcome) override
     {
+        outcome_ = outcome;
         end_progress_line();
-        if (!status_.empty() && status_ != " ")
+        if (!status_.empty() && status_ != " " && !(quiet_ && outcome == upgrade_outcome::succeeded))
             std::cerr << status_ << std::endl;
         session_.finish(outcome == upgrade_outcome::succeeded       ? EXIT_DONE
                         : outcome == upgrade_outcome::image_refused ? EXIT_USAGE
@@ -64,6 +72,8 @@ public:
         session_.session().send_bytes(data, length);
     }
     LINE_SETTINGS main_line_settings() const override { return session_.session().main_line_settings(); }
+
+    std::optional<upgrade_outcome> outcome() const { return outcome_; }
 
 private:
     // Position k: blocks 0 .. k-1 are out, all but the last of them acknowledged.
@@ -105,6 +115,7 @@ private:
     }
 
     cli_session& session_;
+    const bool quiet_;
     const bool tty_;
     std::string status_;
     std::uint32_t blocks_ = 0;
@@ -112,18 +123,71 @@ private:
     steady::time_point first_block_at_{};
     steady::time_point shown_at_{};
     bool progress_shown_ = false;
+    std::optional<upgrade_outcome> outcome_;
 };
+
+// An upgrade that ended without the module's confirmation: where it left the module, and the
+// command that goes on from there.
+void explain_unfinished_upgrade(cli_session& s, int status)
+{
+    const OPTIONS& o = s.options();
+    const traffic_trace& trace = s.trace();
+    const std::optional<SENT_FRAME> last = trace.last_sent();
+    const std::string resume = resume_command(o, o.arguments.at(0));
+    const std::string transfer_rate = std::to_string(TRANSFER_BAUD) + " bit/s";
+    if (last && last->sub == UPG_CONFIRM) {
+        cli_session::note("the module did not acknowledge the confirm: it may have applied the new firmware "
+                          "and left upgrade mode. This shows whether it answers at its own rate: " +
+                          corvel_command(o, {"probe"}));
+        cli_session::note("if it does not, it is waiting in upgrade mode at " + transfer_rate +
+                          "; this runs the upgrade again: " + resume);
+    } else if (trace.reply_seen(UPG_ENTER)) {
+        cli_session::note("the module is waiting in upgrade mode at " + transfer_rate +
+                          " and answers nothing else until an upgrade completes; this resumes it: " + resume);
+    } else if (trace.sent(UPG_ENTER) && status != EXIT_NOT_COMPLETED) {
+        cli_session::note("stopped after asking the module to enter upgrade mode, before its answer: it "
+                          "may be waiting in upgrade mode at " + transfer_rate + ", where this resumes it: " + resume);
+    } else if (status == EXIT_NOT_COMPLETED) {
+        cli_session::note("the module did not answer the request to enter upgrade mode at " +
+                          std::to_string(s.session().main_line_settings().baud) +
+                          " bit/s. If an earlier upgrade was interrupted, it is waiting in upgrade mode at " +
+                          transfer_rate + "; this resumes it: " + resume);
+    }
+}
 
 }  // namespace
 
 int prepare_upgrade(cli_session&, const OPTIONS& options)
 {
     const std::string& path = options.arguments.at(0);
+    // Each refusal keeps the window's text and adds why, before the port is touched. A file
+    // that is not a regular one (a FIFO would wait for a writer for ever) is never opened.
+    auto refuse = [&](LOAD_RESULT result, const std::string& why) {
+        cli_session::note(load_message(result).text + ": " + (path.empty() ? why : path + ": " + why));
+        return EXIT_USAGE;
+    };
+    if (path.empty() || file_name_part(path).empty())
+        return refuse(LOAD_RESULT::no_file, path.empty() ? "no file name given" : "names no file");
+    if (const std::string problem = regular_file_problem(path); !problem.empty())
+        return refuse(LOAD_RESULT::cannot_open, problem);
     const LOAD_RESULT result = image_buffer().load_image(path, file_name_part(path));
-    if (result == LOAD_RESULT::ok)
+    switch (result) {
+    case LOAD_RESULT::ok:
         return EXIT_DONE;
-    cli_session::note(path + ": " + load_message(result).text);
-    return EXIT_USAGE;
+    case LOAD_RESULT::too_big: {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(path, ec);
+        return refuse(result, (ec ? std::string("it is") : "it is " + std::to_string(size) + " bytes,") +
+                                  " more than an image may hold: " + std::to_string(MAX_IMAGE_SIZE) + " bytes (" +
+                                  std::to_string(MAX_BLOCKS) + " blocks of " + std::to_string(BLOCK_SIZE) +
+                                  " bytes, the last one partly filled)");
+    }
+    case LOAD_RESULT::bad_image:
+        return refuse(result, "no image marker: a firmware image of the module carries the four letters " +
+                                  std::string(FIRMWARE_MARKER) + " somewhere after its first byte");
+    default:
+        return refuse(result, "cannot be read");
+    }
 }
 
 int run_upgrade(cli_session& session, const OPTIONS& options)
@@ -132,22 +196,27 @@ int run_upgrade(cli_session& session, const OPTIONS& options)
         return status;
 
     upgrade_front front(session);
-    upgrade_transfer transfer(session.port(), session.timers(), front, front, image_buffer());
+    upgrade_transfer transfer(session.trace(), session.timers(), front, front, image_buffer());
+    traced_receiver receiver(session.trace());
+    receiver.set_target(&transfer);
     rx_router& router = session.router();
-    router.set_upgrade_window_link(&transfer);
+    router.set_upgrade_window_link(&receiver);
     router.set_upgrade_mode(true);
 
     const std::string& path = options.arguments.at(0);
+    session.trace().forget();
     transfer.start_upgrade(path, file_name_part(path));
     const int status = session.wait();
 
     // The link goes back to the main side with its line settings, whatever the end.
     transfer.abandon();
     session.timers().forget(transfer);
-    if (session.port().port_is_open())
+    if (session.serial_port().port_is_open())
         transfer.restore_main_line();
     router.set_upgrade_mode(false);
     router.set_upgrade_window_link(nullptr);
+    if (status != EXIT_DONE && front.outcome() != upgrade_outcome::image_refused)
+        explain_unfinished_upgrade(session, status);
     return status;
 }
 

@@ -6,12 +6,14 @@
 #include <optional>
 #include <string>
 
+#include "lang/lang.hpp"
 #include "tools/vmodule/line_model.hpp"
 #include "tools/vmodule/module_runner.hpp"
 #include "tools/vmodule/options.hpp"
 #include "tools/vmodule/port_link.hpp"
 #include "tools/vmodule/pty_port.hpp"
 #include "tools/vmodule/state_file.hpp"
+#include "tools/vmodule/test_image.hpp"
 #include "tools/vmodule/virtual_module.hpp"
 
 namespace {
@@ -35,8 +37,16 @@ int main(int argc, char** argv)
     std::string error;
     if (!parse_options(argc, argv, options, error))
         return fail(error + " (see --help)");
-    if (options.help) {
-        std::fputs(usage_text(), stdout);
+    if (options.help || options.version) {
+        if (options.help)
+            std::fputs(usage_text(), stdout);
+        else
+            std::printf("corvel-vmodule (Corvel_cfg) %s\n", std::string(version_text).c_str());
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : fail("standard output cannot be written");
+    }
+    if (!options.make_image.empty()) {
+        if (!write_test_image(options.make_image, options.image_size, error))
+            return fail(error);
         return 0;
     }
 

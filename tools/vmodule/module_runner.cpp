@@ -19,6 +19,8 @@ module_runner::module_runner(pty_port& port, virtual_module& module, const VMODU
 {
     if (options_.noise_every_ms > 0)
         next_noise_ = clock::now() + std::chrono::milliseconds(options_.noise_every_ms);
+    if (!options_.flood.empty())
+        flood_.emplace(options_.flood);
 }
 
 void module_runner::log(const char* format, ...) const
@@ -51,6 +53,11 @@ std::optional<module_runner::clock::time_point> module_runner::next_deadline() c
     std::optional<clock::time_point> when = scanner_.expiry();
     if (options_.noise_every_ms > 0 && !options_.noise.empty() && (!when || next_noise_ < *when))
         when = next_noise_;
+    if (flood_) {
+        const clock::time_point due = flood_->next_due(clock::now());
+        if (!when || due < *when)
+            when = due;
+    }
     return when;
 }
 
@@ -85,6 +92,10 @@ void module_runner::run(const volatile std::sig_atomic_t& stop, const sigset_t& 
         if (options_.noise_every_ms > 0 && !options_.noise.empty() && clock::now() >= next_noise_) {
             send_noise(module_.listening_line());
             next_noise_ = clock::now() + std::chrono::milliseconds(options_.noise_every_ms);
+        }
+        if (flood_) {
+            const LINE_SETTINGS line = module_.listening_line();
+            flood_->pump(port_, line, lines_match(port_.tool_line(), line), clock::now());
         }
     }
 }
@@ -158,6 +169,8 @@ void module_runner::send_reply(PROTO::bytes reply, const LINE_SETTINGS& line)
         port_.send(reply.data() + done, size, line, options_.pace);
         done += size;
     }
+    if (flood_)
+        flood_->resume_after(clock::now());
     if (!options_.noise.empty() && options_.noise_every_ms == 0 && !noise_sent_) {
         noise_sent_ = true;
         send_noise(line);
@@ -169,6 +182,8 @@ void module_runner::send_noise(const LINE_SETTINGS& line)
     const auto* text = reinterpret_cast<const std::uint8_t*>(options_.noise.data());
     log_bytes("tx noise", text, options_.noise.size());
     port_.send(text, options_.noise.size(), line, options_.pace);
+    if (flood_)
+        flood_->resume_after(clock::now());
 }
 
 }  // namespace corvel

@@ -1,6 +1,7 @@
 // The module's main loop: reads what the tool sends on the pseudo-terminal, keeps only bytes
 // sent at the module's line format, waits for each frame's own line time, lets the module
-// act on it, and sends the reply at the line rate, with the transport faults the options ask for.
+// act on it, and sends the reply at the line rate, with the transport faults the options ask for;
+// with --flood a stream of text fills the line between replies.
 #pragma once
 
 #include <signal.h>
@@ -15,6 +16,7 @@
 #include "tools/vmodule/frame_scanner.hpp"
 #include "tools/vmodule/options.hpp"
 #include "tools/vmodule/pty_port.hpp"
+#include "tools/vmodule/text_flood.hpp"
 #include "tools/vmodule/virtual_module.hpp"
 
 namespace corvel {
@@ -46,6 +48,7 @@ private:
     unsigned request_count_ = 0;
     bool noise_sent_ = false;
     clock::time_point next_noise_{};
+    std::optional<text_flood> flood_;
 };
 
 }  // namespace corvel

@@ -6,9 +6,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <string_view>
+#include <vector>
 
 #include "protocol/port_names.hpp"
+#include "tools/common/closest_name.hpp"
+#include "tools/common/line_words.hpp"
 #include "tools/vmodule/line_model.hpp"
+#include "tools/vmodule/test_image.hpp"
+#include "tools/vmodule/text_flood.hpp"
+#include "upgrade/firmware_image.hpp"
 
 namespace corvel {
 
@@ -16,19 +23,23 @@ namespace {
 
 const char USAGE[] =
     R"(Usage: corvel-vmodule [options]
+       corvel-vmodule --make-image FILE [--image-size N]
 
 A converter module in software. It creates a pseudo-terminal, prints the path of its
 device (for example /dev/pts/7) as the first line of standard output, and answers the
-configuration tool on it like a CAN-to-serial converter module until it gets SIGINT or
-SIGTERM. Open that device (or the link made with --link) in the tool.
+configuration tool on it like a CAN-to-serial converter module until it gets SIGINT,
+SIGTERM or SIGHUP. Open that device (or the link made with --link) in the tool.
+Options take their value as --opt VALUE or --opt=VALUE; --flood takes one only as
+--flood=TEXT.
 
 Port:
-  --link COMn             also create the link COMn -> device in the tool's ports folder,
-                          $XDG_CONFIG_HOME/velmora/ports (default ~/.config/velmora/ports);
-                          the link is removed on exit
+  --link COMn             also create the link COMn -> device in the tool's ports folder
+                          ($CORVEL_PORTS_DIR when set, else $XDG_CONFIG_HOME/velmora/ports,
+                          by default ~/.config/velmora/ports); the link is removed on exit.
+                          A link left by a module that has ended is replaced.
 Identity:
   --model TEXT            model name, at most 16 characters (default CVL-CAN232)
-  --version TEXT          firmware version, at most 4 characters (default V1.5)
+  --fw-version TEXT       firmware version, at most 4 characters (default V1.5)
   --serial HEX            serial number, 12 hexadecimal digits (default 0123456789ab)
 Serial side (the factory setting; the module listens and answers only on this line):
   --baud N                one of 1200 2400 4800 9600 14400 19200 38400 56000 57600 115200
@@ -39,19 +50,31 @@ Serial side (the factory setting; the module listens and answers only on this li
   --state FILE            keep the saved configuration in FILE: read at start (it then wins
                           over the options above), rewritten on commit and factory reset
   The module's data-bits code counts the parity bit, as its UART does: 8N1 is data bits 8,
-  8E1 is data bits 9, 7E1 is data bits 8. A saved serial side takes effect at the next
-  restart (W 0x18) or factory reset, as on a real module. Bytes sent while the tool's line
-  format differs from the module's are garbage to it and are dropped. A pseudo-terminal
-  keeps only the rate and the stop bits the tool sets (Linux forces 8 data bits and no
-  parity on it), so those two decide; data bits and parity still count in the line time.
+  8E1 is data bits 9, 7E1 is data bits 8 (and 7N1 is data bits 7, a value the window does
+  not list). A saved serial side takes effect at the next restart (W 0x18) or factory
+  reset, as on a real module. Bytes sent while the tool's line format differs from the
+  module's are garbage to it and are dropped. A pseudo-terminal keeps only the rate and the
+  stop bits the tool sets (Linux forces 8 data bits and no parity on it), so those two
+  decide; data bits and parity still count in the line time.
 Line model:
   --no-pace               do not model the line time: replies go out at once, and requests
                           are answered as soon as they are complete (default: bytes take
                           their line time in both directions)
+Traffic that is not frames:
+  --flood[=TEXT]          send TEXT again and again without end, at the module's line rate
+                          (always paced), pausing only while a reply goes out; printable
+                          ASCII, \t \r \n and \\ written as such; never "h:". Without TEXT:
+                          "corvel-vmodule flood, the quick brown fox jumps over the lazy dog
+                          0123456789" and CR LF
+  --noise TEXT            send TEXT (not a frame) once after the first reply
+  --noise-every-ms N      send the noise every N ms instead, from the start
 Upgrade:
   --image-out FILE        on confirm (W 0x1E) write the received firmware to FILE: the data
                           of every block received, 128 bytes each, in block order, the last
                           block's 0xFF fill included
+  --make-image FILE       write a test firmware image to FILE and end: a pattern with the
+                          image marker CVFW near its start, which corvel upgrade takes
+  --image-size N          its size in bytes, 5 .. 8388607 (default 16384)
 Faults (requests are counted from 1 in the order received, upgrade frames included;
 K may be a comma-separated list and the option may be repeated):
   --drop-reply K          send no reply to request K
@@ -60,8 +83,6 @@ K may be a comma-separated list and the option may be repeated):
   --split-gap-ms N        quiet time between pieces (default 20)
   --reply-delay-ms N      wait N ms before every reply
   --nak-writes            answer configuration writes, commit, restart and reset with Z 0
-  --noise TEXT            send TEXT (not a frame) once after the first reply
-  --noise-every-ms N      send the noise every N ms instead, from the start
   --upg-drop-ack K[:always]  no acknowledgement for firmware block number K (counted from
                           0), the first time it arrives, or every time
   --upg-wrong-ack K       acknowledge block K with K instead of K + 1
@@ -72,19 +93,28 @@ K may be a comma-separated list and the option may be repeated):
 Other:
   --verbose               write every byte received and sent to standard error (hex)
   --help                  this text
+  --version               the program's version
+
+Environment:
+  CORVEL_PORTS_DIR        the ports folder for --link (see above)
+  XDG_CONFIG_HOME         where the ports folder is when CORVEL_PORTS_DIR is not set
+
+Exit status: 0 after a stop signal or a written image; 2 on a bad option or a failure to
+start (the pseudo-terminal, the link, the state file, the image file).
 )";
 
 enum option_id {
-    OPT_LINK = 1000, OPT_MODEL, OPT_VERSION, OPT_SERIAL, OPT_BAUD, OPT_DATA_BITS, OPT_PARITY, OPT_STOP,
+    OPT_LINK = 1000, OPT_MODEL, OPT_FW_VERSION, OPT_SERIAL, OPT_BAUD, OPT_DATA_BITS, OPT_PARITY, OPT_STOP,
     OPT_STATE, OPT_NO_PACE, OPT_IMAGE_OUT, OPT_DROP_REPLY, OPT_CORRUPT_REPLY, OPT_SPLIT, OPT_SPLIT_GAP,
     OPT_REPLY_DELAY, OPT_NAK_WRITES, OPT_NOISE, OPT_NOISE_EVERY, OPT_UPG_DROP_ACK, OPT_UPG_WRONG_ACK,
-    OPT_UPG_BAD_CHECKSUM, OPT_UPG_IGNORE_ENTER, OPT_UPG_DROP_CONFIRM, OPT_UPG_WRONG_RATE, OPT_VERBOSE, OPT_HELP
+    OPT_UPG_BAD_CHECKSUM, OPT_UPG_IGNORE_ENTER, OPT_UPG_DROP_CONFIRM, OPT_UPG_WRONG_RATE, OPT_VERBOSE, OPT_HELP,
+    OPT_VERSION, OPT_FLOOD, OPT_MAKE_IMAGE, OPT_IMAGE_SIZE
 };
 
 const option LONG_OPTIONS[] = {
     {"link", required_argument, nullptr, OPT_LINK},
     {"model", required_argument, nullptr, OPT_MODEL},
-    {"version", required_argument, nullptr, OPT_VERSION},
+    {"fw-version", required_argument, nullptr, OPT_FW_VERSION},
     {"serial", required_argument, nullptr, OPT_SERIAL},
     {"baud", required_argument, nullptr, OPT_BAUD},
     {"data-bits", required_argument, nullptr, OPT_DATA_BITS},
@@ -109,6 +139,10 @@ const option LONG_OPTIONS[] = {
     {"upg-wrong-rate", no_argument, nullptr, OPT_UPG_WRONG_RATE},
     {"verbose", no_argument, nullptr, OPT_VERBOSE},
     {"help", no_argument, nullptr, OPT_HELP},
+    {"version", no_argument, nullptr, OPT_VERSION},
+    {"flood", optional_argument, nullptr, OPT_FLOOD},
+    {"make-image", required_argument, nullptr, OPT_MAKE_IMAGE},
+    {"image-size", required_argument, nullptr, OPT_IMAGE_SIZE},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -156,6 +190,34 @@ bool read_serial(const std::string& text, std::array<std::uint8_t, 6>& serial)
     return true;
 }
 
+// \t, \r, \n and \\ in a command-line text.
+std::string unescaped(const std::string& text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+        if (text[i] == '\\' && (next == 't' || next == 'r' || next == 'n' || next == '\\')) {
+            out += next == 't' ? '\t' : next == 'r' ? '\r' : next == 'n' ? '\n' : '\\';
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// " (did you mean --baud?)" for an unknown option "--buad" or "--buad=9600".
+std::string suggestion(const std::string& given)
+{
+    std::vector<std::string_view> names;
+    for (const option* o = LONG_OPTIONS; o->name != nullptr; ++o)
+        names.push_back(o->name);
+    std::string word = given;
+    word.erase(0, word.find_first_not_of('-'));
+    word = word.substr(0, word.find('='));
+    return " (did you mean --" + closest_name(word, names) + "?)";
+}
+
 }  // namespace
 
 const char* usage_text() { return USAGE; }
@@ -167,7 +229,7 @@ bool parse_options(int argc, char** argv, VMODULE_OPTIONS& o, std::string& error
     int id = 0;
     while ((id = getopt_long(argc, argv, ":", LONG_OPTIONS, nullptr)) != -1) {
         const std::string arg = optarg != nullptr ? optarg : "";
-        const std::string name = (id >= OPT_LINK && id <= OPT_HELP) ? LONG_OPTIONS[id - OPT_LINK].name : "";
+        const std::string name = (id >= OPT_LINK && id <= OPT_IMAGE_SIZE) ? LONG_OPTIONS[id - OPT_LINK].name : "";
         auto bad = [&](const char* what) {
             error = "--" + name + " " + arg + ": " + what;
             return false;
@@ -181,7 +243,7 @@ bool parse_options(int argc, char** argv, VMODULE_OPTIONS& o, std::string& error
                 return bad("at most 16 characters");
             o.identity.model = arg;
             break;
-        case OPT_VERSION:
+        case OPT_FW_VERSION:
             if (arg.size() > 4)
                 return bad("at most 4 characters");
             o.identity.fw_version = arg;
@@ -195,26 +257,28 @@ bool parse_options(int argc, char** argv, VMODULE_OPTIONS& o, std::string& error
                 return bad("not a rate");
             o.line.baud = static_cast<std::int32_t>(v);
             break;
-        case OPT_DATA_BITS:
-            if (arg != "7" && arg != "8")
+        case OPT_DATA_BITS: {
+            const auto bits = data_bits_of_word(arg);
+            if (!bits)
                 return bad("7 or 8");
-            o.line.data_bits = static_cast<std::uint8_t>(arg[0] - '0');
+            o.line.data_bits = *bits;
             break;
-        case OPT_PARITY:
-            if (arg == "none")
-                o.line.parity = 0;
-            else if (arg == "odd")
-                o.line.parity = 1;
-            else if (arg == "even")
-                o.line.parity = 2;
-            else
+        }
+        case OPT_PARITY: {
+            const auto parity = parity_of_word(arg);
+            if (!parity)
                 return bad("none, odd or even");
+            o.line.parity = *parity;
             break;
-        case OPT_STOP:
-            if (arg != "1" && arg != "2")
+        }
+        case OPT_STOP: {
+            // A module's UART has no one and a half stop bits a pseudo-terminal could carry.
+            const auto stop = stop_bits_of_word(arg);
+            if (!stop || *stop == 1)
                 return bad("1 or 2");
-            o.line.stop_bits = arg == "1" ? 0 : 2;
+            o.line.stop_bits = *stop;
             break;
+        }
         case OPT_STATE: o.state_path = arg; break;
         case OPT_NO_PACE: o.pace = false; break;
         case OPT_IMAGE_OUT: o.image_out = arg; break;
@@ -268,18 +332,45 @@ bool parse_options(int argc, char** argv, VMODULE_OPTIONS& o, std::string& error
         case OPT_UPG_WRONG_RATE: o.faults.upg_wrong_rate = true; break;
         case OPT_VERBOSE: o.verbose = true; break;
         case OPT_HELP: o.help = true; break;
+        case OPT_VERSION: o.version = true; break;
+        case OPT_FLOOD: {
+            const std::string text = optarg != nullptr ? unescaped(arg) : DEFAULT_FLOOD_TEXT;
+            if (const std::string problem = flood_text_problem(text); !problem.empty())
+                return bad(problem.c_str());
+            o.flood = text;
+            break;
+        }
+        case OPT_MAKE_IMAGE:
+            if (arg.empty())
+                return bad("a file name expected");
+            o.make_image = arg;
+            break;
+        case OPT_IMAGE_SIZE:
+            if (!read_number(arg.c_str(), MIN_TEST_IMAGE_SIZE, MAX_IMAGE_SIZE, v))
+                return bad(("a size from " + std::to_string(MIN_TEST_IMAGE_SIZE) + " to " +
+                            std::to_string(MAX_IMAGE_SIZE) + " bytes")
+                               .c_str());
+            o.image_size = v;
+            break;
         case ':':
             error = std::string("missing value: ") + argv[optind - 1];
             return false;
         default:
-            error = std::string("unknown option: ") + argv[optind - 1];
+            error = "unknown option: " + std::string(argv[optind - 1]) + suggestion(argv[optind - 1]);
             return false;
         }
     }
     if (optind < argc) {
+        const std::string previous = argv[optind - 1];
         error = std::string("unexpected argument: ") + argv[optind];
+        if (previous == "--flood")
+            error += " (--flood takes its text as --flood=TEXT)";
+        else if (previous == "--version")
+            error += " (the module's firmware version is --fw-version TEXT)";
         return false;
     }
+    if (!o.make_image.empty() || o.help || o.version)
+        return true;
     DEVICE_PARAMS probe;
     if (!set_params_line(probe, o.line)) {
         error = "--baud " + std::to_string(o.line.baud) + ": not a rate of the module's list";

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "protocol/link_interfaces.hpp"
+#include "tools/vmodule/test_image.hpp"
 #include "tools/vmodule/virtual_module.hpp"
 
 namespace corvel {
@@ -20,6 +21,9 @@ struct VMODULE_OPTIONS {
     bool pace = true;
     bool verbose = false;
     bool help = false;
+    bool version = false;
+    std::string make_image;              // --make-image: write a test image here and end
+    std::size_t image_size = DEFAULT_TEST_IMAGE_SIZE;
 
     // Transport faults; requests are counted from 1 in the order received.
     std::set<unsigned> drop_replies;
@@ -29,6 +33,7 @@ struct VMODULE_OPTIONS {
     unsigned reply_delay_ms = 0;
     std::string noise;
     unsigned noise_every_ms = 0;         // 0: the noise goes out once, after the first reply
+    std::string flood;                   // --flood: text sent without end; empty for none
 
     MODULE_FAULTS faults;
 };

@@ -9,14 +9,18 @@ namespace corvel {
 
 class port_link {
 public:
-    // Creates the folders and the link COMn (`name` is COM1 .. COM255, in any case). A link left behind by a module that has ended
-    // (its device is gone) is replaced; a link to a live device, or any other file, is refused.
+    // Creates the folders and the link COMn (`name` is COM1 .. COM255, in any case), and
+    // beside it the note ".COMn.vmodule" with this process's id and the target. A link left
+    // behind by a module that has ended (its device is gone, is `target` itself, or its note
+    // names a process that is no longer a virtual module) is replaced; a link to another
+    // device that exists, or any other file, is refused with a message that says how to
+    // remove it.
     static std::optional<port_link> create(const std::string& name, const std::string& target, std::string& error);
 
     port_link(port_link&& other) noexcept;
     port_link& operator=(port_link&&) = delete;
     port_link(const port_link&) = delete;
-    // Removes the link if it still points at this module's device.
+    // Removes the link and its note if the link still points at this module's device.
     ~port_link();
 
     const std::string& path() const { return path_; }

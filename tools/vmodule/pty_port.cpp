@@ -98,6 +98,19 @@ void pty_port::write_now(const std::uint8_t* data, std::size_t n)
     }
 }
 
+std::size_t pty_port::write_available(const std::uint8_t* data, std::size_t n)
+{
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t w = ::write(master_, data + done, n - done);
+        if (w > 0)
+            done += static_cast<std::size_t>(w);
+        else if (!(w < 0 && errno == EINTR))
+            break;
+    }
+    return done;
+}
+
 void pty_port::send(const std::uint8_t* data, std::size_t n, const LINE_SETTINGS& line, bool pace)
 {
     const auto per_char = char_time(line);

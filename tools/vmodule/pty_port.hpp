@@ -38,6 +38,10 @@ public:
     // terminal cannot take within a short wait are dropped (no reader).
     void send(const std::uint8_t* data, std::size_t n, const LINE_SETTINGS& line, bool pace);
 
+    // Writes what the terminal takes at once and gives how many bytes that was; the rest is
+    // the caller's to drop (a line does not wait for a slow reader).
+    std::size_t write_available(const std::uint8_t* data, std::size_t n);
+
 private:
     pty_port(int master, int slave, std::string path);
     void write_now(const std::uint8_t* data, std::size_t n);

@@ -1,0 +1,30 @@
+// Reading the files corvel is given, refusing before anything is sent what is not one, and
+// saying why in words a user can act on: "no such file", "is a directory", "is a character
+// device, not a regular file or a pipe", "is 300000000 bytes, more than the 1048576 ...".
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace corvel::cli {
+
+// A configuration file may hold at most this much.
+inline constexpr std::size_t CONFIG_FILE_LIMIT = 1024 * 1024;
+
+// Reads `path` ("-" for standard input), which must be a regular file or a pipe of at most
+// `limit` bytes. On failure gives no value and sets `reason` (without the path).
+std::optional<std::string> read_limited_file(const std::string& path, std::size_t limit, std::string& reason);
+
+// Why `path` cannot be read as a regular file: missing, a directory, another kind of file,
+// no permission; empty when it can. Nothing is read, and a FIFO is never opened.
+std::string regular_file_problem(const std::string& path);
+
+// "a directory", "a FIFO", "a character device", ... for a file's st_mode.
+std::string file_kind(unsigned mode);
+
+// What an errno value means for a file given by the user ("no such file", "no permission to
+// read it", ...).
+std::string file_error_text(int error_number);
+
+}  // namespace corvel::cli

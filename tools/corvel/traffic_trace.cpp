@@ -1,0 +1,89 @@
+#include "tools/corvel/traffic_trace.hpp"
+
+#include <cstdio>
+#include <iostream>
+
+#include "protocol/frame.hpp"
+#include "tools/corvel/frame_meaning.hpp"
+
+namespace corvel::cli {
+
+namespace {
+
+std::string line_text(const LINE_SETTINGS& line)
+{
+    const char* parity = line.parity == 1 ? "odd parity" : line.parity == 2 ? "even parity" : "no parity";
+    const char* stop = line.stop_bits == 1 ? "1.5" : line.stop_bits == 2 ? "2" : "1";
+    return std::to_string(line.baud) + " bit/s, " + std::to_string(line.data_bits) + " data bits, " + parity +
+           ", " + stop + " stop bit" + (line.stop_bits == 0 ? "" : "s");
+}
+
+}  // namespace
+
+traffic_trace::traffic_trace(CSerialLink& port, bool verbose)
+    : port_(port), verbose_(verbose), start_(std::chrono::steady_clock::now())
+{
+}
+
+void traffic_trace::log(const std::string& text) const
+{
+    if (!verbose_)
+        return;
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count();
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "[%8lld ms] ", static_cast<long long>(ms));
+    std::cerr << stamp << text << std::endl;
+}
+
+void traffic_trace::write_bytes(const std::uint8_t* data, std::size_t length)
+{
+    if (length >= 4 && data[0] == FRAME_HEAD0 && data[1] == FRAME_HEAD1) {
+        last_sent_ = SENT_FRAME{data[2], data[3]};
+        sent_.insert(data[3]);
+    }
+    log("sent " + frame_meaning(data, length) + ": " + hex_bytes(data, length));
+    port_.write_bytes(data, length);
+}
+
+void traffic_trace::setup(const LINE_SETTINGS& line)
+{
+    log("line " + line_text(line));
+    port_.setup(line);
+}
+
+void traffic_trace::close_port()
+{
+    log("port closed");
+    port_.close_port();
+}
+
+int traffic_trace::reopen()
+{
+    const int status = port_.reopen();
+    log(status == 0 ? "port opened again" : "port could not be opened again: " + port_.error_text().toStdString());
+    return status;
+}
+
+void traffic_trace::received(const std::uint8_t* data, std::size_t length)
+{
+    if (length >= PROTO::SIZE && PROTO::verify(data, length) && data[2] == CMD_REPLY)
+        replies_.insert(data[3]);
+    log("received " + frame_meaning(data, length) + ": " + hex_bytes(data, length));
+}
+
+void traffic_trace::forget()
+{
+    last_sent_.reset();
+    sent_.clear();
+    replies_.clear();
+}
+
+void traced_receiver::on_delivery(const std::uint8_t* data, std::size_t length)
+{
+    trace_.received(data, length);
+    if (target_)
+        target_->on_delivery(data, length);
+}
+
+}  // namespace corvel::cli
