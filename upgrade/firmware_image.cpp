@@ -54,8 +54,10 @@ LOAD_RESULT firmware_image::load_image(std::string_view image_path, std::string_
         return LOAD_RESULT::no_file;
 
     const std::filesystem::path file(std::u8string(image_path.begin(), image_path.end()));
+    // Only a regular file is an image: a folder cannot be read, and opening a FIFO would wait
+    // for a writer that never comes, holding the window.
     std::error_code error;
-    if (std::filesystem::is_directory(file, error))
+    if (!std::filesystem::is_regular_file(file, error))
         return LOAD_RESULT::cannot_open;
     std::ifstream in(file, std::ios::binary);
     if (!in)

@@ -103,7 +103,8 @@ private slots:
         upgrade& dialog = window->upgrade_window();
         QSignalSpy ended(&dialog, &upgrade::ended);
         start_of(dialog)->click();
-        QTRY_VERIFY_WITH_TIMEOUT(text_of(dialog, status_label).startsWith(QStringLiteral("20/")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.transfer().block_counter() >= 20, 20000);  // blocks under way
+        QVERIFY(ended.isEmpty());
         dialog.controls().get<QPushButton>(exit_button)->click();
         QVERIFY(!window->router().upgrade_mode());
         QVERIFY(!dialog.transfer().pausing());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -154,6 +156,8 @@ TEST_F(image_file, load_reports_each_failure_in_order)
 {
     const std::string good = make("good.bin", expand("x@"), 300);
     const std::string missing = (folder / "missing.bin").string();
+    const std::string fifo = (folder / "fifo.bin").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
     struct {
         const char* what;
@@ -165,6 +169,8 @@ TEST_F(image_file, load_reports_each_failure_in_order)
         {"no path for a missing file", "", "", LOAD_RESULT::no_file},
         {"missing file", missing, "missing.bin", LOAD_RESULT::cannot_open},
         {"a folder", folder.string(), "x", LOAD_RESULT::cannot_open},
+        {"a FIFO, which would wait for a writer", fifo, "fifo.bin", LOAD_RESULT::cannot_open},
+        {"a device", "/dev/zero", "zero", LOAD_RESULT::cannot_open},
         {"empty file", make("empty.bin", "", 0), "empty.bin", LOAD_RESULT::bad_image},
         {"four bytes", make("four.bin", expand("x<"), 4), "four.bin", LOAD_RESULT::bad_image},
         {"marker only at offset 0", make("zero.bin", expand("@"), 300), "zero.bin", LOAD_RESULT::bad_image},
