@@ -125,7 +125,7 @@ bool bench_exchanges(int baud, int runs, bool report_memory)
     const int positions[] = {0, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000, 57600, 115200};
     const int position = static_cast<int>(std::find(std::begin(positions), std::end(positions), baud) - positions);
     config.write_settings("bitrate=" + std::to_string(position) + "\n");
-    test::attached_module module({"--baud", std::to_string(baud)});
+    test::attached_module module({"--baud", std::to_string(baud)}, nullptr, test::attached_module::state::none);
     if (!module.started())
         return false;
     auto window = test::open_window(config);

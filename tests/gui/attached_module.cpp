@@ -12,7 +12,7 @@
 
 namespace corvel::test {
 
-attached_module::attached_module(std::vector<std::string> options, const DEVICE_PARAMS* saved)
+attached_module::attached_module(std::vector<std::string> options, const DEVICE_PARAMS* saved, state keep)
 {
     if (const char* old = std::getenv(PORTS_DIR_VARIABLE)) {
         had_ports_ = true;
@@ -24,7 +24,9 @@ attached_module::attached_module(std::vector<std::string> options, const DEVICE_
     std::string error;
     if (saved != nullptr)
         save_state(state_file().string(), *saved, error);
-    options.insert(options.end(), {"--link", "COM1", "--state", state_file().string()});
+    options.insert(options.end(), {"--link", "COM1"});
+    if (keep == state::kept)
+        options.insert(options.end(), {"--state", state_file().string()});
     process_ = std::make_unique<module_process>(options);
 }
 

@@ -24,9 +24,11 @@ class private_config;
 
 class attached_module {
 public:
-    // Starts the module with these options (plus --link COM1 and a state file). The
-    // configuration `saved`, when given, is what the module holds at start.
-    explicit attached_module(std::vector<std::string> options = {}, const DEVICE_PARAMS* saved = nullptr);
+    // Starts the module with these options (plus --link COM1 and, unless `state` says none, a
+    // state file). The configuration `saved`, when given, is what the module holds at start.
+    enum class state { kept, none };  // none: a save costs the module no file write (benchmarks)
+    explicit attached_module(std::vector<std::string> options = {}, const DEVICE_PARAMS* saved = nullptr,
+                             state keep = state::kept);
     ~attached_module();
 
     bool started() const { return process_ && !process_->device().empty(); }
