@@ -56,6 +56,8 @@ std::unique_ptr<CCorvel_cfgDlg> open_window(const private_config& config)
     return window;
 }
 
+std::string attached_module::log() const { return process_->errors(); }
+
 bool open_port(CCorvel_cfgDlg& window, int timeout_ms)
 {
     QSignalSpy probe(&window, &CCorvel_cfgDlg::probe_finished);

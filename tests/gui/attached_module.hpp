@@ -36,6 +36,8 @@ public:
     // The configuration the module has saved (its state file), as a record.
     DEVICE_PARAMS saved_configuration() const;
     std::filesystem::path state_file() const { return std::filesystem::path(dir_.path().toStdString()) / "state"; }
+    // What the module wrote to its standard error so far (with --verbose: every byte).
+    std::string log() const;
 
 private:
     QTemporaryDir dir_;

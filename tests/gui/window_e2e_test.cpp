@@ -4,6 +4,7 @@
 // custom bit timing set in its dialog that a save carries to the module.
 #include <QComboBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -151,6 +152,27 @@ private slots:
         }
         QCOMPARE(saved, expected);
         QCOMPARE(*bit_rate_kbps(bit_timing_of(module.saved_configuration())), 500.0f);
+        window->close();
+    }
+
+    void console_text_reaches_the_module_and_its_text_reaches_the_log()
+    {
+        private_config config;
+        config.write_settings("bitrate=4\n");
+        attached_module module({"--verbose", "--noise-every-ms", "300", "--noise", "CAN 123 [2] 0A 0B"});
+        QVERIFY(module.started());
+        auto window = open_window(config);
+        QVERIFY(window != nullptr);
+        window->unfold_console();
+        auto* send_box = static_cast<QLineEdit*>(window->control(send_edit));
+        send_box->setText(QStringLiteral("AT+测试"));
+        static_cast<QPushButton*>(window->control(send_button))->click();
+        // The module got the bytes as they went out: the text in GBK.
+        QTRY_VERIFY2(module.log().find("41 54 2b b2 e2 ca d4") != std::string::npos, module.log().c_str());
+        // The module's own text, not a frame, is logged as received.
+        auto* log = static_cast<QPlainTextEdit*>(window->control(console_log));
+        QTRY_VERIFY(log->toPlainText().contains(QStringLiteral("接受：CAN 123 [2] 0A 0B 时间: ")));
+        QVERIFY(log->toPlainText().startsWith(QStringLiteral("发送：AT+测试 时间: ")));
         window->close();
     }
 };

@@ -102,6 +102,7 @@ void module_runner::run(const volatile std::sig_atomic_t& stop, const sigset_t& 
 
 void module_runner::on_bytes(const std::uint8_t* data, std::size_t n, clock::time_point now)
 {
+    log_bytes("rx bytes", data, n);  // everything that arrives, frames or not
     const LINE_SETTINGS tool = port_.tool_line();
     const LINE_SETTINGS own = module_.listening_line();
     if (!lines_match(tool, own)) {

@@ -91,7 +91,9 @@ K may be a comma-separated list and the option may be repeated):
   --upg-drop-confirm      carry out the confirm (W 0x1E) but lose its reply
   --upg-wrong-rate        stay at the old line in upgrade mode instead of 115200 8N1
 Other:
-  --verbose               write every byte received and sent to standard error (hex)
+  --verbose               write every byte received and sent to standard error (hex): each
+                          piece as it arrives ("rx bytes"), each frame found in them
+                          ("rx #K") and each reply ("tx")
   --help                  this text
   --version               the program's version
 
