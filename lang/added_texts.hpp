@@ -58,6 +58,10 @@ inline constexpr ADDED_TEXT CHECK_LOG_FILE{"记录到文件", "Log to file"};
 inline constexpr ADDED_TEXT TEXT_LOG_FILE_FAILED{"无法写入记录文件 %1（%2）。记录到文件已关闭。",
                                                   "Cannot write the log file %1 (%2). Logging to a file is off."};
 
+// Opened, but the platform could not set part of the line (%1, e.g. "1.5 stop bits").
+inline constexpr ADDED_TEXT TEXT_LINE_SHORTFALL{"打开串口：成功，但本平台无法设置%1，其余设置已生效。\r\n",
+                                                 "Open Serial:Success, but this platform cannot set %1; the rest is set.\r\n"};
+
 // Accessible names of the controls that have no caption of their own.
 inline constexpr ADDED_TEXT NAME_FILTER_LIST{"滤波列表", "Filter list"};
 inline constexpr ADDED_TEXT NAME_STATUS_LINE{"状态", "Status"};

@@ -141,6 +141,18 @@ private slots:
         QCOMPARE(int(sent[3]), int(FIRST_WRITE_CHUNK));
     }
 
+    void a_line_setting_the_platform_cannot_set_is_named_on_opening()
+    {
+        private_config config;
+        config.write_settings("bitrate=4\nstop=1\n");  // 9600, 1.5 stop bits
+        linked_pty pty(config);
+        auto window = make_window(config);
+        window->on_open_close();
+        QVERIFY(window->port().port_is_open());
+        QCOMPARE(window->control(status_line)->property("text").toString(),
+                 QStringLiteral("提示->打开串口：成功，但本平台无法设置1.5 stop bits，其余设置已生效。"));
+    }
+
     void an_identifier_beyond_the_standard_range_is_taken_without_a_word()
     {
         private_config config;

@@ -288,6 +288,9 @@ void CCorvel_cfgDlg::on_open_close()
         }
         session_->on_port_opened();
         show_port_state(true);
+        // What the platform cannot set (Linux has no 1.5 stop bits) is not passed over in silence.
+        if (!port_.setup_shortfall().isEmpty() && !pc_line().auto_baud)
+            show_status(with_arguments(in_language(TEXT_LINE_SHORTFALL, language_flag_), {to_std(port_.setup_shortfall())}));
     } else {
         close_port_from_button();
     }
