@@ -84,7 +84,7 @@ int main(int argc, char** argv)
     config.write_settings("english=c\n");
     write_file(config.root() / "firmware.bin", test_firmware_image(3000));
     const DEVICE_PARAMS sample = sample_configuration();
-    attached_module module({"--no-pace", "--noise", "hello from the CAN side"}, &sample);
+    attached_module module({"--no-pace", "--noise", "CAN 123 [2] 0A 0B", "--noise-every-ms", "400"}, &sample);
     if (!module.started()) {
         std::fprintf(stderr, "docs_screenshots: the virtual module did not start\n");
         return 1;
@@ -104,6 +104,7 @@ int main(int argc, char** argv)
         window->unfold_console();
         static_cast<QLineEdit*>(window->control(main_controls::send_edit))->setText(QStringLiteral("AT+VERSION?"));
         static_cast<QPushButton*>(window->control(main_controls::send_button))->click();
+        QTest::qWait(900);  // the module's text (every 400 ms) reaches the log
         ok &= save(window.get(), QStringLiteral("main_window_console_%1.png").arg(suffix));
 
         static_cast<QTableWidget*>(window->control(main_controls::filter_list))->selectRow(1);
