@@ -153,6 +153,25 @@ private slots:
                  QStringLiteral("提示->打开串口：成功，但本平台无法设置1.5 stop bits，其余设置已生效。"));
     }
 
+    void closing_the_window_during_a_probe_ends_it_and_saves_the_settings()
+    {
+        private_config config;  // "AUTO" by default; nothing answers on the pseudo-terminal
+        linked_pty pty(config);
+        auto window = make_window(config);
+        window->show();
+        window->on_open_close();
+        QVERIFY(!window->control(open_close_button)->isEnabled());  // probing
+        QTRY_VERIFY(window->session().probe_active());
+        window->close();
+        QVERIFY(!window->port().port_is_open());
+        QVERIFY(!window->session().probe_active());
+        QVERIFY(std::filesystem::exists(config.settings_file()));
+        // The probe's timer is gone with it: no further rate is tried.
+        const QString status = window->control(status_line)->property("text").toString();
+        QTest::qWait(800);
+        QCOMPARE(window->control(status_line)->property("text").toString(), status);
+    }
+
     void an_identifier_beyond_the_standard_range_is_taken_without_a_word()
     {
         private_config config;
