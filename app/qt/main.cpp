@@ -2,20 +2,34 @@
 // closes it; closing saves the settings.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QStringList>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "lang/lang.hpp"
 #include "window/qt/corvel_cfgdlg.hpp"
 
+namespace {
+
+// A window needs a display; without one Qt would abort. Unless a platform is named
+// (QT_QPA_PLATFORM), an X or Wayland session must be there.
+bool display_available()
+{
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* value = std::getenv(name); value != nullptr && value[0] != '\0')
+            return true;
+    return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("corvel-cfg"));
-    QApplication::setApplicationDisplayName(corvel::qs(corvel::application_name));
-    QApplication::setApplicationVersion(QStringLiteral(CORVEL_VERSION));
-    QApplication::setDesktopFileName(QStringLiteral("corvel-cfg"));
-
+    // The command line first, so that --help and --version work without a display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Configures a CAN-bus to serial-port converter module: opens a serial port, reads and writes the "
@@ -23,14 +37,40 @@ int main(int argc, char** argv)
         "The window remembers its port settings, language and console options in "
         "$XDG_CONFIG_HOME/velmora/Quenby.ini. Port names COMn follow links in the ports folder "
         "($CORVEL_PORTS_DIR, default beside the settings file)."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.process(app);  // --help and --version print and exit; an unknown option is refused
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    if (!parser.parse(arguments)) {
+        std::fprintf(stderr, "corvel-cfg: %s\nTry 'corvel-cfg --help'.\n", qPrintable(parser.errorText()));
+        return 2;
+    }
+    if (parser.isSet(version)) {
+        std::printf("corvel-cfg (Corvel_cfg) %s\n", std::string(corvel::version_text).c_str());
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 2;
+    }
+    if (parser.isSet(help)) {
+        // No application object yet, so the parser does not know the program's name.
+        QString text = parser.helpText();
+        text.replace(QStringLiteral("<executable_name>"), QStringLiteral("corvel-cfg"));
+        std::fputs(qPrintable(text), stdout);
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 2;
+    }
     if (!parser.positionalArguments().isEmpty()) {
-        std::fprintf(stderr, "corvel-cfg: unexpected argument '%s'; see corvel-cfg --help\n",
+        std::fprintf(stderr, "corvel-cfg: unexpected argument '%s'\nTry 'corvel-cfg --help'.\n",
                      qPrintable(parser.positionalArguments().first()));
         return 2;
     }
+    if (!display_available()) {
+        std::fprintf(stderr,
+                     "corvel-cfg: no display (DISPLAY and WAYLAND_DISPLAY are unset): the window needs a desktop "
+                     "session; the command line 'corvel' works without one\n");
+        return 1;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("corvel-cfg"));
+    QApplication::setApplicationDisplayName(corvel::qs(corvel::application_name));
+    QApplication::setApplicationVersion(QStringLiteral(CORVEL_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("corvel-cfg"));
 
     corvel::CCorvel_cfgDlg window;
     window.show();
