@@ -93,9 +93,8 @@ private slots:
         files->reject();
         QCOMPARE(text(path_edit), QString());
         static_cast<QPushButton*>(dialog().controls().widget(start_button))->click();
-        QTest::qWait(600);  // the start's pause before the image is read
+        QTRY_VERIFY(open_message_box(&dialog()) != nullptr);  // after the start's pause
         auto* box = static_cast<QMessageBox*>(open_message_box(&dialog()));
-        QVERIFY(box != nullptr);
         QCOMPARE(box->text(), QStringLiteral("请选择要升级的文件！"));
         QCOMPARE(box->windowTitle(), QStringLiteral("Corvel_cfg"));
         close_message_boxes(&dialog());

@@ -46,19 +46,21 @@ private slots:
         QCOMPARE(window->maximumSize(), fixed);
 
         window->show_status(current_texts.msg_port_not_open);
-        QTest::qWait(200);
-        const QImage screen = window->screen()->grabWindow(window->winId()).toImage();
-        QVERIFY(!screen.isNull());
-        auto area_of = [&](int id) {
+        // What the window drew reaches the screen (a loaded machine may take a moment).
+        auto area_of = [&](const QImage& screen, int id) {
             QWidget* w = window->control(id);
             return QRect(w->mapTo(window.get(), QPoint(0, 0)), w->size()) & screen.rect();
         };
-        QVERIFY(pixels_like(screen, area_of(main_controls::open_close_button), QColor(224, 32, 27)) > 10);
-        QVERIFY(pixels_like(screen, area_of(main_controls::status_line), QColor(0, 128, 0)) > 20);
+        auto drawn = [&] {
+            const QImage screen = window->screen()->grabWindow(window->winId()).toImage();
+            return !screen.isNull() &&
+                   pixels_like(screen, area_of(screen, main_controls::open_close_button), QColor(224, 32, 27)) > 10 &&
+                   pixels_like(screen, area_of(screen, main_controls::status_line), QColor(0, 128, 0)) > 20;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(drawn(), 10000);
 
         window->windowHandle()->close();  // as the window manager's close does
-        QTest::qWait(100);
-        QVERIFY(!window->isVisible());
+        QTRY_VERIFY(!window->isVisible());
         QVERIFY(std::filesystem::exists(config.settings_file()));
     }
 };
