@@ -1,5 +1,7 @@
 #include "lang/lang.hpp"
 
+#include <utility>
+
 #include <iterator>
 
 namespace corvel {
@@ -161,6 +163,17 @@ const std::string* lang::find_text(std::string_view name) const
         if (entry.name == name)
             return &(this->*entry.text);
     return nullptr;
+}
+
+bool text_of_either_language(std::string lang::*entry, std::string_view text)
+{
+    static const auto [chinese, english] = [] {
+        std::pair<lang, lang> both;
+        lang::fill_chinese(both.first);
+        lang::fill_english(both.second);
+        return both;
+    }();
+    return text == chinese.*entry || text == english.*entry;
 }
 
 }  // namespace corvel

@@ -131,14 +131,7 @@ void apply_mode_rules(int mode, FORM_STATE& form)
 
 bool is_custom_rate_item(std::string_view item_text)
 {
-    static const std::array<std::string, 2> custom_items = [] {
-        lang chinese;
-        lang english;
-        lang::fill_chinese(chinese);
-        lang::fill_english(english);
-        return std::array<std::string, 2>{chinese.item_custom_baud, english.item_custom_baud};
-    }();
-    return item_text == custom_items[0] || item_text == custom_items[1];
+    return text_of_either_language(&lang::item_custom_baud, item_text);
 }
 
 void apply_can_rate_pick(std::string_view item_text, FORM_STATE& form, DEVICE_PARAMS& params)

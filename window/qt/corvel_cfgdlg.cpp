@@ -33,22 +33,18 @@ using namespace main_controls;
 
 namespace {
 
-// Items of the lists that hold the same texts in both languages.
-const char* const PC_BAUD_ITEMS[] = {"AUTO",  "1200",   "2400",   "4800",   "9600",   "14400",
-                                     "19200", "38400",  "56000",  "57600",  "115200", "128000",
-                                     "230400", "256000", "460800", "921600", "1024000"};
-const char* const PARITY_ITEMS[] = {"NONE", "ODD", "EVEN"};
-const char* const STOP_ITEMS[] = {"1", "1.5", "2"};
-const char* const CAN_RATE_ITEMS_TEXT[] = {"250k  bps", "10k   bps", "15k   bps", "20k   bps", "25k   bps",
-                                           "40k   bps", "50k   bps", "80k   bps", "100k  bps", "125k  bps",
-                                           "200k  bps", "400k  bps", "500k  bps", "666k  bps", "800k  bps",
-                                           "1000k bps"};
-
-template <std::size_t N>
-void add_items(QComboBox* list, const char* const (&items)[N], std::size_t from = 0)
+// Items of the lists that hold the same texts in both languages; the rates come from the
+// record's own tables.
+void add_items(QComboBox* list, std::initializer_list<const char*> items)
 {
-    for (std::size_t i = from; i < N; ++i)
-        list->addItem(QString::fromUtf8(items[i]));
+    for (const char* item : items)
+        list->addItem(QString::fromUtf8(item));
+}
+
+void add_serial_rates(QComboBox* list)
+{
+    for (const std::uint32_t rate : UART_RATES)
+        list->addItem(QString::number(rate));
 }
 
 // The group box around a configuration list.
@@ -209,20 +205,22 @@ void CCorvel_cfgDlg::fill_lists()
     QComboBox* ports = combo(port_list);
     for (int n = 1; n <= PORT_COUNT; ++n)
         ports->addItem(qs(com_name(n)), qs(com_name(n)));
-    add_items(combo(baud_list), PC_BAUD_ITEMS);
-    add_items(combo(uart_rate_list), PC_BAUD_ITEMS, 1);
-    add_items(combo(parity_list), PARITY_ITEMS);
-    add_items(combo(uart_parity_list), PARITY_ITEMS);
-    combo(data_bits_list)->addItems({QStringLiteral("7"), QStringLiteral("8")});
-    combo(uart_data_bits_list)->addItems({QStringLiteral("8"), QStringLiteral("9")});
-    add_items(combo(stop_bits_list), STOP_ITEMS);
-    add_items(combo(uart_stop_list), STOP_ITEMS);
-    add_items(combo(can_rate_list), CAN_RATE_ITEMS_TEXT);
+    combo(baud_list)->addItem(QStringLiteral("AUTO"));
+    add_serial_rates(combo(baud_list));
+    add_serial_rates(combo(uart_rate_list));
+    for (int id : {parity_list, uart_parity_list})
+        add_items(combo(id), {"NONE", "ODD", "EVEN"});
+    add_items(combo(data_bits_list), {"7", "8"});
+    add_items(combo(uart_data_bits_list), {"8", "9"});
+    for (int id : {stop_bits_list, uart_stop_list})
+        add_items(combo(id), {"1", "1.5", "2"});
+    for (std::uint8_t code = 0; code < CUSTOM_RATE_POSITION; ++code)
+        combo(can_rate_list)->addItem(QString::fromLatin1(can_rate_text(code)));
     combo(can_rate_list)->addItem(qs(current_texts.item_custom_baud));
     combo(id_offset_list)->addItem(QStringLiteral("0"));
     combo(id_offset_list)->setCurrentIndex(0);
     combo(id_offset_list)->setEnabled(false);
-    combo(id_length_list)->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
+    add_items(combo(id_length_list), {"1", "2", "3", "4"});
     combo(frame_type_list)->addItems({qs(current_texts.item_standard), qs(current_texts.item_extended)});
     for (const std::string* item : {&current_texts.item_mode_transparent, &current_texts.item_mode_transparent_id,
                                     &current_texts.item_mode_format, &current_texts.item_mode_modbus,
@@ -279,8 +277,7 @@ SETTINGS CCorvel_cfgDlg::current_settings() const
 void CCorvel_cfgDlg::on_open_close()
 {
     // The button's text is the port's state: only the two open-port texts mean closed.
-    const QString text = button(open_close_button)->text();
-    if (text == QStringLiteral("打开串口") || text == QStringLiteral("Open Serial")) {
+    if (text_of_either_language(&lang::button_open_port, to_std(button(open_close_button)->text()))) {
         if (open_port() != 0) {
             session_->on_port_open_failed();
             get<QLabel>(status_line)->setToolTip(port_.error_text());

@@ -79,8 +79,7 @@ void CCorvel_cfgDlg::apply_window_texts()
 
     // The open/close button's text is the port's state and keeps it across the switch.
     QPushButton* open_close = button(open_close_button);
-    const QString state = open_close->text();
-    const bool open = state == QStringLiteral("关闭串口") || state == QStringLiteral("Close Serial");
+    const bool open = text_of_either_language(&lang::button_close_port, to_std(open_close->text()));
     open_close->setText(qs(open ? t.button_close_port : t.button_open_port));
 
     const std::pair<int, const std::string*> captions[] = {
