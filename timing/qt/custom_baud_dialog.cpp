@@ -8,7 +8,6 @@
 #include "lang/added_texts.hpp"
 #include "resources/templates/custom_baud.hpp"
 #include "timing/bit_timing.hpp"
-#include "timing/timing_suggestion.hpp"
 #include "window/qt/message_box.hpp"
 
 namespace corvel {
@@ -89,23 +88,19 @@ void self::show_suggestion()
 {
     const float expected = parse_expected_rate(to_std(controls_.get<QLineEdit>(expected_edit)->text()));
     const BIT_TIMING segments{sjw_index, tseg1_index, tseg2_index, 0};
-    std::optional<TIMING_SUGGESTION> suggestion;
+    suggestion_.reset();
     if (!segments_meet_rate(segments, expected))
-        suggestion = suggest_timing(segments, static_cast<double>(expected));
+        suggestion_ = suggest_timing(segments, static_cast<double>(expected));
     auto* label = controls_.get<QLabel>(suggestion_label);
-    auto* use = controls_.get<QPushButton>(use_suggestion_button);
-    label->setVisible(suggestion.has_value());
-    use->setVisible(suggestion.has_value());
-    if (!suggestion)
+    label->setVisible(suggestion_.has_value());
+    controls_.widget(use_suggestion_button)->setVisible(suggestion_.has_value());
+    if (!suggestion_)
         return;
-    const BIT_TIMING& t = suggestion->timing;
+    const BIT_TIMING& t = suggestion_->timing;
     label->setText(qs(with_arguments(
         in_language(TEXT_SUGGESTION, language_flag_),
         {std::to_string(t.tseg1_index + 1), std::to_string(t.tseg2_index + 1), std::to_string(t.brp),
          format_dialog_rate(bit_rate_kbps(t)), format_sample_point(sample_point(t))})));
-    use->setProperty("tseg1", t.tseg1_index);
-    use->setProperty("tseg2", t.tseg2_index);
-    use->setProperty("brp", t.brp);
 }
 
 void self::on_expected_edited()
@@ -135,10 +130,12 @@ void self::enable_advanced()
 
 void self::on_use_suggestion()
 {
-    auto* use = controls_.get<QPushButton>(use_suggestion_button);
-    controls_.get<QComboBox>(tseg1_list)->setCurrentIndex(use->property("tseg1").toInt());
-    controls_.get<QComboBox>(tseg2_list)->setCurrentIndex(use->property("tseg2").toInt());
-    controls_.get<QLineEdit>(brp_edit)->setText(QString::number(use->property("brp").toInt()));
+    if (!suggestion_)
+        return;
+    const BIT_TIMING t = suggestion_->timing;  // the changes below recompute the suggestion
+    controls_.get<QComboBox>(tseg1_list)->setCurrentIndex(t.tseg1_index);
+    controls_.get<QComboBox>(tseg2_list)->setCurrentIndex(t.tseg2_index);
+    controls_.get<QLineEdit>(brp_edit)->setText(qs(format_prescaler(t.brp)));
     enable_advanced();
     recompute();
 }

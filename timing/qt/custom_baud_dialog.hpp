@@ -12,7 +12,9 @@
 #include <QDialog>
 
 #include <cstdint>
+#include <optional>
 
+#include "timing/timing_suggestion.hpp"
 #include "window/qt/template_builder.hpp"
 
 namespace corvel {
@@ -49,6 +51,7 @@ private:
 
     built_dialog controls_;
     char language_flag_;
+    std::optional<TIMING_SUGGESTION> suggestion_;  // the one shown, if any
     bool filling_ = false;  // the controls are being filled: no handler runs
 };
 

@@ -110,6 +110,7 @@ CCorvel_cfgDlg::~CCorvel_cfgDlg()
     // from them any more.
     for (QObject* child : findChildren<QObject*>())
         QObject::disconnect(child, nullptr, this, nullptr);
+    control(send_edit)->removeEventFilter(this);
     // The windows and the session stop their timers before the timer service and the link go.
     delete upgrade_window_;
     upgrade_window_ = nullptr;

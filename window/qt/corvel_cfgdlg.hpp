@@ -9,7 +9,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QPointer>
 
 #include <cstdint>
 #include <memory>
@@ -51,7 +50,6 @@ public:
     // --- What tests, benchmarks and the start-up program reach -----------------------
     const built_dialog& controls() const { return controls_; }
     QWidget* control(int id) const { return controls_.widget(id); }
-    QMenuBar* menu_bar() const { return menu_bar_; }
     filter& filter_editor() { return *filter_editor_; }
     upgrade& upgrade_window() { return *upgrade_window_; }
     rx_router& router() { return router_; }

@@ -93,7 +93,7 @@ void CCorvel_cfgDlg::on_send()
 bool CCorvel_cfgDlg::eventFilter(QObject* watched, QEvent* event)
 {
     // With the history on, the up and down arrows of the send box walk through the texts sent.
-    if (watched == control(send_edit) && event->type() == QEvent::KeyPress &&
+    if (event->type() == QEvent::KeyPress && watched == control(send_edit) &&
         get<QCheckBox>(history_check)->isChecked()) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Up || key == Qt::Key_Down) {

@@ -133,7 +133,7 @@ built_dialog build_dialog(QWidget* client, const DIALOG_TEMPLATE& dialog)
 {
     const DIALOG_BASE_UNITS base = base_units_of(client->font());
     client->setFixedSize(client_size(dialog, base));
-    built_dialog built(dialog, base);
+    built_dialog built(dialog);
     for (const CONTROL_TEMPLATE& row : dialog.controls) {
         QWidget* widget = create_widget(row, client);
         widget->setObjectName(qs(row.name));

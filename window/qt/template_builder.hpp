@@ -38,18 +38,12 @@ QSize client_size(const DIALOG_TEMPLATE& dialog, DIALOG_BASE_UNITS base);
 class built_dialog {
 public:
     built_dialog() = default;
-    built_dialog(const DIALOG_TEMPLATE& dialog, DIALOG_BASE_UNITS base) : dialog_(&dialog), base_(base) {}
+    explicit built_dialog(const DIALOG_TEMPLATE& dialog) : dialog_(&dialog) {}
 
     QWidget* widget(int id) const;
     QWidget* widget(std::string_view name) const;
     template <class W>
     W* get(int id) const { return static_cast<W*>(widget(id)); }
-
-    const DIALOG_TEMPLATE& dialog() const { return *dialog_; }
-    DIALOG_BASE_UNITS base() const { return base_; }
-    // Pixels of a place in dialog units.
-    int x(int units) const { return dialog_x(units, base_); }
-    int y(int units) const { return dialog_y(units, base_); }
 
     void add(const CONTROL_TEMPLATE& row, QWidget* widget);
 
@@ -61,7 +55,6 @@ public:
 
 private:
     const DIALOG_TEMPLATE* dialog_ = nullptr;
-    DIALOG_BASE_UNITS base_{};
     std::map<const CONTROL_TEMPLATE*, QWidget*> widgets_;
 };
 
