@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "lang/lang.hpp"
+#include "bench/bench_measure.hpp"
 #include "protocol/frame.hpp"
 #include "protocol/main_session.hpp"
 #include "protocol/main_view.hpp"
@@ -106,20 +107,7 @@ private:
     LINE_SETTINGS line_;
 };
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
-double cpu_seconds()
-{
-    rusage u{};
-    ::getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 // Full reads and saves at one rate, `runs` of each in every mode.
 bool bench_rate(int baud, int runs, const std::vector<BENCH_MODE>& modes)

@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_measure.hpp"
 #include "protocol/frame.hpp"
 #include "resources/templates/main_window.hpp"
 #include "resources/templates/upgrade_window.hpp"
@@ -49,12 +50,6 @@ namespace {
 constexpr int READ_EXCHANGES = 19;  // R 1..19
 constexpr int SAVE_EXCHANGES = 18;  // W 3..19 and the commit
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 // Seconds from starting `program` until the X server maps a top-level window of it.
 double seconds_to_window(const char* program, const std::string& config_home)
@@ -108,15 +103,6 @@ void bench_start_up(int runs)
                 w * 1000, runs, e * 1000, w / e);
 }
 
-double resident_mb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atof(line.c_str() + 6) / 1024.0;
-    return -1;
-}
 
 bool bench_exchanges(int baud, int runs, bool report_memory)
 {
@@ -196,13 +182,6 @@ bool bench_upgrade(std::size_t kib)
     return true;
 }
 
-double cpu_seconds()
-{
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 bool bench_flood(int seconds)
 {
