@@ -126,10 +126,13 @@ private slots:
     {
         setup_->pty.put("ping");  // (a piece starting with 'h' would be held as the start of a frame)
         QTRY_VERIFY2(log().startsWith(QStringLiteral("接受：ping 时间: ")), qPrintable(log()));
+        // A frame, then more text: once the text is in, the frame before it has been handled.
         const PROTO::bytes frame = make_frame(CMD_REPLY, 5, nullptr);
         setup_->pty.put(std::string(frame.begin(), frame.end()));
-        QTest::qWait(100);
-        QCOMPARE(log().count('\n'), 0);
+        QTest::qWait(20);  // the text comes as a piece of its own
+        setup_->pty.put("pong");
+        QTRY_VERIFY2(log().contains(QStringLiteral("接受：pong 时间: ")), qPrintable(log()));
+        QCOMPARE(log().count('\n'), 1);  // two entries: the frame is not among them
     }
 
     void clear_and_the_capacity_rule()

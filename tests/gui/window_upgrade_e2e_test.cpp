@@ -97,7 +97,7 @@ private slots:
         private_config config;
         const std::filesystem::path image = config.root() / "firmware.bin";
         write_file(image, test_firmware_image(40000));  // 313 blocks: several seconds at 115200
-        attached_module module;
+        attached_module module({"--verbose"});  // its log shows every piece it receives
         QVERIFY(module.started());
         auto window = open_window(config, image);
         upgrade& dialog = window->upgrade_window();
@@ -110,8 +110,21 @@ private slots:
         QVERIFY(!dialog.transfer().pausing());
         QCOMPARE(window->control(main_controls::status_line)->property("text").toString(),
                  QStringLiteral("提示->升级中止，模块可能在115200波特率等待升级。继续：波特率选115200，再点固件升级→开始升级。"));
-        // The transfer is abandoned: no step timer repeats a block, no ending is reported.
+        // The transfer is abandoned: once the last block has landed, nothing more goes to the
+        // module (a running step timer would repeat the block after 2 s), and no ending is
+        // reported.
+        QTest::qWait(300);
+        auto pieces = [&] {
+            const std::string log = module.log();
+            std::size_t count = 0;
+            for (std::size_t at = log.find("rx bytes"); at != std::string::npos; at = log.find("rx bytes", at + 1))
+                ++count;
+            return count;
+        };
+        const std::size_t received = pieces();
+        QVERIFY(received > 20);
         QTest::qWait(2500);
+        QCOMPARE(pieces(), received);
         QVERIFY(ended.isEmpty());
     }
 };
