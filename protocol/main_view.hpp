@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "protocol/device_params.hpp"
 #include "protocol/link_interfaces.hpp"
@@ -16,6 +17,12 @@ struct PC_LINE {
     bool auto_baud = false;  // the rate list shows "AUTO": the rate is found by probing
     LINE_SETTINGS line;      // line.baud is meaningless while auto_baud is set
 };
+
+// The PC side as the window's top row gives it: the rate list's text ("AUTO" asks for
+// probing, any other text is the rate in decimal) and the selected positions of the parity
+// (none, odd, even), data-bit ("7", "8": position + 7) and stop-bit lists (1, 1.5, 2).
+PC_LINE pc_line_of_lists(std::string_view rate_text, int parity_position, int data_bits_position,
+                         int stop_position);
 
 // Caption of a message box: the application's name, or `caption_prompt`.
 enum class box_caption { application, prompt };

@@ -220,6 +220,20 @@ protected:
 
 // --- Port opening and the baud probe ---------------------------------------------------
 
+TEST(pc_line, the_top_row_lists_give_the_line)
+{
+    const PC_LINE fixed = pc_line_of_lists("19200", 2, 0, 1);
+    EXPECT_FALSE(fixed.auto_baud);
+    EXPECT_EQ(fixed.line, (LINE_SETTINGS{19200, 7, 2, 1}));
+    const PC_LINE automatic = pc_line_of_lists("AUTO", 0, 1, 0);
+    EXPECT_TRUE(automatic.auto_baud);
+    EXPECT_EQ(automatic.line.data_bits, 8);
+    // No selection: the rate reads as 0, the positions as -1 stored in 8 bits.
+    const PC_LINE none = pc_line_of_lists("", -1, -1, -1);
+    EXPECT_FALSE(none.auto_baud);
+    EXPECT_EQ(none.line, (LINE_SETTINGS{0, 6, 255, 255}));
+}
+
 TEST_F(main_session_test, fixed_rate_opening_sets_the_line_and_sends_nothing)
 {
     view.pc = {false, {19200, 7, 2, 2}};

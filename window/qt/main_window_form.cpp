@@ -65,14 +65,8 @@ void CCorvel_cfgDlg::collect_params(DEVICE_PARAMS& params)
 
 PC_LINE CCorvel_cfgDlg::pc_line() const
 {
-    PC_LINE pc;
-    const QString rate = combo(baud_list)->currentText();
-    pc.auto_baud = rate == QStringLiteral("AUTO");
-    pc.line.baud = rate.toInt();
-    pc.line.data_bits = static_cast<std::uint8_t>(combo(data_bits_list)->currentIndex() + 7);
-    pc.line.parity = static_cast<std::uint8_t>(combo(parity_list)->currentIndex());
-    pc.line.stop_bits = static_cast<std::uint8_t>(combo(stop_bits_list)->currentIndex());
-    return pc;
+    return pc_line_of_lists(to_std(combo(baud_list)->currentText()), combo(parity_list)->currentIndex(),
+                            combo(data_bits_list)->currentIndex(), combo(stop_bits_list)->currentIndex());
 }
 
 void CCorvel_cfgDlg::command_ended(command_kind kind, command_outcome outcome)
