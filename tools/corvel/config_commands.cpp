@@ -8,9 +8,8 @@
 #include "protocol/frame.hpp"
 #include "tools/corvel/cli_session.hpp"
 #include "tools/corvel/commands.hpp"
-#include "tools/corvel/input_file.hpp"
-#include "tools/corvel/params_json.hpp"
 #include "tools/corvel/standard_output.hpp"
+#include "window/params_json.hpp"
 
 namespace corvel::cli {
 
@@ -99,11 +98,8 @@ int prepare_save(cli_session&, const OPTIONS& options)
     const std::string& path = options.arguments.at(0);
     const std::string source = path == "-" ? "standard input" : path;
     std::string error;
-    const std::optional<std::string> text = read_limited_file(path, CONFIG_FILE_LIMIT, error);
-    std::optional<nlohmann::json> content;
-    if (text)
-        content = parse_config_text(*text, error);
-    if (!content || !check_config(*content, error)) {
+    std::optional<nlohmann::json> content = read_profile(path, error);
+    if (!content) {
         cli_session::note(source + ": " + error + "; nothing was sent");
         return EXIT_USAGE;
     }

@@ -12,7 +12,7 @@
 #include "app/settings.hpp"
 #include "lang/lang.hpp"
 #include "protocol/device_params.hpp"
-#include "tools/common/closest_name.hpp"
+#include "lang/closest_name.hpp"
 #include "tools/common/line_words.hpp"
 #include "tools/corvel/commands.hpp"
 

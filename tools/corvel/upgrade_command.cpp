@@ -11,7 +11,7 @@
 
 #include "tools/corvel/cli_session.hpp"
 #include "tools/corvel/commands.hpp"
-#include "tools/corvel/input_file.hpp"
+#include "app/user_file.hpp"
 #include "tools/corvel/traffic_trace.hpp"
 #include "protocol/frame.hpp"
 #include "upgrade/firmware_image.hpp"

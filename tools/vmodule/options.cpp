@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "protocol/port_names.hpp"
-#include "tools/common/closest_name.hpp"
+#include "lang/closest_name.hpp"
 #include "tools/common/line_words.hpp"
 #include "tools/vmodule/line_model.hpp"
 #include "tools/vmodule/test_image.hpp"
