@@ -62,17 +62,18 @@ inline constexpr ADDED_TEXT TEXT_LOG_FILE_FAILED{"无法写入记录文件 %1（
 inline constexpr ADDED_TEXT TEXT_LINE_SHORTFALL{"打开串口：成功，但本平台无法设置%1，其余设置已生效。\r\n",
                                                  "Open Serial:Success, but this platform cannot set %1; the rest is set.\r\n"};
 
-// Accessible names of the controls that have no caption of their own.
-inline constexpr ADDED_TEXT NAME_FILTER_LIST{"滤波列表", "Filter list"};
-inline constexpr ADDED_TEXT NAME_STATUS_LINE{"状态", "Status"};
-inline constexpr ADDED_TEXT NAME_CONSOLE_FOLD{"测试窗口 展开/收起", "Test console: unfold / fold"};
-inline constexpr ADDED_TEXT NAME_CONSOLE_LOG{"收发记录", "Traffic log"};
-inline constexpr ADDED_TEXT NAME_SEND_EDIT{"发送内容", "Data to send"};
-inline constexpr ADDED_TEXT NAME_CUSTOM_RATE_LABEL{"实际波特率", "Actual custom rate"};
+// Accessible descriptions of the controls that have no caption of their own (their names stay
+// what they show), and the name of the picture-only browse button.
+inline constexpr ADDED_TEXT DESCRIPTION_FILTER_LIST{"滤波列表", "Filter list"};
+inline constexpr ADDED_TEXT DESCRIPTION_STATUS_LINE{"状态", "Status"};
+inline constexpr ADDED_TEXT DESCRIPTION_CONSOLE_FOLD{"测试窗口 展开/收起", "Test console: unfold / fold"};
+inline constexpr ADDED_TEXT DESCRIPTION_CONSOLE_LOG{"收发记录", "Traffic log"};
+inline constexpr ADDED_TEXT DESCRIPTION_SEND_EDIT{"发送内容", "Data to send"};
+inline constexpr ADDED_TEXT DESCRIPTION_CUSTOM_RATE_LABEL{"实际波特率", "Actual custom rate"};
 inline constexpr ADDED_TEXT NAME_BROWSE{"选择固件文件", "Choose the firmware file"};
-inline constexpr ADDED_TEXT NAME_UPGRADE_PATH{"固件文件", "Firmware file"};
-inline constexpr ADDED_TEXT NAME_UPGRADE_STATUS{"升级状态", "Upgrade status"};
-inline constexpr ADDED_TEXT NAME_UPGRADE_PROGRESS{"升级进度", "Upgrade progress"};
+inline constexpr ADDED_TEXT DESCRIPTION_UPGRADE_PATH{"固件文件", "Firmware file"};
+inline constexpr ADDED_TEXT DESCRIPTION_UPGRADE_STATUS{"升级状态", "Upgrade status"};
+inline constexpr ADDED_TEXT DESCRIPTION_UPGRADE_PROGRESS{"升级进度", "Upgrade progress"};
 
 // A text with %1, %2, ... replaced by the values in order.
 inline std::string with_arguments(std::string_view text, std::initializer_list<std::string_view> values)

@@ -51,7 +51,7 @@ struct CONTROL_TEMPLATE {
     TEMPLATE_TEXT text;
     std::string_view name;    // the control's role: its object name
     bool hidden = false;
-    int caption_of = NO_CONTROL;  // for a caption: the control it names (its accessible name)
+    int caption_of = NO_CONTROL;  // for a caption: the control it names (it is that control's label)
 };
 
 struct DIALOG_TEMPLATE {

@@ -71,6 +71,29 @@ private slots:
         QVERIFY(!window()->control(main_controls::status_line)->property("text").toString().contains("115200"));
     }
 
+    void enter_never_starts_a_transfer_space_on_start_does()
+    {
+        dialog().image_path = write_image(setup_->config, "firmware.bin", test_firmware_image(300));
+        dialog().image_name = "firmware.bin";
+        window()->on_open_close();
+        open_upgrade();
+        auto* start = dialog().controls().get<QPushButton>(start_button);
+        for (QWidget* target : {static_cast<QWidget*>(start), dialog().controls().widget(path_edit),
+                                static_cast<QWidget*>(&dialog())}) {
+            target->setFocus();
+            QTest::keyClick(target, Qt::Key_Return);
+            QTest::keyClick(target, Qt::Key_Enter, Qt::KeypadModifier);
+        }
+        QVERIFY(dialog().isVisible());
+        QVERIFY(!dialog().transfer().pausing());
+        QCOMPARE(setup_->pty.take(600), std::string());  // not even after the start's pause
+        QVERIFY(start->isEnabled());
+
+        start->setFocus();
+        QTest::keyClick(start, Qt::Key_Space);
+        QVERIFY(dialog().transfer().pausing());  // started: the port's pause before the enter request
+    }
+
     void a_chosen_file_is_shown_again_and_cancelling_the_choice_forgets_it()
     {
         const std::string image = write_image(setup_->config, "固件.bin", std::string(300, 'x'));

@@ -22,6 +22,7 @@
 #include "protocol/device_params.hpp"
 #include "protocol/port_names.hpp"
 #include "resources/templates/main_window.hpp"
+#include "window/qt/enter_key.hpp"
 #include "window/qt/filter_editor.hpp"
 #include "window/qt/message_box.hpp"
 #include "window/qt/pictures.hpp"
@@ -313,7 +314,6 @@ void CCorvel_cfgDlg::show_port_state(bool open)
     open_close->setIcon(picture_icon(shown));
     open_close->setIconSize(picture_size(shown));
     open_close->setText(qs(open ? current_texts.button_close_port : current_texts.button_open_port));
-    controls_.refresh_accessible_names();
 }
 
 void CCorvel_cfgDlg::on_port_lost(const QString& reason)
@@ -334,7 +334,7 @@ void CCorvel_cfgDlg::on_save_clicked()
             // Codes outside every list could leave the module unreachable: nothing is sent,
             // and the status line names the list to choose ("group: caption").
             const QString name = widget_text(control(group_of_list(missing))) + QStringLiteral(": ") +
-                                 control(missing)->accessibleName();
+                                 controls_.caption_text(missing);
             show_status(with_arguments(in_language(TEXT_CHOOSE_BEFORE_SAVE, language_flag_), {to_std(name)}));
             control(missing)->setFocus();
             return;
@@ -377,11 +377,18 @@ void CCorvel_cfgDlg::on_menu_upgrade()
 
 void CCorvel_cfgDlg::on_upgrade_window_closed()
 {
-    // Whatever the transfer's state, the main window gets the link back with its own line.
+    // Whatever the transfer's state, the main window gets the link back: open, with its own
+    // line. If the port could not be opened again (the adapter has gone), the open/close
+    // button says so.
     upgrade_transfer& transfer = upgrade_window_->transfer();
-    transfer.abandon();
-    transfer.restore_main_line();
+    transfer.give_back_link();
     router_.set_upgrade_mode(false);
+    if (!port_.port_is_open()) {
+        session_->on_port_closing();
+        port_.close_port();
+        show_port_state(false);
+        button(open_close_button)->setEnabled(true);
+    }
     if (transfer.module_may_be_in_upgrade_mode())
         show_status(std::string(in_language(TEXT_UPGRADE_INTERRUPTED, language_flag_)));
 }
@@ -418,8 +425,9 @@ bool CCorvel_cfgDlg::nativeEvent(const QByteArray& event_type, void* message, qi
 
 void CCorvel_cfgDlg::keyPressEvent(QKeyEvent* event)
 {
-    // Enter and Escape do not end the main window; only its close does.
-    if (event->key() == Qt::Key_Escape) {
+    // Enter and Escape do not end the main window (only its close does), and Enter presses
+    // none of its buttons: the send box has sent its text already.
+    if (event->key() == Qt::Key_Escape || is_enter_key(event)) {
         event->accept();
         return;
     }
