@@ -23,7 +23,7 @@ constexpr std::string_view in_language(const ADDED_TEXT& text, char language_fla
 // Save with a configuration list showing no selection; %1 names the list ("group: caption").
 inline constexpr ADDED_TEXT TEXT_CHOOSE_BEFORE_SAVE{
     "“%1”未选择：请先获取设备参数，或选择一个值后再保存。\r\n",
-    "Nothing chosen in \"%1\": read the module first, or choose a value, then save.\r\n"};
+    "Choose \"%1\" first, or read the module; then save.\r\n"};
 
 // The open port has gone (adapter unplugged, cable pulled); %1 is the system's reason.
 inline constexpr ADDED_TEXT TEXT_PORT_LOST{
@@ -57,6 +57,14 @@ inline constexpr ADDED_TEXT CHECK_LOG_FILE{"记录到文件", "Log to file"};
 // The log file cannot be written; %1 is the file, %2 the system's reason.
 inline constexpr ADDED_TEXT TEXT_LOG_FILE_FAILED{"无法写入记录文件 %1（%2）。记录到文件已关闭。",
                                                   "Cannot write the log file %1 (%2). Logging to a file is off."};
+
+// Parts of the line format, as a notice names them: the rate, data bits, parity, stop bits
+// (%1 the value), and what parts two of them.
+inline constexpr ADDED_TEXT TEXT_PART_BAUD{"波特率%1", "%1 bit/s"};
+inline constexpr ADDED_TEXT TEXT_PART_DATA_BITS{"%1位数据位", "%1 data bits"};
+inline constexpr ADDED_TEXT TEXT_PART_PARITY{"校验位", "parity"};
+inline constexpr ADDED_TEXT TEXT_PART_STOP_BITS{"%1位停止位", "%1 stop bits"};
+inline constexpr ADDED_TEXT TEXT_PART_SEPARATOR{"、", ", "};
 
 // Opened, but the platform could not set part of the line (%1, e.g. "1.5 stop bits").
 inline constexpr ADDED_TEXT TEXT_LINE_SHORTFALL{"打开串口：成功，但本平台无法设置%1，其余设置已生效。\r\n",

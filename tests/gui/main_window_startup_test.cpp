@@ -141,9 +141,7 @@ private slots:
         QCOMPARE(list("can_rate_list")->itemText(16), QStringLiteral("自定义"));
         QCOMPARE(items(list("id_length_list")), (QStringList{"1", "2", "3", "4"}));
         auto* filters = static_cast<QTableWidget*>(window->control(main_controls::filter_list));
-        QCOMPARE(filters->columnCount(), 4);
-        for (const auto& [column, width] : {std::pair{0, 60}, {1, 110}, {2, 135}, {3, 135}})
-            QCOMPARE(filters->columnWidth(column), width);
+        QCOMPARE(filters->columnCount(), 4);  // their widths: layout_fit_test
     }
 
     void saved_settings_are_taken_and_the_close_writes_them_back()
@@ -276,7 +274,9 @@ private slots:
         auto* about = window->findChild<CAboutDlg*>();
         QVERIFY(about != nullptr);
         QCOMPARE(about->windowTitle(), QStringLiteral("About"));
-        QVERIFY(about->controls().widget("version_label")->property("text").toString().endsWith("V1.15"));
+        QCOMPARE(about->controls().widget("version_label")->property("text").toString(), QStringLiteral("V1.15"));
+        QCOMPARE(about->controls().widget("rights_label")->property("text").toString(),
+                 QStringLiteral("Copyright (C) 2026 Corvel_cfg"));
         static_cast<QPushButton*>(about->controls().widget("ok_button"))->click();
     }
 };

@@ -1,7 +1,9 @@
 // The firmware upgrade window as the main window opens it: the closed-port notice, the link
 // handed over and back, the file chosen (and remembered), and the image checks' messages.
 #include <QAction>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -102,7 +104,18 @@ private slots:
         static_cast<QPushButton*>(dialog().controls().widget(browse_button))->click();
         auto* files = dialog().findChild<QFileDialog*>("image_file_dialog");
         QVERIFY(files != nullptr && files->isVisible());
-        QCOMPARE(files->nameFilters(), (QStringList{"(*.bin)", "所有文件(*.*) (*)"}));
+        // The choices read "(*.bin)" and "所有文件(*.*)"; the second matches names without a dot.
+        auto* choices = files->findChild<QComboBox*>("fileTypeCombo");
+        QVERIFY(choices != nullptr);
+        QCOMPARE(choices->count(), 2);
+        QCOMPARE(choices->itemText(0), QStringLiteral("(*.bin)"));
+        QCOMPARE(choices->itemText(1), QStringLiteral("所有文件(*.*)"));
+        auto* model = files->findChild<QFileSystemModel*>();
+        QVERIFY(model != nullptr);
+        QCOMPARE(model->nameFilters(), QStringList{"*.bin"});
+        files->selectNameFilter(files->nameFilters().at(1));
+        QCOMPARE(model->nameFilters(), QStringList{"*"});
+        files->selectNameFilter(files->nameFilters().at(0));
         files->selectFile(QString::fromStdString(image));
         QMetaObject::invokeMethod(files, "accept");  // as its Open button does
         QCOMPARE(text(path_edit), QString::fromStdString(image));

@@ -19,9 +19,10 @@ using namespace upgrade_controls;
 
 QStringList image_file_filters()
 {
-    // The same in both languages. The second choice shows every file, names without a dot
-    // included.
-    return {QStringLiteral("(*.bin)"), QStringLiteral("所有文件(*.*) (*)")};
+    // The same in both languages, shown as "(*.bin)" and "所有文件(*.*)": the dialog hides
+    // each filter's last parenthesis, the pattern it matches. The second choice shows every
+    // file, names without a dot included.
+    return {QStringLiteral("(*.bin) (*.bin)"), QStringLiteral("所有文件(*.*) (*)")};
 }
 
 upgrade::upgrade(QWidget* parent, link& port, timer_service& timers, upgrade_host& host, firmware_image& image)
@@ -79,6 +80,7 @@ void upgrade::choose_image_file()
         file_dialog_ = new QFileDialog(this);
         file_dialog_->setObjectName(QStringLiteral("image_file_dialog"));
         file_dialog_->setFileMode(QFileDialog::ExistingFile);
+        file_dialog_->setOption(QFileDialog::HideNameFilterDetails);
         file_dialog_->setNameFilters(image_file_filters());
         connect(file_dialog_, &QFileDialog::finished, this, [this](int result) {
             const QStringList chosen = file_dialog_->selectedFiles();

@@ -20,6 +20,7 @@
 #include "upgrade/qt/upgrade_dialog.hpp"
 #include "lang/added_texts.hpp"
 #include "protocol/device_params.hpp"
+#include "protocol/line_shortfall.hpp"
 #include "protocol/port_names.hpp"
 #include "resources/templates/main_window.hpp"
 #include "window/qt/enter_key.hpp"
@@ -112,6 +113,7 @@ CCorvel_cfgDlg::~CCorvel_cfgDlg()
     for (QObject* child : findChildren<QObject*>())
         QObject::disconnect(child, nullptr, this, nullptr);
     control(send_edit)->removeEventFilter(this);
+    get<QTableWidget>(filter_list)->viewport()->removeEventFilter(this);
     // The windows and the session stop their timers before the timer service and the link go.
     delete upgrade_window_;
     upgrade_window_ = nullptr;
@@ -160,8 +162,8 @@ void CCorvel_cfgDlg::connect_controls()
     connect(button(add_filter_button), &QPushButton::clicked, this, &CCorvel_cfgDlg::on_add_filter);
     connect(button(modify_filter_button), &QPushButton::clicked, this, &CCorvel_cfgDlg::on_modify_filter);
     connect(button(delete_filter_button), &QPushButton::clicked, this, &CCorvel_cfgDlg::on_delete_filter);
-    connect(get<QTableWidget>(filter_list), &QTableWidget::cellDoubleClicked, this,
-            [this](int, int) { on_modify_filter(); });
+    // A double-click anywhere in the filter list, its empty area included, is Modify.
+    get<QTableWidget>(filter_list)->viewport()->installEventFilter(this);
     connect(get<QScrollBar>(console_fold), &QScrollBar::actionTriggered, this, &CCorvel_cfgDlg::on_console_arrow);
     connect(button(send_button), &QPushButton::clicked, this, &CCorvel_cfgDlg::on_send);
     connect(get<QLineEdit>(send_edit), &QLineEdit::returnPressed, this, &CCorvel_cfgDlg::on_send);
@@ -288,8 +290,9 @@ void CCorvel_cfgDlg::on_open_close()
         session_->on_port_opened();
         show_port_state(true);
         // What the platform cannot set (Linux has no 1.5 stop bits) is not passed over in silence.
-        if (!port_.setup_shortfall().isEmpty() && !pc_line().auto_baud)
-            show_status(with_arguments(in_language(TEXT_LINE_SHORTFALL, language_flag_), {to_std(port_.setup_shortfall())}));
+        if (port_.setup_missing() != 0 && !pc_line().auto_baud)
+            show_status(with_arguments(in_language(TEXT_LINE_SHORTFALL, language_flag_),
+                                       {line_parts_text(port_.line(), port_.setup_missing(), language_flag_)}));
     } else {
         close_port_from_button();
     }
