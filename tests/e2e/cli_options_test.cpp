@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -28,11 +29,12 @@ TEST(cli_options, every_spelling_of_the_same_request_gives_the_same_options)
         {"--port=COM3", "--baud=115200", "--stop=2", "--retries=3", "save", "cfg.json"},
         {"save", "cfg.json", "--port", "COM3", "--baud=115200", "--stop", "2", "--retries", "3"},
         {"save", "--port=COM3", "cfg.json", "--retries=3", "--stop=2", "--baud", "115200"},
-        {"--port", "COM1", "--port", "COM3", "--baud=115200", "--stop=2", "--retries=3", "save", "--", "cfg.json"},
+        {"--port", "COM3", "--baud=9600", "--baud=115200", "--stop=2", "--retries=3", "save", "--", "cfg.json"},
     };
     for (const ARGS& args : spellings) {
         const OPTIONS o = parsed(args);
         EXPECT_EQ(o.port, "COM3");
+        EXPECT_EQ(o.ports, ARGS{"COM3"});
         EXPECT_FALSE(o.auto_baud);
         EXPECT_EQ(o.line, (LINE_SETTINGS{115200, 8, 0, 2}));
         EXPECT_EQ(o.retries, 3u);
@@ -42,6 +44,37 @@ TEST(cli_options, every_spelling_of_the_same_request_gives_the_same_options)
     // Standard input, and a file whose name starts with a dash after "--".
     EXPECT_EQ(parsed({"save", "-"}).arguments, ARGS{"-"});
     EXPECT_EQ(parsed({"save", "--", "--odd-name.json"}).arguments, ARGS{"--odd-name.json"});
+}
+
+TEST(cli_options, several_ports_are_given_one_by_one_or_as_a_list)
+{
+    struct CASE {
+        ARGS args;
+        ARGS ports;
+    };
+    const CASE cases[] = {
+        {{"read"}, {"COM1"}},
+        {{"--port", "COM33", "--port", "COM34", "read"}, {"COM33", "COM34"}},
+        {{"--port=COM33,COM34", "read", "--port", "/dev/ttyACM0"}, {"COM33", "COM34", "/dev/ttyACM0"}},
+        {{"--port", "COM34,COM33", "read"}, {"COM34", "COM33"}},  // in the order given
+    };
+    for (const CASE& c : cases) {
+        const OPTIONS o = parsed(c.args);
+        EXPECT_EQ(o.ports, c.ports) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(o.port, c.ports.front()) << "port is the first";
+    }
+    // A path with a comma in its name is one port when it exists.
+    const std::string odd = ::testing::TempDir() + "/corvel,odd-port";
+    std::FILE* f = std::fopen(odd.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_EQ(parsed({"--port", odd, "read"}).ports, ARGS{odd});
+    std::remove(odd.c_str());
+
+    const OPTIONS flags = parsed({"save", "x.json", "--verify", "--json"});
+    EXPECT_TRUE(flags.verify);
+    EXPECT_TRUE(flags.json);
+    EXPECT_FALSE(parsed({"read"}).json);
 }
 
 TEST(cli_options, defaults_line_settings_and_how_much_is_said)
@@ -86,6 +119,11 @@ TEST(cli_options, every_mistake_gets_one_line_that_says_what_is_wrong)
         {{"save"}, "usage: corvel [OPTION]... save FILE|-"},
         {{"read", "extra"}, "usage: corvel [OPTION]... read"},
         {{"--verbose=yes", "read"}, "Unexpected value after '--verbose'."},
+        {{"--port", "COM7,", "read"}, "--port takes a port name (COMn) or a device path, not \"COM7,\""},
+        {{"--port", "COM7", "--port", "com7", "read"}, "--port com7 is given twice"},
+        {{"--port", "COM7,COM8,COM7", "read"}, "--port COM7 is given twice"},
+        {{"--verify", "read"}, "--verify goes with save only"},
+        {{"diff"}, "usage: corvel [OPTION]... diff FILE|-"},
     };
     for (const CASE& c : cases) {
         std::string error;
@@ -98,9 +136,9 @@ TEST(cli_options, every_mistake_gets_one_line_that_says_what_is_wrong)
 TEST(cli_options, help_names_every_command_option_variable_and_exit_status)
 {
     const std::string help = usage_text();
-    for (const char* part : {"probe", "read", "save FILE|-", "restart", "factory-reset", "upgrade FILE", "--port",
-                             "--baud", "--data-bits", "--parity", "--stop", "--retries", "--verbose", "--quiet",
-                             "--help", "--version", "CORVEL_PORTS_DIR", "130"})
+    for (const char* part : {"probe", "read", "save FILE|-", "diff FILE|-", "restart", "factory-reset", "upgrade FILE",
+                             "--port", "--baud", "--data-bits", "--parity", "--stop", "--retries", "--verbose",
+                             "--quiet", "--json", "--verify", "--help", "--version", "CORVEL_PORTS_DIR", "130"})
         EXPECT_NE(help.find(part), std::string::npos) << part;
     EXPECT_EQ(version_line(), "corvel (Corvel_cfg) V1.15\n");
 }

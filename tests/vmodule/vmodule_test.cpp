@@ -294,6 +294,25 @@ TEST(vmodule, unknown_requests_get_wrong_cmd_and_nak_writes_changes_nothing)
     EXPECT_EQ(s.ask(request(CMD_READ, 6)), reply(6, factory_chunk(6)));
 }
 
+TEST(vmodule, keep_chunk_acknowledges_a_write_but_commits_the_old_content)
+{
+    session s({"--keep-chunk", "4,7"});
+    const DEVICE_PARAMS edited = edited_params();
+    for (const std::uint8_t sub : {3, 4, 7}) {
+        ASSERT_NE(reply(sub, to_bytes(build_chunk(edited, sub))), reply(sub, factory_chunk(sub))) << "chunk " << int{sub};
+        EXPECT_EQ(s.ask(request(CMD_WRITE, sub, to_bytes(build_chunk(edited, sub)))), reply(sub));
+    }
+    EXPECT_EQ(s.ask(request(CMD_WRITE, SUB_COMMIT)), reply(SUB_COMMIT));
+    EXPECT_EQ(s.ask(request(CMD_READ, 3)), reply(3, to_bytes(build_chunk(edited, 3))));
+    EXPECT_EQ(s.ask(request(CMD_READ, 4)), reply(4, factory_chunk(4)));
+    EXPECT_EQ(s.ask(request(CMD_READ, 7)), reply(7, factory_chunk(7)));
+
+    module_process refused({"--keep-chunk", "2"});
+    EXPECT_TRUE(refused.device().empty());
+    EXPECT_NE(refused.errors().find("--keep-chunk 2: chunk numbers from 3 to 19"), std::string::npos)
+        << refused.errors();
+}
+
 // The firmware test image: 300 bytes, so three blocks, the last with 84 bytes of 0xFF fill.
 bytes padded_image()
 {
@@ -490,6 +509,30 @@ TEST(vmodule, a_killed_modules_link_is_taken_over_by_the_next_module_but_a_live_
     ASSERT_FALSE(next.module.device().empty()) << next.module.errors();
     EXPECT_EQ(std::filesystem::read_symlink(link, ec).string(), next.module.device());
     EXPECT_FALSE(old_device.empty());
+}
+
+TEST(vmodule, a_starting_module_removes_the_links_that_ended_modules_left_behind)
+{
+    // A killed module's link COM5 still names its pseudo-terminal, which the system hands to
+    // the next module or program: COM5 would lead there.
+    temp_dir dir;
+    const std::vector<std::pair<std::string, std::string>> env{{"CORVEL_PORTS_DIR", dir.path()}};
+    module_process live({"--link", "COM6"}, env);
+    ASSERT_FALSE(live.device().empty()) << live.errors();
+    const std::string stale = dir / "COM5";
+    const std::string users_own = dir / "COM4";
+    std::filesystem::create_symlink(live.device(), stale);
+    // The note names a process that is no virtual module: this test.
+    std::ofstream(dir / ".COM5.vmodule") << ::getpid() << ' ' << live.device() << '\n';
+    std::filesystem::create_symlink(live.device(), users_own);
+
+    module_process next({"--link", "COM8"}, env);
+    ASSERT_FALSE(next.device().empty()) << next.errors();
+    EXPECT_FALSE(std::filesystem::is_symlink(stale)) << "the ended module's link";
+    EXPECT_FALSE(std::filesystem::exists(dir / ".COM5.vmodule"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "COM6")) << "a running module's link";
+    EXPECT_TRUE(std::filesystem::is_symlink(users_own)) << "a link without a note is the user's";
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "COM8"));
 }
 
 TEST(vmodule, an_existing_link_is_replaced_only_when_no_one_else_uses_it)

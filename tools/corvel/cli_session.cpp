@@ -1,8 +1,11 @@
 #include "tools/corvel/cli_session.hpp"
 
+#include <QTimer>
+
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <utility>
 
 #include "app/settings.hpp"
 #include "lang/lang.hpp"
@@ -40,60 +43,57 @@ std::string escaped(const std::uint8_t* data, std::size_t length)
 
 }  // namespace
 
-cli_session::cli_session(const OPTIONS& options)
-    : options_(options), trace_(port_, options.talk == verbosity::verbose), main_receiver_(trace_)
+cli_session::cli_session(const OPTIONS& options, std::string label)
+    : options_(options), label_(std::move(label)), connection_(*this),
+      trace_(connection_.serial_link(), options.talk == verbosity::verbose, label_.empty() ? "" : label_ + ": ")
 {
-    port_.set_ports_directory(ports_directory());
-    port_.set_read_handler([this](const std::uint8_t* data, std::size_t n) { router_.on_read(data, n); });
-    QObject::connect(&port_, &CSerialLink::port_lost, [this](const QString& reason) {
-        note(reason.toStdString());
+    connection_.set_traffic_observer(&trace_);
+    QObject::connect(&connection_, &module_connection::port_lost, [this](const QString& reason) {
+        say(reason.toStdString());
         finish(EXIT_USAGE);
     });
-    session_ = std::make_unique<main_session>(trace_, timers_, router_, *this);
-    main_receiver_.set_target(session_.get());
-    router_.set_main_receiver(&main_receiver_);
 }
 
 cli_session::~cli_session()
 {
-    if (port_.port_is_open())
-        session_->on_port_closing();
-    router_.set_main_receiver(nullptr);
-    session_.reset();
-    port_.close_port();
+    if (serial_port().port_is_open())
+        session().on_port_closing();
+    connection_.set_traffic_observer(nullptr);
 }
 
 void cli_session::note(const std::string& text) { std::cerr << "corvel: " << text << std::endl; }
 
+void cli_session::say(const std::string& text) const { note(label_.empty() ? text : label_ + ": " + text); }
+
 void cli_session::inform(const std::string& text) const
 {
     if (options_.talk != verbosity::quiet)
-        note(text);
+        say(text);
 }
 
 int cli_session::open()
 {
-    if (port_.open_port(QString::fromStdString(options_.port)) == 0)
+    if (serial_port().open_port(QString::fromStdString(options_.port)) == 0)
         return EXIT_DONE;
-    session_->on_port_open_failed();
+    session().on_port_open_failed();
     show_failure_status();
-    note(open_failure_reason(port_.device().toStdString(), port_.error_text().toStdString()));
+    say(open_failure_reason(serial_port().device().toStdString(), serial_port().error_text().toStdString()));
     return EXIT_USAGE;
 }
 
-int cli_session::connect(bool always_probe)
+job_task cli_session::connect(bool always_probe)
 {
     probing_ = options_.auto_baud || always_probe;
     if (const int status = open(); status != EXIT_DONE)
-        return status;
-    session_->on_port_opened();
+        co_return status;
+    session().on_port_opened();
     int status = EXIT_DONE;
     if (probing_) {
-        status = wait();
+        status = co_await wait();
         for (unsigned retry = 1; status == EXIT_NOT_COMPLETED && retry <= options_.retries; ++retry) {
             inform("probing again (retry " + std::to_string(retry) + " of " + std::to_string(options_.retries) + ")");
-            session_->start_probe();
-            status = wait();
+            session().start_probe();
+            status = co_await wait();
         }
     }
     report_shortfall();
@@ -101,51 +101,45 @@ int cli_session::connect(bool always_probe)
         show_failure_status();
         const std::optional<std::string> file =
             options_.command == "upgrade" ? std::optional(options_.arguments.at(0)) : std::nullopt;
-        note("no module answered on " + port_.device().toStdString() +
-             " at any of the 16 rates: check the cable, the module's power and the port. A module "
-             "whose firmware upgrade was interrupted waits in upgrade mode at 115200 bit/s and "
-             "answers nothing else; this resumes the upgrade: " +
-             resume_command(options_, file));
+        say("no module answered on " + serial_port().device().toStdString() +
+            " at any of the 16 rates: check the cable, the module's power and the port. A module "
+            "whose firmware upgrade was interrupted waits in upgrade mode at 115200 bit/s and "
+            "answers nothing else; this resumes the upgrade: " +
+            resume_command(options_, file));
     }
-    return status;
+    co_return status;
 }
 
-int cli_session::run_command(command_kind kind, void (main_session::*start)())
+job_task cli_session::run_command(command_kind kind, void (main_session::*start)())
 {
     if (interrupted_)
-        return EXIT_SIGNAL_BASE + interrupted_;
-    if (!port_.port_is_open())
-        return EXIT_USAGE;
+        co_return EXIT_SIGNAL_BASE + interrupted_;
+    if (!serial_port().port_is_open())
+        co_return EXIT_USAGE;
     awaited_ = kind;
     trace_.forget();
-    (session_.get()->*start)();
-    const int status = wait();
+    (session().*start)();
+    const int status = co_await wait();
     awaited_.reset();
     if (status == EXIT_NOT_COMPLETED)
         show_failure_status();
-    return status;
+    co_return status;
 }
 
-int cli_session::read_configuration()
+job_task cli_session::read_configuration()
 {
-    int status = run_command(command_kind::read, &main_session::on_read_params);
+    int status = co_await run_command(command_kind::read, &main_session::on_read_params);
     for (unsigned retry = 1; status == EXIT_NOT_COMPLETED && retry <= options_.retries; ++retry) {
         inform("reading again (retry " + std::to_string(retry) + " of " + std::to_string(options_.retries) + ")");
-        status = run_command(command_kind::read, &main_session::on_read_params);
+        status = co_await run_command(command_kind::read, &main_session::on_read_params);
     }
-    return status;
+    co_return status;
 }
 
-int cli_session::wait()
+int cli_session::take_finished()
 {
     if (interrupted_)
         return EXIT_SIGNAL_BASE + interrupted_;
-    if (!finished_) {
-        QEventLoop loop;
-        loop_ = &loop;
-        loop.exec();
-        loop_ = nullptr;
-    }
     const int status = finished_.value_or(EXIT_USAGE);
     finished_.reset();
     return status;
@@ -156,45 +150,84 @@ void cli_session::finish(int status)
     if (finished_)
         return;  // the first end counts
     finished_ = status;
-    if (loop_)
-        loop_->exit(status);
+    // The waiting step goes on from the event loop, never inside the call that ended the
+    // exchange (a handler of the session or of the link).
+    if (waiting_ && !resume_due_) {
+        resume_due_ = true;
+        QTimer::singleShot(0, &connection_, [this] { resume(); });
+    }
+}
+
+void cli_session::resume()
+{
+    resume_due_ = false;
+    if (const std::coroutine_handle<> waiting = std::exchange(waiting_, {}))
+        waiting.resume();
+    check_end();
 }
 
 void cli_session::interrupt(int number)
 {
     if (interrupted_)
         return;
-    note(std::string("stopped by ") + (sigabbrev_np(number) ? "SIG" + std::string(sigabbrev_np(number)) : "a signal"));
     interrupted_ = number;
     finished_.reset();
     finish(EXIT_SIGNAL_BASE + number);
 }
 
+void cli_session::run(job_task command, std::function<void(int)> ended)
+{
+    command_ = std::move(command);
+    ended_ = std::move(ended);
+    command_.start();
+    check_end();
+}
+
+void cli_session::check_end()
+{
+    if (status_ || !command_.done())
+        return;
+    try {
+        status_ = command_.status();
+    } catch (const std::exception& e) {
+        say(e.what());
+        status_ = EXIT_USAGE;
+    }
+    if (ended_)
+        ended_(*status_);
+}
+
+void cli_session::set_output(nlohmann::ordered_json data, std::optional<std::string> text)
+{
+    data_ = std::move(data);
+    text_ = std::move(text);
+}
+
 void cli_session::report_shortfall()
 {
-    const QString missing = port_.setup_shortfall();
+    const QString missing = serial_port().setup_shortfall();
     if (missing.isEmpty() || shortfall_reported_)
         return;
     shortfall_reported_ = true;
-    note("this platform cannot set " + missing.toStdString() + " on " + port_.device().toStdString() +
-         "; the rest of the line is set");
+    say("this platform cannot set " + missing.toStdString() + " on " + serial_port().device().toStdString() +
+        "; the rest of the line is set");
 }
 
 void cli_session::show_status(const std::string& message)
 {
     last_status_ = trimmed(message);
     if (!last_status_.empty() && options_.talk != verbosity::quiet)
-        std::cerr << last_status_ << std::endl;
+        std::cerr << (label_.empty() ? "" : label_ + ": ") << last_status_ << std::endl;
 }
 
 void cli_session::show_failure_status()
 {
     if (!last_status_.empty() && options_.talk == verbosity::quiet)
-        std::cerr << last_status_ << std::endl;
+        std::cerr << (label_.empty() ? "" : label_ + ": ") << last_status_ << std::endl;
     last_status_.clear();
 }
 
-void cli_session::message_box(const std::string& text, box_caption) { note(text); }
+void cli_session::message_box(const std::string& text, box_caption) { say(text); }
 
 void cli_session::collect_params(DEVICE_PARAMS& params)
 {
@@ -212,7 +245,7 @@ void cli_session::collect_params(DEVICE_PARAMS& params)
 void cli_session::log_traffic(const std::uint8_t* data, std::size_t length, char direction)
 {
     if (direction == 'i' && options_.talk != verbosity::quiet)
-        std::cerr << "received: " << escaped(data, length) << std::endl;
+        std::cerr << (label_.empty() ? "" : label_ + ": ") << "received: " << escaped(data, length) << std::endl;
 }
 
 PC_LINE cli_session::pc_line() const { return {probing_, options_.line}; }
@@ -222,7 +255,7 @@ void cli_session::command_ended(command_kind kind, command_outcome outcome)
     if (!awaited_)
         return;
     if (kind != *awaited_) {
-        note("the module acknowledged another command than the one sent");
+        say("the module acknowledged another command than the one sent");
         finish(EXIT_NOT_COMPLETED);
         return;
     }

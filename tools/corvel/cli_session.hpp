@@ -1,23 +1,25 @@
-// What every corvel command runs on: the serial link (through the traffic trace), the
-// timers, the receive router and the main window's core session, with this class as the
-// session's view. Status lines, message boxes and received non-frame data go to stderr;
-// nothing here interprets a text.
+// One port of a corvel run: its connection to the module (serial link, timers, receive router
+// and the main window's core session, with the traffic trace between session and link), with
+// this class as the session's view, and the command running on it. Commands are coroutines
+// (job_task) that wait for the module through wait(), so the sessions of several ports run at
+// the same time in one event loop. Status lines, message boxes and received non-frame data go
+// to stderr, after the port's name when there are several; nothing here interprets a text.
 #pragma once
 
-#include <QEventLoop>
+#include <nlohmann/json.hpp>
 
+#include <coroutine>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "protocol/device_params.hpp"
 #include "protocol/main_session.hpp"
 #include "protocol/main_view.hpp"
-#include "protocol/qt/qt_timers.hpp"
-#include "protocol/qt/serial_link.hpp"
-#include "protocol/rx_router.hpp"
+#include "protocol/qt/module_connection.hpp"
+#include "tools/corvel/job_task.hpp"
 #include "tools/corvel/options.hpp"
 #include "tools/corvel/traffic_trace.hpp"
 
@@ -25,46 +27,77 @@ namespace corvel::cli {
 
 class cli_session : public main_view {
 public:
-    explicit cli_session(const OPTIONS& options);
+    // `options` name this session's port alone (port, and ports holding just it); `label` is
+    // the port's name to put before its lines, empty when it is the only port.
+    cli_session(const OPTIONS& options, std::string label = {});
     ~cli_session() override;
     cli_session(const cli_session&) = delete;
     cli_session& operator=(const cli_session&) = delete;
 
-    CSerialLink& serial_port() { return port_; }
+    module_connection& connection() { return connection_; }
+    CSerialLink& serial_port() { return connection_.serial_link(); }
     traffic_trace& trace() { return trace_; }
-    CTimerService& timers() { return timers_; }
-    rx_router& router() { return router_; }
-    main_session& session() { return *session_; }
+    CTimerService& timers() { return connection_.timers(); }
+    main_session& session() { return connection_.session(); }
     const OPTIONS& options() const { return options_; }
+    const std::string& label() const { return label_; }
 
+    // --- Steps of a command -------------------------------------------------------------
     // Opens the port of the options and sets up the line; with AUTO (or `always_probe`)
     // probes for the module's rate first, again up to --retries times. EXIT_DONE when the
     // module can be talked to, or an exit status having said why on stderr.
-    int connect(bool always_probe = false);
-
-    // Runs one configuration command (`start` calls the session's handler) and waits for its
-    // end: EXIT_DONE on success, EXIT_NOT_COMPLETED on time-out, EXIT_USAGE if the port goes,
+    job_task connect(bool always_probe = false);
+    // Runs one configuration command (`start` calls the session's handler) to its end:
+    // EXIT_DONE on success, EXIT_NOT_COMPLETED on time-out, EXIT_USAGE if the port goes,
     // 128 + n after signal n.
-    int run_command(command_kind kind, void (main_session::*start)());
+    job_task run_command(command_kind kind, void (main_session::*start)());
     // The read command, run again up to --retries times while it fails.
-    int read_configuration();
+    job_task read_configuration();
 
-    // The configuration a save sends (taken by collect_params).
-    void set_record_to_save(const DEVICE_PARAMS& params) { record_to_save_ = params; }
+    // Waits until finish() (at once after a signal) and gives finish's status.
+    class end_awaiter {
+    public:
+        explicit end_awaiter(cli_session& session) : session_(session) {}
+        bool await_ready() const { return session_.finished_.has_value() || session_.interrupted_ != 0; }
+        void await_suspend(std::coroutine_handle<> waiting) { session_.waiting_ = waiting; }
+        int await_resume() { return session_.take_finished(); }
 
-    // The rate the probe found, when it found one.
-    std::optional<std::int32_t> probed_rate() const { return probed_rate_; }
-
-    // Runs the event loop until finish(); gives finish's status (at once after a signal).
-    int wait();
+    private:
+        cli_session& session_;
+    };
+    end_awaiter wait() { return end_awaiter(*this); }
     void finish(int status);
-    // Signal `number` arrived: the running command ends with 128 + number.
+    // Signal `number` arrived: what runs ends with 128 + number.
     void interrupt(int number);
     bool interrupted() const { return interrupted_ != 0; }
 
-    // Lines on stderr prefixed with "corvel: ": errors and warnings always, information
-    // only without --quiet.
+    // Runs `command` (started by it on this session); `ended` is called once with its exit
+    // status when it is over, from the event loop or at once.
+    void run(job_task command, std::function<void(int)> ended);
+    bool done() const { return status_.has_value(); }
+    int status() const { return status_.value_or(EXIT_NOT_RUN); }
+
+    // The configuration a save sends (taken by collect_params).
+    void set_record_to_save(const DEVICE_PARAMS& params) { record_to_save_ = params; }
+    // The rate the probe found, when it found one.
+    std::optional<std::int32_t> probed_rate() const { return probed_rate_; }
+
+    // --- What the command gives ---------------------------------------------------------
+    // Its data for standard output, and how it shows alone (no text: the data as indented
+    // JSON); with several ports the data goes into one object under the port's name.
+    void set_output(nlohmann::ordered_json data, std::optional<std::string> text = std::nullopt);
+    const std::optional<nlohmann::ordered_json>& data() const { return data_; }
+    const std::optional<std::string>& text() const { return text_; }
+    // Keys added to the port's status object when the command gives no data.
+    nlohmann::ordered_json& details() { return details_; }
+    const nlohmann::ordered_json& details() const { return details_; }
+
+    // --- Messages -------------------------------------------------------------------------
+    // A line on stderr after "corvel: ": errors and warnings of the whole run.
     static void note(const std::string& text);
+    // The same for this port ("corvel: COM7: ..." when there are several): errors and
+    // warnings always, information only without --quiet.
+    void say(const std::string& text) const;
     void inform(const std::string& text) const;
     // With --quiet, the last status line when it turned out to report a failure.
     void show_failure_status();
@@ -82,17 +115,19 @@ public:
     void command_ended(command_kind kind, command_outcome outcome) override;
     void probe_ended(bool found, std::int32_t rate) override;
 
+    static constexpr int EXIT_NOT_RUN = -1;
+
 private:
     int open();
     void report_shortfall();
+    int take_finished();
+    void resume();
+    void check_end();
 
     OPTIONS options_;
-    CSerialLink port_;
+    const std::string label_;
+    module_connection connection_;
     traffic_trace trace_;
-    CTimerService timers_;
-    rx_router router_;
-    std::unique_ptr<main_session> session_;
-    traced_receiver main_receiver_;
 
     bool probing_ = false;  // pc_line shows AUTO
     std::optional<std::int32_t> probed_rate_;
@@ -101,9 +136,17 @@ private:
     bool shortfall_reported_ = false;
     std::string last_status_;
 
-    QEventLoop* loop_ = nullptr;
     std::optional<int> finished_;
     int interrupted_ = 0;
+    std::coroutine_handle<> waiting_;
+    bool resume_due_ = false;
+    job_task command_;
+    std::function<void(int)> ended_;
+    std::optional<int> status_;
+
+    std::optional<nlohmann::ordered_json> data_;
+    std::optional<std::string> text_;
+    nlohmann::ordered_json details_ = nlohmann::ordered_json::object();
 };
 
 }  // namespace corvel::cli

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "tools/corvel/config_commands.hpp"
+#include "tools/corvel/diff_command.hpp"
 #include "tools/corvel/options.hpp"
 #include "tools/corvel/upgrade_command.hpp"
 #include "upgrade/upgrade_transfer.hpp"
@@ -16,7 +17,10 @@ const COMMAND COMMANDS[] = {
     {"read", "read", "print the identity and the whole configuration as JSON", 0, 0, nullptr, run_read},
     {"save", "save FILE|-", "write the configuration in a JSON file (- for standard input); what the\n"
                             "                        file leaves out keeps the module's value",
-     1, 1, prepare_save, run_save},
+     1, 1, prepare_profile, run_save},
+    {"diff", "diff FILE|-", "show the fields of the file whose values the module does not hold\n"
+                            "                        (exit status 0 when it holds them all, 1 when some differ)",
+     1, 1, prepare_diff, run_diff},
     {"restart", "restart", "restart the module", 0, 0, nullptr, run_restart},
     {"factory-reset", "factory-reset", "restore the module's factory settings", 0, 0, nullptr, run_factory_reset},
     {"upgrade", "upgrade FILE", "replace the module's firmware with the image in FILE", 1, 1, prepare_upgrade,

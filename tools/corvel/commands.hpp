@@ -1,5 +1,5 @@
-// The commands of corvel. Each command is a function over a cli_session, listed in the table
-// of commands.cpp; a new command lives in a file of its own and adds one line there.
+// The commands of corvel. Each command is a coroutine over one port's cli_session, listed in
+// the table of commands.cpp; a new command lives in a file of its own and adds one line there.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "tools/corvel/job_task.hpp"
 
 namespace corvel::cli {
 
@@ -26,12 +28,12 @@ struct COMMAND {
     const char* summary;
     std::size_t min_arguments;
     std::size_t max_arguments;
-    // Checks the command's arguments and input before anything is opened or sent; gives
-    // EXIT_DONE or an exit status (having said why on stderr).
-    int (*prepare)(cli_session& session, const OPTIONS& options);
-    // Runs the command over the session (opening the port is part of it); gives the exit
-    // status.
-    int (*run)(cli_session& session, const OPTIONS& options);
+    // Checks the command's arguments and input once, before any port is opened or anything
+    // sent; gives EXIT_DONE or an exit status (having said why on stderr).
+    int (*prepare)(const OPTIONS& options);
+    // Runs the command on one port's session (opening the port is part of it) and gives its
+    // exit status; with several ports it runs on each of them at the same time.
+    job_task (*run)(cli_session& session, const OPTIONS& options);
 };
 
 std::span<const COMMAND> commands();

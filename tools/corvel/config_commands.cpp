@@ -1,39 +1,21 @@
 #include "tools/corvel/config_commands.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <optional>
 #include <string>
 
 #include "protocol/frame.hpp"
 #include "tools/corvel/cli_session.hpp"
 #include "tools/corvel/commands.hpp"
-#include "tools/corvel/input_file.hpp"
-#include "tools/corvel/params_json.hpp"
-#include "tools/corvel/standard_output.hpp"
+#include "window/params_json.hpp"
 
 namespace corvel::cli {
 
 namespace {
 
-// The configuration file of this run, taken and checked by prepare_save.
-struct CONFIG_FILE {
-    std::string source;  // the path, or "standard input"
-    nlohmann::json content;
-};
-std::optional<CONFIG_FILE>& config_file()
+std::optional<PROFILE_FILE>& profile_storage()
 {
-    static std::optional<CONFIG_FILE> file;
+    static std::optional<PROFILE_FILE> file;
     return file;
-}
-
-int print_data(const std::string& text)
-{
-    std::string reason;
-    if (write_standard_output(text, reason))
-        return EXIT_DONE;
-    cli_session::note("standard output: " + reason + "; the output is lost");
-    return EXIT_USAGE;
 }
 
 // After a write command ended without its acknowledgement (no answer, a signal, a lost
@@ -48,101 +30,140 @@ void explain_lost_acknowledgement(cli_session& s, command_kind kind, int status)
                                                           : "stopped before the module acknowledged the ";
     if (kind == command_kind::save) {
         if (last->sub == SUB_COMMIT)
-            cli_session::note(lead + "commit: it may have applied the new configuration all the same. "
-                                     "Read it back to be sure: " +
-                              corvel_command(o, {"read"}));
+            s.say(lead + "commit: it may have applied the new configuration all the same. "
+                         "Read it back to be sure: " +
+                  corvel_command(o, {"read"}));
         else
-            cli_session::note(lead + "write of chunk " + std::to_string(last->sub) +
-                              "; the commit was not sent. Read the configuration back to see what the module holds: " +
-                              corvel_command(o, {"read"}));
+            s.say(lead + "write of chunk " + std::to_string(last->sub) +
+                  "; the commit was not sent. Read the configuration back to see what the module holds: " +
+                  corvel_command(o, {"read"}));
     } else if (kind == command_kind::restart || kind == command_kind::factory_reset) {
-        cli_session::note(lead + (kind == command_kind::restart ? "restart" : "factory reset") +
-                          ": it may have carried it out all the same. This shows whether it answers: " +
-                          corvel_command(o, {"probe"}));
+        s.say(lead + (kind == command_kind::restart ? "restart" : "factory reset") +
+              ": it may have carried it out all the same. This shows whether it answers: " +
+              corvel_command(o, {"probe"}));
     }
 }
 
-int connect_and_act(cli_session& s, command_kind kind, void (main_session::*start)())
+job_task connect_and_act(cli_session& s, command_kind kind, void (main_session::*start)())
 {
-    if (const int status = s.connect(); status != EXIT_DONE)
-        return status;
-    const int status = s.run_command(kind, start);
+    if (const int status = co_await s.connect(); status != EXIT_DONE)
+        co_return status;
+    const int status = co_await s.run_command(kind, start);
     if (status != EXIT_DONE)
         explain_lost_acknowledgement(s, kind, status);
-    return status;
+    co_return status;
+}
+
+// After a save: reads the configuration back and checks that every field the file names
+// holds what was sent.
+job_task verify_saved(cli_session& s, const DEVICE_PARAMS& sent)
+{
+    if (const int status = co_await s.read_configuration(); status != EXIT_DONE) {
+        const std::string& source = profile_file().source;
+        s.say("the configuration was saved, but reading it back to verify it failed; this compares it "
+              "with the file again: " +
+              corvel_command(s.options(), {"diff", source == "standard input" ? "FILE" : source}));
+        co_return status;
+    }
+    const std::vector<FIELD_DIFFERENCE> wrong =
+        params_differences(sent, s.session().params(), named_fields(profile_file().content));
+    if (wrong.empty()) {
+        s.inform("verified: the module holds every value the file names");
+        co_return EXIT_DONE;
+    }
+    std::string fields;
+    for (const FIELD_DIFFERENCE& d : wrong)
+        fields += (fields.empty() ? "" : ", ") + d.field + " (sent " + d.first + ", holds " + d.second + ")";
+    s.say("the module acknowledged the save but holds other values than the file for " + fields);
+    s.details()["differences"] = differences_json(wrong, "file", "module");
+    co_return EXIT_NOT_COMPLETED;
 }
 
 }  // namespace
 
-int run_probe(cli_session& s, const OPTIONS&)
-{
-    // The probe always tries the 16 rates, whatever --baud says.
-    if (const int status = s.connect(true); status != EXIT_DONE)
-        return status;
-    nlohmann::ordered_json j;
-    j["rate"] = s.probed_rate().value_or(0);
-    j["model"] = s.session().params().model;
-    return print_data(j.dump(2) + "\n");
-}
-
-int run_read(cli_session& s, const OPTIONS&)
-{
-    if (const int status = s.connect(); status != EXIT_DONE)
-        return status;
-    if (const int status = s.read_configuration(); status != EXIT_DONE)
-        return status;
-    return print_data(params_to_json(s.session().params()).dump(2) + "\n");
-}
-
-int prepare_save(cli_session&, const OPTIONS& options)
+int prepare_profile(const OPTIONS& options)
 {
     const std::string& path = options.arguments.at(0);
     const std::string source = path == "-" ? "standard input" : path;
     std::string error;
-    const std::optional<std::string> text = read_limited_file(path, CONFIG_FILE_LIMIT, error);
-    std::optional<nlohmann::json> content;
-    if (text)
-        content = parse_config_text(*text, error);
-    if (!content || !check_config(*content, error)) {
+    std::optional<nlohmann::json> content = read_profile(path, error);
+    if (!content) {
         cli_session::note(source + ": " + error + "; nothing was sent");
         return EXIT_USAGE;
     }
-    config_file() = CONFIG_FILE{source, std::move(*content)};
+    profile_storage() = PROFILE_FILE{source, std::move(*content)};
     return EXIT_DONE;
 }
 
-int run_save(cli_session& s, const OPTIONS&)
+const PROFILE_FILE& profile_file() { return profile_storage().value(); }
+
+nlohmann::ordered_json differences_json(const std::vector<FIELD_DIFFERENCE>& differences, const char* first_name,
+                                        const char* second_name)
 {
-    const CONFIG_FILE& file = config_file().value();
-    if (const int status = s.connect(); status != EXIT_DONE)
-        return status;
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const FIELD_DIFFERENCE& d : differences)
+        list.push_back({{"field", d.field}, {first_name, d.first}, {second_name, d.second}});
+    return list;
+}
+
+job_task run_probe(cli_session& s, const OPTIONS&)
+{
+    // The probe always tries the 16 rates, whatever --baud says.
+    if (const int status = co_await s.connect(true); status != EXIT_DONE)
+        co_return status;
+    nlohmann::ordered_json j;
+    j["rate"] = s.probed_rate().value_or(0);
+    j["model"] = s.session().params().model;
+    s.set_output(std::move(j));
+    co_return EXIT_DONE;
+}
+
+job_task run_read(cli_session& s, const OPTIONS&)
+{
+    if (const int status = co_await s.connect(); status != EXIT_DONE)
+        co_return status;
+    if (const int status = co_await s.read_configuration(); status != EXIT_DONE)
+        co_return status;
+    s.set_output(params_to_json(s.session().params()));
+    co_return EXIT_DONE;
+}
+
+job_task run_save(cli_session& s, const OPTIONS& options)
+{
+    const PROFILE_FILE& file = profile_file();
+    if (const int status = co_await s.connect(); status != EXIT_DONE)
+        co_return status;
     // The module's own values for what the file leaves out.
-    if (const int status = s.read_configuration(); status != EXIT_DONE) {
-        cli_session::note("the module's configuration could not be read first, so nothing was written");
-        return status;
+    if (const int status = co_await s.read_configuration(); status != EXIT_DONE) {
+        s.say("the module's configuration could not be read first, so nothing was written");
+        co_return status;
     }
-    const DEVICE_PARAMS& module = s.session().params();
+    const DEVICE_PARAMS module = s.session().params();
     DEVICE_PARAMS merged;
     std::string error;
     if (!merge_config(file.content, module, merged, error)) {
-        cli_session::note(file.source + ": " + error + "; nothing was written");
-        return EXIT_USAGE;
+        s.say(file.source + ": " + error + "; nothing was written");
+        co_return EXIT_USAGE;
     }
     for (const std::string& note : config_notes(file.content, module, merged))
-        cli_session::note(note);
+        s.say(note);
     s.set_record_to_save(merged);
-    const int status = s.run_command(command_kind::save, &main_session::on_save_params);
-    if (status != EXIT_DONE)
+    const int status = co_await s.run_command(command_kind::save, &main_session::on_save_params);
+    if (status != EXIT_DONE) {
         explain_lost_acknowledgement(s, command_kind::save, status);
-    return status;
+        co_return status;
+    }
+    if (!options.verify)
+        co_return EXIT_DONE;
+    co_return co_await verify_saved(s, merged);
 }
 
-int run_restart(cli_session& s, const OPTIONS&)
+job_task run_restart(cli_session& s, const OPTIONS&)
 {
     return connect_and_act(s, command_kind::restart, &main_session::on_restart);
 }
 
-int run_factory_reset(cli_session& s, const OPTIONS&)
+job_task run_factory_reset(cli_session& s, const OPTIONS&)
 {
     return connect_and_act(s, command_kind::factory_reset, &main_session::on_factory_reset);
 }

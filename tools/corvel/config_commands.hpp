@@ -1,16 +1,37 @@
-// The configuration commands: probe, read, save, restart, factory-reset.
+// The configuration commands: probe, read, save, restart, factory-reset; and the profile a
+// save or a diff takes, read once for every port.
 #pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+#include "tools/corvel/job_task.hpp"
+#include "window/params_diff.hpp"
 
 namespace corvel::cli {
 
 class cli_session;
 struct OPTIONS;
 
-int run_probe(cli_session& session, const OPTIONS& options);
-int run_read(cli_session& session, const OPTIONS& options);
-int prepare_save(cli_session& session, const OPTIONS& options);
-int run_save(cli_session& session, const OPTIONS& options);
-int run_restart(cli_session& session, const OPTIONS& options);
-int run_factory_reset(cli_session& session, const OPTIONS& options);
+// The profile of this run (the file argument), taken and checked by prepare_profile.
+struct PROFILE_FILE {
+    std::string source;  // the path, or "standard input"
+    nlohmann::json content;
+};
+int prepare_profile(const OPTIONS& options);
+const PROFILE_FILE& profile_file();
+
+// Differences as JSON: a list of {"field", first_name: value, second_name: value}.
+nlohmann::ordered_json differences_json(const std::vector<FIELD_DIFFERENCE>& differences, const char* first_name,
+                                        const char* second_name);
+
+// Data for standard output, and what a lost acknowledgement may have left behind.
+job_task run_probe(cli_session& session, const OPTIONS& options);
+job_task run_read(cli_session& session, const OPTIONS& options);
+job_task run_save(cli_session& session, const OPTIONS& options);
+job_task run_restart(cli_session& session, const OPTIONS& options);
+job_task run_factory_reset(cli_session& session, const OPTIONS& options);
 
 }  // namespace corvel::cli

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "lang/lang.hpp"
-#include "tools/corvel/cli_session.hpp"
 #include "tools/corvel/commands.hpp"
+#include "tools/corvel/fleet_run.hpp"
 #include "tools/corvel/interrupts.hpp"
 #include "tools/corvel/options.hpp"
 #include "tools/corvel/standard_output.hpp"
@@ -37,12 +37,12 @@ int run(int argc, char** argv)
     }
     lang::fill_english(current_texts);
     const COMMAND* command = find_command(options->command);
-    cli_session session(*options);
     if (command->prepare)
-        if (const int status = command->prepare(session, *options); status != EXIT_DONE)
+        if (const int status = command->prepare(*options); status != EXIT_DONE)
             return status;
-    const interrupt_watch watch([&session](int number) { session.interrupt(number); });
-    return command->run(session, *options);
+    fleet_run run(*command, *options);
+    const interrupt_watch watch([&run](int number) { run.interrupt(number); });
+    return run.exec();
 }
 
 }  // namespace

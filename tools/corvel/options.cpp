@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <filesystem>
 #include <string_view>
 
 #include "app/settings.hpp"
 #include "lang/lang.hpp"
 #include "protocol/device_params.hpp"
-#include "tools/common/closest_name.hpp"
+#include "protocol/port_names.hpp"
+#include "lang/closest_name.hpp"
 #include "tools/common/line_words.hpp"
 #include "tools/corvel/commands.hpp"
 
@@ -52,7 +54,14 @@ bool parse_baud(const std::string& text, OPTIONS& o)
 
 // The options with a value, in the order of the usage text; the flags follow.
 const std::string_view VALUE_OPTIONS[] = {"port", "baud", "data-bits", "parity", "stop", "retries"};
-const std::string_view FLAG_OPTIONS[] = {"verbose", "quiet", "help", "version"};
+const std::string_view FLAG_OPTIONS[] = {"verbose", "quiet", "json", "verify", "help", "version"};
+
+// Two port names for one port: the same COMn in any case, or the same text.
+bool same_port(const std::string& a, const std::string& b)
+{
+    const int number = com_number(a);
+    return number > 0 ? number == com_number(b) : a == b;
+}
 
 // Reads one option's value into `o`; false with `error` set when the value is not one it takes.
 bool take_value(std::string_view name, const std::string& v, OPTIONS& o, std::string& error)
@@ -62,9 +71,25 @@ bool take_value(std::string_view name, const std::string& v, OPTIONS& o, std::st
         return false;
     };
     if (name == "port") {
-        if (v.empty())
-            return refuse("a port name (COMn) or a device path");
-        o.port = v;
+        // "COM7,COM8" names two ports, unless the whole value is a file (a device path may
+        // hold a comma).
+        std::error_code ec;
+        const bool whole = v.find(',') == std::string::npos || std::filesystem::exists(v, ec);
+        std::size_t start = 0;
+        do {
+            const std::size_t comma = whole ? std::string::npos : v.find(',', start);
+            const std::string port = v.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            if (port.empty())
+                return refuse("a port name (COMn) or a device path");
+            for (const std::string& given : o.ports)
+                if (same_port(given, port)) {
+                    error = "--port " + port + " is given twice";
+                    return false;
+                }
+            o.ports.push_back(port);
+            start = comma == std::string::npos ? std::string::npos : comma + 1;
+        } while (start != std::string::npos);
+        o.port = o.ports.front();
     } else if (name == "baud") {
         if (!parse_baud(v, o))
             return refuse("AUTO or one of " + rate_list());
@@ -115,6 +140,8 @@ std::optional<OPTIONS> parse_options(const std::vector<std::string>& args, std::
                                             QString(), QStringLiteral("value")));
     parser.addOption(QCommandLineOption(QStringLiteral("verbose")));
     parser.addOption(QCommandLineOption(QStringLiteral("quiet")));
+    parser.addOption(QCommandLineOption(QStringLiteral("json")));
+    parser.addOption(QCommandLineOption(QStringLiteral("verify")));
     parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")}));
     parser.addOption(QCommandLineOption(QStringLiteral("version")));
 
@@ -136,11 +163,20 @@ std::optional<OPTIONS> parse_options(const std::vector<std::string>& args, std::
         o.version = true;
         return o;
     }
+    o.ports.clear();
     for (const std::string_view name : VALUE_OPTIONS) {
         const QString q = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-        if (parser.isSet(q) && !take_value(name, parser.value(q).toLocal8Bit().toStdString(), o, error))
-            return std::nullopt;
+        // Every --port counts; of the other options the last one given.
+        const QStringList values = name == "port" ? parser.values(q) : QStringList{parser.value(q)};
+        if (parser.isSet(q))
+            for (const QString& value : values)
+                if (!take_value(name, value.toLocal8Bit().toStdString(), o, error))
+                    return std::nullopt;
     }
+    if (o.ports.empty())
+        o.ports.push_back(o.port);
+    o.json = parser.isSet(QStringLiteral("json"));
+    o.verify = parser.isSet(QStringLiteral("verify"));
     const bool verbose = parser.isSet(QStringLiteral("verbose"));
     const bool quiet = parser.isSet(QStringLiteral("quiet"));
     if (verbose && quiet) {
@@ -169,6 +205,10 @@ std::optional<OPTIONS> parse_options(const std::vector<std::string>& args, std::
         error = "usage: corvel [OPTION]... " + std::string(command->synopsis);
         return std::nullopt;
     }
+    if (o.verify && o.command != "save") {
+        error = "--verify goes with save only: it reads the configuration back after saving";
+        return std::nullopt;
+    }
     return o;
 }
 
@@ -179,7 +219,8 @@ std::string usage_text()
     std::string text =
         "usage: corvel [OPTION]... COMMAND [FILE]\n"
         "\n"
-        "Talks to a CAN-bus to serial-port converter module over a serial port.\n"
+        "Talks to a CAN-bus to serial-port converter module over a serial port, or to several\n"
+        "modules at once.\n"
         "\n"
         "Commands:\n";
     for (const COMMAND& c : commands()) {
@@ -195,7 +236,9 @@ std::string usage_text()
         "Options (before or after the command, as --opt=value or --opt value):\n"
         "  --port COMn|PATH      the serial port (default COM1): a link COMn in the ports folder,\n"
         "                        else COM1..32 /dev/ttyS0..31, COM33..64 /dev/ttyUSB0..31,\n"
-        "                        COM65..96 /dev/ttyACM0..31; or a device path\n"
+        "                        COM65..96 /dev/ttyACM0..31; or a device path. Given several\n"
+        "                        times or as a list (COM33,COM34), the command runs on every\n"
+        "                        port at the same time\n"
         "  --baud AUTO|RATE      the PC side's rate (default AUTO: probe 16 rates first); RATE is\n"
         "                        " + rate_list() + "\n"
         "  --data-bits 7|8       (default 8)\n"
@@ -206,20 +249,28 @@ std::string usage_text()
         "  --verbose             also every frame sent and received, in hexadecimal, with the time\n"
         "                        in milliseconds and its meaning\n"
         "  --quiet               only errors and warnings\n"
+        "  --json                diff prints a JSON list of {field, module, file}; restart,\n"
+        "                        factory-reset, save and upgrade print their exit status as JSON\n"
+        "  --verify              (save) read the configuration back after the commit and check\n"
+        "                        that every field the file names holds its value\n"
         "  -h, --help            this text\n"
         "  --version             the version\n"
         "\n"
-        "Data (JSON) goes to standard output; status lines and messages to standard error.\n"
+        "Data (JSON) goes to standard output; status lines and messages to standard error. With\n"
+        "several ports, standard output is one JSON object with each port's data (or its exit\n"
+        "status) under the port's name, messages start with the port's name, a summary line\n"
+        "names the ports that failed, and the exit status is the worst of the ports'.\n"
         "\n"
         "Environment:\n"
         "  " + std::string(PORTS_DIR_VARIABLE) + "      the ports folder, where links COMn name devices\n"
         "                        (default $XDG_CONFIG_HOME/velmora/ports, ~/.config/velmora/ports)\n"
         "\n"
         "Exit status:\n"
-        "  0    done\n"
-        "  1    the module did not complete the command (no answer, or a failed upgrade)\n"
+        "  0    done (diff: the module holds every value the file names)\n"
+        "  1    the module did not complete the command (no answer, a failed upgrade, a save\n"
+        "       whose --verify found other values); diff: some fields differ\n"
         "  2    usage error; a file that cannot be read or is refused; a port that cannot be\n"
-        "       opened or vanished; output that cannot be written\n"
+        "       opened or vanished; output that cannot be written; diff: the module did not answer\n"
         "  130  interrupted (Ctrl-C); 143 terminated (SIGTERM)\n";
     return text;
 }

@@ -1,6 +1,7 @@
 // The command line of corvel: a command with its arguments, and options that set the PC side
 // of the line and how much corvel says. Options may stand before or after the command and
-// take their value as --opt=value or --opt value; "--" ends the options.
+// take their value as --opt=value or --opt value; "--" ends the options. --port may be given
+// several times or name several ports separated by commas: the command then runs on each.
 #pragma once
 
 #include <optional>
@@ -14,13 +15,16 @@ namespace corvel::cli {
 enum class verbosity { quiet, normal, verbose };
 
 struct OPTIONS {
-    std::string port = "COM1";          // COMn or a device path
+    std::string port = "COM1";          // COMn or a device path: the first (or only) port
+    std::vector<std::string> ports{"COM1"};  // every port, in the order given (port is the first)
     bool auto_baud = true;              // --baud AUTO: probe first
     LINE_SETTINGS line{9600, 8, 0, 0};  // baud is used only without AUTO
     std::string command;                // probe, read, save, restart, factory-reset, upgrade
     std::vector<std::string> arguments; // what follows the command
     unsigned retries = 0;               // a probe or read that fails runs again, this many times more
     verbosity talk = verbosity::normal;
+    bool json = false;                  // --json: standard output is JSON for every command
+    bool verify = false;                // --verify (save): read back and check what the file names
     bool help = false;
     bool version = false;
 };

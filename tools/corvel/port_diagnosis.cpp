@@ -11,7 +11,7 @@
 #include <fstream>
 
 #include "protocol/port_names.hpp"
-#include "tools/corvel/input_file.hpp"
+#include "app/user_file.hpp"
 
 namespace corvel::cli {
 

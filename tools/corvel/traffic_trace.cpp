@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <utility>
 
 #include "protocol/frame.hpp"
 #include "tools/corvel/frame_meaning.hpp"
@@ -20,8 +21,8 @@ std::string line_text(const LINE_SETTINGS& line)
 
 }  // namespace
 
-traffic_trace::traffic_trace(CSerialLink& port, bool verbose)
-    : port_(port), verbose_(verbose), start_(std::chrono::steady_clock::now())
+traffic_trace::traffic_trace(const CSerialLink& port, bool verbose, std::string label)
+    : port_(port), verbose_(verbose), label_(std::move(label)), start_(std::chrono::steady_clock::now())
 {
 }
 
@@ -33,36 +34,25 @@ void traffic_trace::log(const std::string& text) const
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count();
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "[%8lld ms] ", static_cast<long long>(ms));
-    std::cerr << stamp << text << std::endl;
+    std::cerr << label_ << stamp << text << std::endl;
 }
 
-void traffic_trace::write_bytes(const std::uint8_t* data, std::size_t length)
+void traffic_trace::sent(const std::uint8_t* data, std::size_t length)
 {
     if (length >= 4 && data[0] == FRAME_HEAD0 && data[1] == FRAME_HEAD1) {
         last_sent_ = SENT_FRAME{data[2], data[3]};
         sent_.insert(data[3]);
     }
     log("sent " + frame_meaning(data, length) + ": " + hex_bytes(data, length));
-    port_.write_bytes(data, length);
 }
 
-void traffic_trace::setup(const LINE_SETTINGS& line)
-{
-    log("line " + line_text(line));
-    port_.setup(line);
-}
+void traffic_trace::line_set(const LINE_SETTINGS& line) { log("line " + line_text(line)); }
 
-void traffic_trace::close_port()
-{
-    log("port closed");
-    port_.close_port();
-}
+void traffic_trace::closed() { log("port closed"); }
 
-int traffic_trace::reopen()
+void traffic_trace::reopened(int status)
 {
-    const int status = port_.reopen();
     log(status == 0 ? "port opened again" : "port could not be opened again: " + port_.error_text().toStdString());
-    return status;
 }
 
 void traffic_trace::received(const std::uint8_t* data, std::size_t length)
@@ -77,13 +67,6 @@ void traffic_trace::forget()
     last_sent_.reset();
     sent_.clear();
     replies_.clear();
-}
-
-void traced_receiver::on_delivery(const std::uint8_t* data, std::size_t length)
-{
-    trace_.received(data, length);
-    if (target_)
-        target_->on_delivery(data, length);
 }
 
 }  // namespace corvel::cli

@@ -1,7 +1,7 @@
-// The link as corvel gives it to the core: every call goes on to the serial link, and
-// every frame sent and every delivery received passes through here on its way. With
-// --verbose each one is written to standard error with the milliseconds since the start, its
-// meaning and its bytes in hexadecimal. The trace also remembers what the exchange has done
+// What corvel sees of a connection's traffic: every frame sent and every delivery received
+// (the connection's traffic observer). With --verbose each one is written to standard error
+// with the milliseconds since the start, its meaning and its bytes in hexadecimal, after the
+// port's name when corvel talks to several. The trace also remembers what the exchange has done
 // (the last frame sent, the replies received), so that a failure can say what the module may
 // have done already: applied a commit whose acknowledgement was lost, entered upgrade mode.
 #pragma once
@@ -14,6 +14,7 @@
 #include <string>
 
 #include "protocol/link_interfaces.hpp"
+#include "protocol/qt/module_connection.hpp"
 #include "protocol/qt/serial_link.hpp"
 
 namespace corvel::cli {
@@ -23,19 +24,17 @@ struct SENT_FRAME {
     std::uint8_t sub = 0;
 };
 
-class traffic_trace : public link {
+class traffic_trace : public traffic_observer {
 public:
-    traffic_trace(CSerialLink& port, bool verbose);
+    // `label` goes before every line ("COM7: "), empty for none.
+    traffic_trace(const CSerialLink& port, bool verbose, std::string label = {});
 
-    // link
-    bool port_is_open() const override { return port_.port_is_open(); }
-    void write_bytes(const std::uint8_t* data, std::size_t length) override;
-    void setup(const LINE_SETTINGS& line) override;
-    void close_port() override;
-    int reopen() override;
-
-    // A delivery of the receive router, before its receiver gets it.
-    void received(const std::uint8_t* data, std::size_t length);
+    // traffic_observer
+    void sent(const std::uint8_t* data, std::size_t length) override;
+    void received(const std::uint8_t* data, std::size_t length) override;
+    void line_set(const LINE_SETTINGS& line) override;
+    void closed() override;
+    void reopened(int status) override;
 
     // The command and sub-code of the last frame sent, whether a frame with this sub-code
     // has been sent, and whether a valid reply with it has arrived, since forget().
@@ -47,24 +46,13 @@ public:
 private:
     void log(const std::string& text) const;
 
-    CSerialLink& port_;
+    const CSerialLink& port_;
     const bool verbose_;
+    const std::string label_;
     const std::chrono::steady_clock::time_point start_;
     std::optional<SENT_FRAME> last_sent_;
     std::set<std::uint8_t> sent_;
     std::set<std::uint8_t> replies_;
-};
-
-// A receiver in front of another: each delivery goes through the trace, then on.
-class traced_receiver : public frame_receiver {
-public:
-    explicit traced_receiver(traffic_trace& trace) : trace_(trace) {}
-    void set_target(frame_receiver* target) { target_ = target; }
-    void on_delivery(const std::uint8_t* data, std::size_t length) override;
-
-private:
-    traffic_trace& trace_;
-    frame_receiver* target_ = nullptr;
 };
 
 }  // namespace corvel::cli

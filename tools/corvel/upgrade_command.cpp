@@ -11,7 +11,7 @@
 
 #include "tools/corvel/cli_session.hpp"
 #include "tools/corvel/commands.hpp"
-#include "tools/corvel/input_file.hpp"
+#include "app/user_file.hpp"
 #include "tools/corvel/traffic_trace.hpp"
 #include "protocol/frame.hpp"
 #include "upgrade/firmware_image.hpp"
@@ -23,25 +23,19 @@ namespace {
 
 using steady = std::chrono::steady_clock;
 
-// The image buffer of the process: loaded by the check, loaded again by the start.
-firmware_image& image_buffer()
-{
-    static firmware_image image;
-    return image;
-}
-
 std::string file_name_part(const std::string& path)
 {
     return std::filesystem::path(path).filename().string();
 }
 
 // The upgrade window and the main window's part in it, on a terminal. The status line
-// shows only the final text; progress goes to stderr when it is a terminal.
+// shows only the final text; progress goes to stderr when it is a terminal and corvel talks to
+// one port (progress lines of several ports would overwrite each other).
 class upgrade_front : public upgrade_view, public upgrade_host {
 public:
     explicit upgrade_front(cli_session& session)
         : session_(session), quiet_(session.options().talk == verbosity::quiet),
-          tty_(::isatty(STDERR_FILENO) == 1 && !quiet_)
+          tty_(::isatty(STDERR_FILENO) == 1 && !quiet_ && session.label().empty())
     {
     }
 
@@ -53,14 +47,14 @@ public:
     void message_box(const std::string& text) override
     {
         end_progress_line();
-        cli_session::note(text);
+        session_.say(text);
     }
     void upgrade_ended(upgrade_outcome outcome) override
     {
         outcome_ = outcome;
         end_progress_line();
         if (!status_.empty() && status_ != " " && !(quiet_ && outcome == upgrade_outcome::succeeded))
-            std::cerr << status_ << std::endl;
+            std::cerr << (session_.label().empty() ? "" : session_.label() + ": ") << status_ << std::endl;
         session_.finish(outcome == upgrade_outcome::succeeded       ? EXIT_DONE
                         : outcome == upgrade_outcome::image_refused ? EXIT_USAGE
                                                                     : EXIT_NOT_COMPLETED);
@@ -136,19 +130,19 @@ void explain_unfinished_upgrade(cli_session& s, int status)
     const std::string resume = resume_command(o, o.arguments.at(0));
     const std::string transfer_rate = std::to_string(TRANSFER_BAUD) + " bit/s";
     if (last && last->sub == UPG_CONFIRM) {
-        cli_session::note("the module did not acknowledge the confirm: it may have applied the new firmware "
+        s.say("the module did not acknowledge the confirm: it may have applied the new firmware "
                           "and left upgrade mode. This shows whether it answers at its own rate: " +
                           corvel_command(o, {"probe"}));
-        cli_session::note("if it does not, it is waiting in upgrade mode at " + transfer_rate +
+        s.say("if it does not, it is waiting in upgrade mode at " + transfer_rate +
                           "; this runs the upgrade again: " + resume);
     } else if (trace.reply_seen(UPG_ENTER)) {
-        cli_session::note("the module is waiting in upgrade mode at " + transfer_rate +
+        s.say("the module is waiting in upgrade mode at " + transfer_rate +
                           " and answers nothing else until an upgrade completes; this resumes it: " + resume);
     } else if (trace.sent(UPG_ENTER) && status != EXIT_NOT_COMPLETED) {
-        cli_session::note("stopped after asking the module to enter upgrade mode, before its answer: it "
+        s.say("stopped after asking the module to enter upgrade mode, before its answer: it "
                           "may be waiting in upgrade mode at " + transfer_rate + ", where this resumes it: " + resume);
     } else if (status == EXIT_NOT_COMPLETED) {
-        cli_session::note("the module did not answer the request to enter upgrade mode at " +
+        s.say("the module did not answer the request to enter upgrade mode at " +
                           std::to_string(s.session().main_line_settings().baud) +
                           " bit/s. If an earlier upgrade was interrupted, it is waiting in upgrade mode at " +
                           transfer_rate + "; this resumes it: " + resume);
@@ -157,7 +151,7 @@ void explain_unfinished_upgrade(cli_session& s, int status)
 
 }  // namespace
 
-int prepare_upgrade(cli_session&, const OPTIONS& options)
+int prepare_upgrade(const OPTIONS& options)
 {
     const std::string& path = options.arguments.at(0);
     // Each refusal keeps the window's text and adds why, before the port is touched. A file
@@ -170,7 +164,8 @@ int prepare_upgrade(cli_session&, const OPTIONS& options)
         return refuse(LOAD_RESULT::no_file, path.empty() ? "no file name given" : "names no file");
     if (const std::string problem = regular_file_problem(path); !problem.empty())
         return refuse(LOAD_RESULT::cannot_open, problem);
-    const LOAD_RESULT result = image_buffer().load_image(path, file_name_part(path));
+    firmware_image image;
+    const LOAD_RESULT result = image.load_image(path, file_name_part(path));
     switch (result) {
     case LOAD_RESULT::ok:
         return EXIT_DONE;
@@ -190,34 +185,34 @@ int prepare_upgrade(cli_session&, const OPTIONS& options)
     }
 }
 
-int run_upgrade(cli_session& session, const OPTIONS& options)
+job_task run_upgrade(cli_session& session, const OPTIONS& options)
 {
-    if (const int status = session.connect(); status != EXIT_DONE)
-        return status;
+    if (const int status = co_await session.connect(); status != EXIT_DONE)
+        co_return status;
 
+    // Each port's transfer loads the image into a buffer of its own.
+    firmware_image image;
     upgrade_front front(session);
-    upgrade_transfer transfer(session.trace(), session.timers(), front, front, image_buffer());
-    traced_receiver receiver(session.trace());
-    receiver.set_target(&transfer);
-    rx_router& router = session.router();
-    router.set_upgrade_window_link(&receiver);
-    router.set_upgrade_mode(true);
+    module_connection& connection = session.connection();
+    upgrade_transfer transfer(connection.core_link(), session.timers(), front, front, image);
+    connection.set_upgrade_receiver(&transfer);
+    connection.router().set_upgrade_mode(true);
 
     const std::string& path = options.arguments.at(0);
     session.trace().forget();
     transfer.start_upgrade(path, file_name_part(path));
-    const int status = session.wait();
+    const int status = co_await session.wait();
 
     // The link goes back to the main side with its line settings, whatever the end.
     transfer.abandon();
     session.timers().forget(transfer);
     if (session.serial_port().port_is_open())
         transfer.restore_main_line();
-    router.set_upgrade_mode(false);
-    router.set_upgrade_window_link(nullptr);
+    connection.router().set_upgrade_mode(false);
+    connection.set_upgrade_receiver(nullptr);
     if (status != EXIT_DONE && front.outcome() != upgrade_outcome::image_refused)
         explain_unfinished_upgrade(session, status);
-    return status;
+    co_return status;
 }
 
 }  // namespace corvel::cli

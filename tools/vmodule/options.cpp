@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "protocol/port_names.hpp"
-#include "tools/common/closest_name.hpp"
+#include "lang/closest_name.hpp"
 #include "tools/common/line_words.hpp"
 #include "tools/vmodule/line_model.hpp"
 #include "tools/vmodule/test_image.hpp"
@@ -83,6 +83,9 @@ K may be a comma-separated list and the option may be repeated):
   --split-gap-ms N        quiet time between pieces (default 20)
   --reply-delay-ms N      wait N ms before every reply
   --nak-writes            answer configuration writes, commit, restart and reset with Z 0
+  --keep-chunk N[,N]      acknowledge writes of configuration chunk N (3 conversion, 4 CAN
+                          side, 5 serial side, 6..19 filters 0..13) but keep its old content,
+                          so that a commit puts something else in force than was sent
   --upg-drop-ack K[:always]  no acknowledgement for firmware block number K (counted from
                           0), the first time it arrives, or every time
   --upg-wrong-ack K       acknowledge block K with K instead of K + 1
@@ -110,7 +113,7 @@ enum option_id {
     OPT_STATE, OPT_NO_PACE, OPT_IMAGE_OUT, OPT_DROP_REPLY, OPT_CORRUPT_REPLY, OPT_SPLIT, OPT_SPLIT_GAP,
     OPT_REPLY_DELAY, OPT_NAK_WRITES, OPT_NOISE, OPT_NOISE_EVERY, OPT_UPG_DROP_ACK, OPT_UPG_WRONG_ACK,
     OPT_UPG_BAD_CHECKSUM, OPT_UPG_IGNORE_ENTER, OPT_UPG_DROP_CONFIRM, OPT_UPG_WRONG_RATE, OPT_VERBOSE, OPT_HELP,
-    OPT_VERSION, OPT_FLOOD, OPT_MAKE_IMAGE, OPT_IMAGE_SIZE
+    OPT_VERSION, OPT_FLOOD, OPT_MAKE_IMAGE, OPT_IMAGE_SIZE, OPT_KEEP_CHUNK
 };
 
 const option LONG_OPTIONS[] = {
@@ -145,6 +148,7 @@ const option LONG_OPTIONS[] = {
     {"flood", optional_argument, nullptr, OPT_FLOOD},
     {"make-image", required_argument, nullptr, OPT_MAKE_IMAGE},
     {"image-size", required_argument, nullptr, OPT_IMAGE_SIZE},
+    {"keep-chunk", required_argument, nullptr, OPT_KEEP_CHUNK},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -231,7 +235,7 @@ bool parse_options(int argc, char** argv, VMODULE_OPTIONS& o, std::string& error
     int id = 0;
     while ((id = getopt_long(argc, argv, ":", LONG_OPTIONS, nullptr)) != -1) {
         const std::string arg = optarg != nullptr ? optarg : "";
-        const std::string name = (id >= OPT_LINK && id <= OPT_IMAGE_SIZE) ? LONG_OPTIONS[id - OPT_LINK].name : "";
+        const std::string name = (id >= OPT_LINK && id <= OPT_KEEP_CHUNK) ? LONG_OPTIONS[id - OPT_LINK].name : "";
         auto bad = [&](const char* what) {
             error = "--" + name + " " + arg + ": " + what;
             return false;
@@ -304,6 +308,12 @@ bool parse_options(int argc, char** argv, VMODULE_OPTIONS& o, std::string& error
                 static_cast<unsigned>(v);
             break;
         case OPT_NAK_WRITES: o.faults.nak_writes = true; break;
+        case OPT_KEEP_CHUNK:
+            if (!read_number_list(arg, FIRST_WRITE_CHUNK, LAST_CHUNK, list))
+                return bad("chunk numbers from 3 to 19, separated by commas");
+            for (const unsigned long chunk : list)
+                o.faults.keep_chunks.insert(static_cast<std::uint8_t>(chunk));
+            break;
         case OPT_NOISE:
             if (arg.empty())
                 return bad("text expected");

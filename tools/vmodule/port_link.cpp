@@ -56,6 +56,25 @@ bool made_by_an_ended_module(const std::string& link, const std::string& target)
     return !comm || name != "corvel-vmodule";
 }
 
+// Removes the links COMn in `folder` that modules which have ended left behind (killed, so
+// that they could not remove them). Such a link points at a pseudo-terminal number the system
+// hands out again: left alone, it would lead to whichever module or program gets the number
+// next, so that two port names reach one module.
+void remove_links_of_ended_modules(const std::filesystem::path& folder)
+{
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string path = entry.path().string();
+        if (com_number(entry.path().filename().string()) <= 0 || !entry.is_symlink(ec))
+            continue;
+        const std::optional<std::string> target = read_link(path);
+        if (target && made_by_an_ended_module(path, *target)) {
+            unlink(path.c_str());
+            unlink(owner_note_of(path).c_str());
+        }
+    }
+}
+
 }  // namespace
 
 std::optional<port_link> port_link::create(const std::string& name, const std::string& target, std::string& error)
@@ -72,6 +91,7 @@ std::optional<port_link> port_link::create(const std::string& name, const std::s
         error = "cannot create " + folder.string() + ": " + ec.message();
         return std::nullopt;
     }
+    remove_links_of_ended_modules(folder);
     const std::string path = (folder / com_name(number)).string();
     struct stat st {};
     if (lstat(path.c_str(), &st) == 0) {

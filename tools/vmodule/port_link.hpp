@@ -14,7 +14,8 @@ public:
     // behind by a module that has ended (its device is gone, is `target` itself, or its note
     // names a process that is no longer a virtual module) is replaced; a link to another
     // device that exists, or any other file, is refused with a message that says how to
-    // remove it.
+    // remove it. Links that other modules which have ended left in the folder are removed
+    // too, so that no old name leads to this module's device.
     static std::optional<port_link> create(const std::string& name, const std::string& target, std::string& error);
 
     port_link(port_link&& other) noexcept;

@@ -152,7 +152,7 @@ MODULE_ACTION virtual_module::handle_normal(std::uint8_t cmd, std::uint8_t sub, 
         pending_ = factory_;
         line_ = line_of_params(stored_);
         action.stored_changed = true;
-    } else {
+    } else if (!faults_.keep_chunks.contains(sub)) {
         apply_chunk(pending_, sub, payload);
     }
     return action;

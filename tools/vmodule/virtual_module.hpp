@@ -29,6 +29,7 @@ struct MODULE_IDENTITY {
 // Faults the module itself produces (the transport's faults are the runner's business).
 struct MODULE_FAULTS {
     bool nak_writes = false;                       // answer configuration writes with 'Z' 0
+    std::set<std::uint8_t> keep_chunks;            // chunks whose writes are acknowledged but not taken
     std::optional<std::uint16_t> upg_drop_ack;     // block whose acknowledgement is lost
     bool upg_drop_ack_always = false;              //   every time, not only the first time
     std::optional<std::uint16_t> upg_wrong_ack;    // block acknowledged with its own number

@@ -1,13 +1,17 @@
 // The configuration as corvel prints and takes it: what read prints goes back through save
 // unchanged, a partial file changes only what it names, a readable form stands for its code
 // or must agree with it, and what the record cannot hold is refused naming the field.
-#include "tools/corvel/params_json.hpp"
+#include "window/params_json.hpp"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
-namespace corvel::cli {
+#include "app/user_file.hpp"
+
+namespace corvel {
 namespace {
 
 using nlohmann::json;
@@ -100,7 +104,7 @@ std::string refusal(const json& file, const DEVICE_PARAMS& module = other_module
     return merged_error;
 }
 
-TEST(cli_json, what_read_prints_saves_back_unchanged)
+TEST(params_json, what_read_prints_saves_back_unchanged)
 {
     const DEVICE_PARAMS p = sample();
     const json j = printed(p);
@@ -124,7 +128,7 @@ TEST(cli_json, what_read_prints_saves_back_unchanged)
     EXPECT_EQ(merged(j, module), expected);
 }
 
-TEST(cli_json, readable_forms_of_codes_in_english)
+TEST(params_json, readable_forms_of_codes_in_english)
 {
     DEVICE_PARAMS p = other_module();
     const json fixed = printed(p);
@@ -143,7 +147,7 @@ TEST(cli_json, readable_forms_of_codes_in_english)
     EXPECT_FALSE(printed(p).contains("can_rate")) << "no rate without a prescaler";
 }
 
-TEST(cli_json, a_partial_file_changes_only_what_it_names)
+TEST(params_json, a_partial_file_changes_only_what_it_names)
 {
     const DEVICE_PARAMS module = sample();
     DEVICE_PARAMS expected = module;
@@ -157,7 +161,7 @@ TEST(cli_json, a_partial_file_changes_only_what_it_names)
     EXPECT_EQ(merged(json::object(), module), module);
 }
 
-TEST(cli_json, a_readable_form_alone_sets_its_code)
+TEST(params_json, a_readable_form_alone_sets_its_code)
 {
     struct CASE {
         json file;
@@ -185,7 +189,7 @@ TEST(cli_json, a_readable_form_alone_sets_its_code)
     EXPECT_EQ(merged({{"filters", filters}}).filters[3], (FILTER_ENTRY{1, 0x7FF, 0x700}));
 }
 
-TEST(cli_json, a_readable_form_that_disagrees_with_its_code_is_refused_naming_both)
+TEST(params_json, a_readable_form_that_disagrees_with_its_code_is_refused_naming_both)
 {
     struct CASE {
         const char* pointer;  // JSON pointer of the readable form to change in the printed file
@@ -218,7 +222,7 @@ TEST(cli_json, a_readable_form_that_disagrees_with_its_code_is_refused_naming_bo
               std::string::npos);
 }
 
-TEST(cli_json, checks_that_need_the_modules_timing_wait_for_it)
+TEST(params_json, checks_that_need_the_modules_timing_wait_for_it)
 {
     // can_rate with the custom code but without the timing: the module's timing decides.
     const json file = {{"can_rate_code", 50}, {"can_rate", 250}};
@@ -236,7 +240,7 @@ TEST(cli_json, checks_that_need_the_modules_timing_wait_for_it)
     EXPECT_NE(refusal(view, module).find("register_view 0xC0100"), std::string::npos);
 }
 
-TEST(cli_json, what_the_record_cannot_hold_is_refused_naming_the_field)
+TEST(params_json, what_the_record_cannot_hold_is_refused_naming_the_field)
 {
     struct CASE {
         const char* pointer;
@@ -273,7 +277,7 @@ TEST(cli_json, what_the_record_cannot_hold_is_refused_naming_the_field)
     EXPECT_FALSE(check_config(json::array(), error));
 }
 
-TEST(cli_json, an_unknown_key_is_refused_with_the_closest_valid_name)
+TEST(params_json, an_unknown_key_is_refused_with_the_closest_valid_name)
 {
     struct CASE {
         const char* pointer;
@@ -292,7 +296,7 @@ TEST(cli_json, an_unknown_key_is_refused_with_the_closest_valid_name)
     }
 }
 
-TEST(cli_json, the_text_must_be_json_with_each_key_once)
+TEST(params_json, the_text_must_be_json_with_each_key_once)
 {
     struct CASE {
         const char* text;
@@ -314,7 +318,7 @@ TEST(cli_json, the_text_must_be_json_with_each_key_once)
     ASSERT_TRUE(j.has_value()) << "the same key in two objects is fine: " << error;
 }
 
-TEST(cli_json, notes_name_new_values_outside_the_windows_lists_and_another_identity)
+TEST(params_json, notes_name_new_values_outside_the_windows_lists_and_another_identity)
 {
     const DEVICE_PARAMS module = other_module();
     json file = printed(module);
@@ -335,5 +339,48 @@ TEST(cli_json, notes_name_new_values_outside_the_windows_lists_and_another_ident
     EXPECT_TRUE(config_notes(back, sample(), merged(back, sample())).empty());
 }
 
+// A profile written to a file reads back as the same configuration, and the file reading
+// rules of a save hold for every reader of profiles.
+TEST(params_json, a_written_profile_reads_back_and_bad_files_are_refused_with_their_reason)
+{
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "params_json_profiles";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string file = (dir / "site.json").string();
+    std::string error;
+    ASSERT_TRUE(write_profile(file, sample(), error)) << error;
+    std::ifstream in(file);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written, params_to_json(sample()).dump(2) + "\n") << "what read prints";
+    const std::optional<json> profile = read_profile(file, error);
+    ASSERT_TRUE(profile.has_value()) << error;
+    EXPECT_EQ(*profile, printed(sample()));
+
+    std::ofstream(dir / "unknown.json") << R"({"can_idd": 5})";
+    std::ofstream(dir / "wrong.json") << R"({"can_id": "five"})";
+    std::ofstream(dir / "big.json") << std::string(CONFIG_FILE_LIMIT + 1, ' ');
+    struct CASE {
+        std::filesystem::path path;
+        const char* said;
+    };
+    const CASE cases[] = {
+        {dir / "unknown.json", "can_idd: not a configuration field (did you mean can_id?)"},
+        {dir / "wrong.json", "can_id: \"five\""},
+        {dir / "big.json", "is 1048577 bytes, more than the 1 MiB (1048576 bytes) a configuration file may hold"},
+        {dir, "is a directory, not a regular file or a pipe"},
+        {dir / "absent.json", "no such file"},
+        {"/dev/zero", "is a character device, not a regular file or a pipe"},
+    };
+    for (const CASE& c : cases) {
+        EXPECT_FALSE(read_profile(c.path.string(), error).has_value()) << c.path;
+        EXPECT_EQ(error.rfind(c.said, 0), 0u) << c.path << ": " << error;
+    }
+    EXPECT_FALSE(write_profile(dir.string(), sample(), error));
+    EXPECT_EQ(error, "is a directory");
+    EXPECT_FALSE(write_profile((dir / "absent" / "x.json").string(), sample(), error));
+    EXPECT_TRUE(std::filesystem::is_directory(dir)) << "a failed write leaves the folder alone";
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
-}  // namespace corvel::cli
+}  // namespace corvel

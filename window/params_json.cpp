@@ -1,4 +1,4 @@
-#include "tools/corvel/params_json.hpp"
+#include "window/params_json.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -8,15 +8,16 @@
 #include <set>
 #include <span>
 
+#include "app/user_file.hpp"
+#include "lang/closest_name.hpp"
 #include "lang/filter_type_names.hpp"
 #include "lang/lang.hpp"
 #include "protocol/c_locale_chars.hpp"
 #include "protocol/form_values.hpp"
 #include "timing/bit_timing.hpp"
-#include "tools/common/closest_name.hpp"
 #include "window/filter_rows.hpp"
 
-namespace corvel::cli {
+namespace corvel {
 
 namespace {
 
@@ -674,6 +675,29 @@ std::optional<json> parse_config_text(std::string_view text, std::string& error)
     }
 }
 
+std::string profile_text(const DEVICE_PARAMS& params) { return params_to_json(params).dump(2) + "\n"; }
+
+bool write_profile(const std::string& path, const DEVICE_PARAMS& params, std::string& error)
+{
+    return write_whole_file(path, profile_text(params), error);
+}
+
+std::optional<json> read_profile(const std::string& path, std::string& error)
+{
+    const std::optional<std::string> text = read_limited_file(path, CONFIG_FILE_LIMIT, error);
+    if (!text)
+        return std::nullopt;
+    return profile_of_text(*text, error);
+}
+
+std::optional<json> profile_of_text(std::string_view text, std::string& error)
+{
+    std::optional<json> content = parse_config_text(text, error);
+    if (!content || !check_config(*content, error))
+        return std::nullopt;
+    return content;
+}
+
 bool check_config(const json& file, std::string& error)
 {
     config_reader reader(DEVICE_PARAMS{}, false);
@@ -728,4 +752,4 @@ std::vector<std::string> config_notes(const json& file, const DEVICE_PARAMS& mod
     return notes;
 }
 
-}  // namespace corvel::cli
+}  // namespace corvel

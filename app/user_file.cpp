@@ -1,13 +1,20 @@
-#include "tools/corvel/input_file.hpp"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "app/user_file.hpp"
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
 
-namespace corvel::cli {
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#else
+#include <iostream>
+#endif
+
+namespace corvel {
 
 namespace {
 
@@ -17,6 +24,8 @@ std::string too_big_text(std::size_t limit)
                                                         : std::to_string(limit / 1024) + " KiB";
     return "more than the " + size + " (" + std::to_string(limit) + " bytes) a configuration file may hold";
 }
+
+#ifndef _WIN32
 
 // Regular files and pipes can be read to their end; anything else (a device that never ends,
 // a directory, a terminal) is refused.
@@ -43,7 +52,11 @@ private:
     int fd_;
 };
 
+#endif
+
 }  // namespace
+
+#ifndef _WIN32
 
 std::string file_kind(unsigned mode)
 {
@@ -62,6 +75,15 @@ std::string file_kind(unsigned mode)
     return "a special file";
 }
 
+#else
+
+std::string file_kind(unsigned)
+{
+    return "a special file";
+}
+
+#endif
+
 std::string file_error_text(int error_number)
 {
     switch (error_number) {
@@ -75,6 +97,8 @@ std::string file_error_text(int error_number)
     default: return std::strerror(error_number);
     }
 }
+
+#ifndef _WIN32
 
 std::optional<std::string> read_limited_file(const std::string& path, std::size_t limit, std::string& reason)
 {
@@ -141,4 +165,80 @@ std::string regular_file_problem(const std::string& path)
     return {};
 }
 
-}  // namespace corvel::cli
+#else
+
+// Windows has no FIFOs or device files a user would name: a regular file, or nothing.
+std::optional<std::string> read_limited_file(const std::string& path, std::size_t limit, std::string& reason)
+{
+    std::istream* in = &std::cin;
+    std::ifstream file;
+    if (path != "-") {
+        if (reason = regular_file_problem(path); !reason.empty())
+            return std::nullopt;
+        file.open(std::filesystem::path(path), std::ios::binary);
+        if (!file) {
+            reason = "cannot be read";
+            return std::nullopt;
+        }
+        in = &file;
+    }
+    std::string text(limit + 1, '\0');
+    in->read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in->gcount()));
+    if (text.size() > limit) {
+        reason = "holds " + too_big_text(limit);
+        return std::nullopt;
+    }
+    return text;
+}
+
+std::string regular_file_problem(const std::string& path)
+{
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (ec || !std::filesystem::exists(status))
+        return "no such file";
+    if (std::filesystem::is_directory(status))
+        return "is a directory, not a regular file";
+    if (!std::filesystem::is_regular_file(status))
+        return "is a special file, not a regular file";
+    return {};
+}
+
+#endif
+
+bool write_whole_file(const std::string& path, const std::string& text, std::string& reason)
+{
+    const std::filesystem::path file(path);
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) {
+        reason = "is a directory";
+        return false;
+    }
+    std::filesystem::path temporary = file;
+    temporary += ".new";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out) {
+            reason = "cannot be written: " + std::string(std::strerror(errno));
+            return false;
+        }
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.close();
+        if (out.fail()) {
+            reason = "cannot be written (is the disk full?)";
+            std::filesystem::remove(temporary, ec);
+            return false;
+        }
+    }
+    std::filesystem::rename(temporary, file, ec);
+    if (ec) {
+        reason = "cannot be replaced: " + ec.message();
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace corvel

@@ -1,5 +1,5 @@
-// The module's identity and configuration as JSON: what `corvel read` prints and what
-// `corvel save` takes.
+// The module's identity and configuration as JSON, the profile: what `corvel read` prints
+// and the window exports, what `corvel save` and `corvel diff` take and the window imports.
 //
 // read prints one key per field of DEVICE_PARAMS, named as the field, with the value the
 // module keeps (serial_no as twelve lower-case hexadecimal digits, filters as a list of 14
@@ -8,7 +8,7 @@
 // conv_mode_name, conv_direction_name, and per filter type_name, acceptance_hex, mask_hex.
 // A code outside its list has no readable form.
 //
-// save takes the same form, whole or in part:
+// save (and an import) takes the same form, whole or in part:
 // - a field the file leaves out keeps the module's value (save reads the module first);
 // - a readable form stands for its code when the code is left out, and must agree with the
 //   code when both are there;
@@ -29,9 +29,25 @@
 
 #include "protocol/device_params.hpp"
 
-namespace corvel::cli {
+namespace corvel {
 
 nlohmann::ordered_json params_to_json(const DEVICE_PARAMS& params);
+
+// The profile of a record: params_to_json as indented text with a final line end, exactly what
+// `corvel read` prints.
+std::string profile_text(const DEVICE_PARAMS& params);
+
+// Writes the profile of `params` as the whole file `path` (an old file is replaced only once
+// the new one is written). False with `error` set (without the path) on failure.
+bool write_profile(const std::string& path, const DEVICE_PARAMS& params, std::string& error);
+
+// Reads a profile as a save takes it: the file `path` ("-" for standard input; a regular file
+// or a pipe of at most CONFIG_FILE_LIMIT bytes), parsed and checked with check_config. No
+// value and `error` (without the path) when the file cannot be taken; what the file holds is
+// then laid over a record with merge_config.
+std::optional<nlohmann::json> read_profile(const std::string& path, std::string& error);
+// The same for a text already read.
+std::optional<nlohmann::json> profile_of_text(std::string_view text, std::string& error);
 
 // The text of a configuration file as JSON; no value (and `error`) for text that is not JSON
 // or an object that names a key twice.
@@ -51,4 +67,4 @@ bool merge_config(const nlohmann::json& file, const DEVICE_PARAMS& module, DEVIC
 std::vector<std::string> config_notes(const nlohmann::json& file, const DEVICE_PARAMS& module,
                                       const DEVICE_PARAMS& merged);
 
-}  // namespace corvel::cli
+}  // namespace corvel

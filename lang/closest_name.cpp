@@ -1,4 +1,4 @@
-#include "tools/common/closest_name.hpp"
+#include "lang/closest_name.hpp"
 
 #include <algorithm>
 #include <cctype>

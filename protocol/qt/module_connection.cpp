@@ -1,0 +1,89 @@
+#include "protocol/qt/module_connection.hpp"
+
+#include "app/settings.hpp"
+
+namespace corvel {
+
+class module_connection::observed_link : public link {
+public:
+    observed_link(CSerialLink& serial_link, traffic_observer*& observer)
+        : serial_link_(serial_link), observer_(observer)
+    {
+    }
+
+    bool port_is_open() const override { return serial_link_.port_is_open(); }
+    void write_bytes(const std::uint8_t* data, std::size_t length) override
+    {
+        if (observer_)
+            observer_->sent(data, length);
+        serial_link_.write_bytes(data, length);
+    }
+    void setup(const LINE_SETTINGS& line) override
+    {
+        if (observer_)
+            observer_->line_set(line);
+        serial_link_.setup(line);
+    }
+    void close_port() override
+    {
+        if (observer_)
+            observer_->closed();
+        serial_link_.close_port();
+    }
+    int reopen() override
+    {
+        const int status = serial_link_.reopen();
+        if (observer_)
+            observer_->reopened(status);
+        return status;
+    }
+
+private:
+    CSerialLink& serial_link_;
+    traffic_observer*& observer_;
+};
+
+class module_connection::observed_receiver : public frame_receiver {
+public:
+    explicit observed_receiver(traffic_observer*& observer) : observer_(observer) {}
+    void set_target(frame_receiver* target) { target_ = target; }
+    void on_delivery(const std::uint8_t* data, std::size_t length) override
+    {
+        if (observer_)
+            observer_->received(data, length);
+        if (target_)
+            target_->on_delivery(data, length);
+    }
+
+private:
+    traffic_observer*& observer_;
+    frame_receiver* target_ = nullptr;
+};
+
+module_connection::module_connection(main_view& view, QObject* parent)
+    : QObject(parent), core_link_(std::make_unique<observed_link>(serial_link_, observer_)),
+      main_receiver_(std::make_unique<observed_receiver>(observer_)),
+      upgrade_receiver_(std::make_unique<observed_receiver>(observer_))
+{
+    serial_link_.set_ports_directory(ports_directory());
+    serial_link_.set_read_handler([this](const std::uint8_t* data, std::size_t n) { router_.on_read(data, n); });
+    connect(&serial_link_, &CSerialLink::port_lost, this, &module_connection::port_lost);
+    session_ = std::make_unique<main_session>(*core_link_, timers_, router_, view);
+    main_receiver_->set_target(session_.get());
+    router_.set_main_receiver(main_receiver_.get());
+    router_.set_upgrade_window_link(upgrade_receiver_.get());
+}
+
+module_connection::~module_connection()
+{
+    router_.set_main_receiver(nullptr);
+    router_.set_upgrade_window_link(nullptr);
+    session_.reset();
+    serial_link_.close_port();
+}
+
+link& module_connection::core_link() { return *core_link_; }
+
+void module_connection::set_upgrade_receiver(frame_receiver* receiver) { upgrade_receiver_->set_target(receiver); }
+
+}  // namespace corvel
