@@ -166,6 +166,28 @@ bool brltty_claims(const USB_ADAPTER& adapter)
     return false;
 }
 
+std::string finding_name(finding kind)
+{
+    switch (kind) {
+    case finding::no_device_for_name: return "no_device_for_name";
+    case finding::no_such_device: return "no_such_device";
+    case finding::not_serial: return "not_serial";
+    case finding::permission_group: return "permission_group";
+    case finding::permission_session: return "permission_session";
+    case finding::permission_mode: return "permission_mode";
+    case finding::held_by_lock: return "held_by_lock";
+    case finding::held_open: return "held_open";
+    case finding::held_exclusive: return "held_exclusive";
+    case finding::stale_lock: return "stale_lock";
+    case finding::brltty: return "brltty";
+    case finding::modem_manager: return "modem_manager";
+    case finding::unplugged: return "unplugged";
+    case finding::open_error: return "open_error";
+    case finding::no_problem: return "no_problem";
+    }
+    return "unknown";
+}
+
 bool FINDING::blocks() const { return kind != finding::modem_manager && kind != finding::no_problem; }
 
 std::string errno_name(int error_number)

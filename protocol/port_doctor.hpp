@@ -174,6 +174,9 @@ inline constexpr const char* UDEV_RULES_FILE = "/etc/udev/rules.d/99-corvel-seri
 // (brltty, ModemManager) rather than unplugged by hand.
 inline constexpr double VANISH_SOON_S = 10.0;
 
+// The finding's name in lower case with underscores ("permission_group"), for machines.
+std::string finding_name(finding kind);
+
 // The findings for a snapshot, the cause first; never empty.
 std::vector<FINDING> diagnose(const PORT_SNAPSHOT& snapshot);
 

@@ -7,7 +7,7 @@
 #include "app/settings.hpp"
 #include "lang/lang.hpp"
 #include "tools/corvel/commands.hpp"
-#include "tools/corvel/port_diagnosis.hpp"
+#include "tools/corvel/port_commands.hpp"
 
 namespace corvel::cli {
 
@@ -77,7 +77,7 @@ int cli_session::open()
         return EXIT_DONE;
     session_->on_port_open_failed();
     show_failure_status();
-    note(open_failure_reason(port_.device().toStdString(), port_.error_text().toStdString()));
+    report_diagnosis(port_.diagnosis_snapshot());
     return EXIT_USAGE;
 }
 

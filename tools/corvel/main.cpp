@@ -12,6 +12,7 @@
 #include "tools/corvel/commands.hpp"
 #include "tools/corvel/interrupts.hpp"
 #include "tools/corvel/options.hpp"
+#include "tools/corvel/remembered_rate.hpp"
 #include "tools/corvel/standard_output.hpp"
 
 namespace {
@@ -41,8 +42,11 @@ int run(int argc, char** argv)
     if (command->prepare)
         if (const int status = command->prepare(session, *options); status != EXIT_DONE)
             return status;
+    recall_rate(session, *options);
     const interrupt_watch watch([&session](int number) { session.interrupt(number); });
-    return command->run(session, *options);
+    const int status = command->run(session, *options);
+    keep_found_rate(session, *options);
+    return status;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "app/settings.hpp"
 #include "lang/lang.hpp"
 #include "protocol/device_params.hpp"
+#include "protocol/port_names.hpp"
 #include "tools/common/closest_name.hpp"
 #include "tools/common/line_words.hpp"
 #include "tools/corvel/commands.hpp"
@@ -51,8 +52,8 @@ bool parse_baud(const std::string& text, OPTIONS& o)
 }
 
 // The options with a value, in the order of the usage text; the flags follow.
-const std::string_view VALUE_OPTIONS[] = {"port", "baud", "data-bits", "parity", "stop", "retries"};
-const std::string_view FLAG_OPTIONS[] = {"verbose", "quiet", "help", "version"};
+const std::string_view VALUE_OPTIONS[] = {"port", "baud", "data-bits", "parity", "stop", "retries", "bind"};
+const std::string_view FLAG_OPTIONS[] = {"remember", "json", "verbose", "quiet", "help", "version"};
 
 // Reads one option's value into `o`; false with `error` set when the value is not one it takes.
 bool take_value(std::string_view name, const std::string& v, OPTIONS& o, std::string& error)
@@ -65,6 +66,11 @@ bool take_value(std::string_view name, const std::string& v, OPTIONS& o, std::st
         if (v.empty())
             return refuse("a port name (COMn) or a device path");
         o.port = v;
+        o.port_given = true;
+    } else if (name == "bind") {
+        if (com_number(v) <= 0)
+            return refuse("a port name from COM1 to COM" + std::to_string(PORT_COUNT));
+        o.bind = com_name(com_number(v));
     } else if (name == "baud") {
         if (!parse_baud(v, o))
             return refuse("AUTO or one of " + rate_list());
@@ -113,6 +119,8 @@ std::optional<OPTIONS> parse_options(const std::vector<std::string>& args, std::
     for (const std::string_view name : VALUE_OPTIONS)
         parser.addOption(QCommandLineOption(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())),
                                             QString(), QStringLiteral("value")));
+    parser.addOption(QCommandLineOption(QStringLiteral("remember")));
+    parser.addOption(QCommandLineOption(QStringLiteral("json")));
     parser.addOption(QCommandLineOption(QStringLiteral("verbose")));
     parser.addOption(QCommandLineOption(QStringLiteral("quiet")));
     parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")}));
@@ -141,6 +149,12 @@ std::optional<OPTIONS> parse_options(const std::vector<std::string>& args, std::
         if (parser.isSet(q) && !take_value(name, parser.value(q).toLocal8Bit().toStdString(), o, error))
             return std::nullopt;
     }
+    o.json = parser.isSet(QStringLiteral("json"));
+    o.remember = parser.isSet(QStringLiteral("remember"));
+    if (o.remember && !o.auto_baud) {
+        error = "--remember goes with --baud AUTO (it changes the order in which AUTO tries the rates)";
+        return std::nullopt;
+    }
     const bool verbose = parser.isSet(QStringLiteral("verbose"));
     const bool quiet = parser.isSet(QStringLiteral("quiet"));
     if (verbose && quiet) {
@@ -163,6 +177,10 @@ std::optional<OPTIONS> parse_options(const std::vector<std::string>& args, std::
         for (const COMMAND& c : commands())
             names.push_back(c.name);
         error = "unknown command " + o.command + " (did you mean " + closest_name(o.command, names) + "?)";
+        return std::nullopt;
+    }
+    if (!o.bind.empty() && o.command != "ports") {
+        error = "--bind goes with the command ports: corvel ports --bind " + o.bind + " DEVICE";
         return std::nullopt;
     }
     if (o.arguments.size() < command->min_arguments || o.arguments.size() > command->max_arguments) {
@@ -203,8 +221,13 @@ std::string usage_text()
         "  --stop 1|1.5|2        (default 1)\n"
         "  --retries N           run a probe or a read that fails again from the start, up to\n"
         "                        N more times (default 0); writes are never repeated\n"
+        "  --remember            with AUTO, try the rate found last time on this port first (kept\n"
+        "                        per port in the settings file); without it AUTO keeps its fixed order\n"
+        "  --json                ports and doctor print JSON\n"
+        "  --bind COMn           ports: make COMn name the adapter DEVICE for good\n"
         "  --verbose             also every frame sent and received, in hexadecimal, with the time\n"
-        "                        in milliseconds and its meaning\n"
+        "                        in milliseconds and its meaning, and whether the driver gave the\n"
+        "                        port low latency\n"
         "  --quiet               only errors and warnings\n"
         "  -h, --help            this text\n"
         "  --version             the version\n"

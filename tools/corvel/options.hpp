@@ -20,6 +20,10 @@ struct OPTIONS {
     std::string command;                // probe, read, save, restart, factory-reset, upgrade
     std::vector<std::string> arguments; // what follows the command
     unsigned retries = 0;               // a probe or read that fails runs again, this many times more
+    bool port_given = false;            // --port was given (doctor looks at every port without it)
+    bool json = false;                  // --json: data as JSON (ports, doctor)
+    std::string bind;                   // --bind COMn: ports makes COMn name the device given
+    bool remember = false;              // --remember: AUTO tries the rate found last time first
     verbosity talk = verbosity::normal;
     bool help = false;
     bool version = false;
