@@ -264,6 +264,11 @@ std::string bind_target(const USB_ADAPTER& a)
     return a.by_path;
 }
 
+std::string comeback_path(const USB_ADAPTER& adapter, const std::string& device)
+{
+    return adapter.by_id.empty() ? device : adapter.by_id;
+}
+
 std::string bind_refusal_text(const std::string& device, char language_flag)
 {
     return with_arguments(in_language(TEXT_BIND_REFUSED, language_flag), {device});

@@ -93,6 +93,9 @@ std::string port_state_text(const PORT_ENTRY& entry, char language_flag);
 // serial number, /dev/serial/by-path/... (the USB socket) for one without. Empty when the
 // device has neither (no USB adapter, or no udev).
 std::string bind_target(const USB_ADAPTER& adapter);
+// The name to watch for a lost port to come back: the adapter's /dev/serial/by-id link
+// (which names that one adapter), else the device itself.
+std::string comeback_path(const USB_ADAPTER& adapter, const std::string& device);
 // Why a port cannot be bound: `device` has no lasting name.
 std::string bind_refusal_text(const std::string& device, char language_flag);
 

@@ -442,6 +442,8 @@ TEST(port_list, a_binding_follows_the_serial_number_else_the_usb_socket)
     no_links.by_path.clear();
     EXPECT_EQ(bind_target(no_links), "");
     EXPECT_EQ(bind_target(USB_ADAPTER{}), "");
+    EXPECT_EQ(comeback_path(ftdi(), "/dev/ttyUSB0"), ftdi().by_id);
+    EXPECT_EQ(comeback_path(USB_ADAPTER{}, "/dev/ttyUSB0"), "/dev/ttyUSB0");
     EXPECT_TRUE(has(bind_refusal_text("/dev/pts/3", 'e'), "/dev/pts/3 cannot be bound"));
     EXPECT_TRUE(has(bind_refusal_text("/dev/pts/3", 'c'), "无法绑定 /dev/pts/3"));
 }
