@@ -13,6 +13,7 @@
 #include "protocol/port_names.hpp"
 
 #ifndef _WIN32
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -113,38 +114,60 @@ struct PROCESS_SCAN {
     bool modem_manager = false;
 };
 
+// The pseudo-terminal multiplexer: masters are open on it.
+bool is_ptmx(dev_t rdev) { return major(rdev) == 5 && minor(rdev) == 2; }
+
 // One pass over the processes: their names and, with `descriptors`, the character devices
-// they have open and the pseudo-terminal masters they hold.
-PROCESS_SCAN scan_processes(const SURVEY_ROOTS& roots, bool descriptors)
+// they have open and the pseudo-terminal masters they hold; with `only`, just that device
+// (and the masters). Plain directory reads: the port's opening waits for this.
+PROCESS_SCAN scan_processes(const SURVEY_ROOTS& roots, bool descriptors, std::optional<dev_t> only = std::nullopt)
 {
     PROCESS_SCAN scan;
-    for (const fs::path& process : entries_of(roots.proc)) {
-        const std::string pid_text = process.filename().string();
+    DIR* processes = ::opendir(roots.proc.c_str());
+    if (processes == nullptr)
+        return scan;
+    while (const dirent* process = ::readdir(processes)) {
+        const std::string pid_text = process->d_name;
         if (!all_digits(pid_text))
             continue;
         const long pid = std::stol(pid_text);
-        const std::string name = first_line(process / "comm");
-        scan.brltty = scan.brltty || name == "brltty";
-        scan.modem_manager = scan.modem_manager || name == "ModemManager";
+        const fs::path dir = roots.proc / pid_text;
+        std::string name;
+        auto name_of_process = [&]() -> const std::string& {
+            if (name.empty())
+                name = first_line(dir / "comm");
+            return name;
+        };
+        if (!only) {
+            scan.brltty = scan.brltty || name_of_process() == "brltty";
+            scan.modem_manager = scan.modem_manager || name_of_process() == "ModemManager";
+        }
         if (!descriptors)
             continue;
+        const std::string fd_dir = (dir / "fd").string();
+        DIR* fds = ::opendir(fd_dir.c_str());
+        if (fds == nullptr)
+            continue;
         std::set<dev_t> seen;
-        for (const fs::path& fd : entries_of(process / "fd")) {
+        while (const dirent* fd = ::readdir(fds)) {
+            if (fd->d_name[0] == '.')
+                continue;
             struct stat st {};
-            if (::stat(fd.c_str(), &st) != 0 || !S_ISCHR(st.st_mode))
+            if (::fstatat(::dirfd(fds), fd->d_name, &st, 0) != 0 || !S_ISCHR(st.st_mode))
                 continue;
-            if (seen.insert(st.st_rdev).second)
-                scan.open_devices.emplace_back(st.st_rdev, PROCESS{pid, name});
-            std::error_code link_ec;
-            const std::string target = fs::read_symlink(fd, link_ec).string();
-            if (target != "/dev/ptmx" && target != "/dev/pts/ptmx")
+            if (is_ptmx(st.st_rdev)) {
+                std::ifstream info(dir / "fdinfo" / fd->d_name);
+                for (std::string line; std::getline(info, line);)
+                    if (line.rfind("tty-index:", 0) == 0)
+                        scan.pty_masters.emplace(pid, std::atol(line.c_str() + 10));
                 continue;
-            std::ifstream info(process / "fdinfo" / fd.filename());
-            for (std::string line; std::getline(info, line);)
-                if (line.rfind("tty-index:", 0) == 0)
-                    scan.pty_masters.emplace(pid, std::atol(line.c_str() + 10));
+            }
+            if ((!only || st.st_rdev == *only) && seen.insert(st.st_rdev).second)
+                scan.open_devices.emplace_back(st.st_rdev, PROCESS{pid, name_of_process()});
         }
+        ::closedir(fds);
     }
+    ::closedir(processes);
     return scan;
 }
 
@@ -367,7 +390,7 @@ std::vector<PROCESS> openers_of(const std::string& device, const SURVEY_ROOTS& r
     const auto rdev = rdev_of(device);
     if (!rdev)
         return {};
-    return openers_in(scan_processes(roots, true), *rdev);
+    return openers_in(scan_processes(roots, true, *rdev), *rdev);
 }
 
 USB_ADAPTER adapter_of(const std::string& device, const SURVEY_ROOTS& roots)
