@@ -22,8 +22,9 @@ const COMMAND COMMANDS[] = {
     {"factory-reset", "factory-reset", "restore the module's factory settings", 0, 0, nullptr, run_factory_reset},
     {"upgrade", "upgrade FILE", "replace the module's firmware with the image in FILE", 1, 1, prepare_upgrade,
      run_upgrade},
-    {"ports", "ports [--bind COMn DEVICE]", "list the ports that exist and their adapters (--json); --bind makes\n"
-                                           "                        COMn name the adapter DEVICE across replugs", 0, 1, prepare_ports, run_ports},
+    {"ports", "ports [--bind COMn DEVICE]", "list the ports and their adapters (--json);\n"
+                                           "                        --bind makes COMn name the adapter DEVICE across replugs",
+     0, 1, prepare_ports, run_ports},
     {"doctor", "doctor", "say why a port (--port, else every port) will not open, and the fix", 0, 0, prepare_doctor,
      run_doctor},
 };

@@ -242,7 +242,8 @@ std::string usage_text()
         "  0    done\n"
         "  1    the module did not complete the command (no answer, or a failed upgrade)\n"
         "  2    usage error; a file that cannot be read or is refused; a port that cannot be\n"
-        "       opened or vanished; output that cannot be written\n"
+        "       opened or vanished (doctor: it found something that keeps a port from opening);\n"
+        "       output that cannot be written\n"
         "  130  interrupted (Ctrl-C); 143 terminated (SIGTERM)\n";
     return text;
 }
