@@ -400,6 +400,7 @@ std::string finding_text(const FINDING& f, char language)
     auto with = [language](const ADDED_TEXT& t, std::initializer_list<std::string_view> values) {
         return with_arguments(in_language(t, language), values);
     };
+    const std::string between = language == 'e' ? " " : "";  // Chinese sentences join without a blank
     switch (f.kind) {
     case finding::no_device_for_name:
         return with(f.beyond_range ? TEXT_DOCTOR_NO_PORT_NUMBER : TEXT_DOCTOR_NO_DEVICE_FOR_NAME, {f.port});
@@ -419,7 +420,7 @@ std::string finding_text(const FINDING& f, char language)
     case finding::permission_session:
         return with(TEXT_DOCTOR_PERMISSION_SESSION, {f.port, f.group});
     case finding::permission_mode:
-        return with(TEXT_DOCTOR_PERMISSION_MODE, {f.port, f.detail}) + " " +
+        return with(TEXT_DOCTOR_PERMISSION_MODE, {f.port, f.detail}) + between +
                text(f.rules.empty() ? TEXT_DOCTOR_ASK_ADMINISTRATOR : TEXT_DOCTOR_GIVE_TO_DIALOUT, language);
     case finding::held_by_lock:
         return with(TEXT_DOCTOR_HELD_BY_LOCK, {f.port, pid_text(f.holder.pid), f.holder.name, f.file});
@@ -432,7 +433,7 @@ std::string finding_text(const FINDING& f, char language)
             return with(TEXT_DOCTOR_STALE_LOCK_NO_PROCESS, {f.port, "", "", f.file});
         return with(TEXT_DOCTOR_STALE_LOCK, {f.port, pid_text(f.holder.pid), "", f.file});
     case finding::brltty:
-        return with(TEXT_DOCTOR_BRLTTY, {f.port, f.detail}) + " " + with(TEXT_DOCTOR_BRLTTY_FIX, {"", "", f.file});
+        return with(TEXT_DOCTOR_BRLTTY, {f.port, f.detail}) + between + with(TEXT_DOCTOR_BRLTTY_FIX, {"", "", f.file});
     case finding::modem_manager:
         return with(TEXT_DOCTOR_MODEM_MANAGER, {f.port, f.detail, UDEV_RULES_FILE});
     case finding::unplugged:

@@ -201,7 +201,9 @@ LOCK_FILE read_lock(const SURVEY_ROOTS& roots, const fs::path& path)
     std::string content(256, '\0');
     in.read(content.data(), static_cast<std::streamsize>(content.size()));
     content.resize(static_cast<std::size_t>(in.gcount()));
-    if (content.size() == sizeof(std::int32_t)) {
+    // Four bytes are a binary process id, unless they are a short one in text ("123\n"): a
+    // binary id's last byte is never a line feed.
+    if (content.size() == sizeof(std::int32_t) && content.back() != '\n') {
         std::int32_t pid = 0;
         std::memcpy(&pid, content.data(), sizeof pid);
         lock.form = lock_form::binary;

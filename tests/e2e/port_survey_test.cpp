@@ -159,7 +159,7 @@ TEST_F(fake_system, lock_files_of_every_form_are_read_and_a_lock_folder_reached_
     write_file(top / "run/lock/LCK..ttyUSB0", "      4242\n");
     write_file(top / "run/lock/LCK..ttyUSB1", std::string(reinterpret_cast<const char*>(&binary_pid), 4));
     write_file(top / "run/lock/LCK..ttyUSB2", "999999\ncorvel\nhost\n");
-    write_file(top / "run/lock/LCK..pts_3", "4242\n");
+    write_file(top / "run/lock/LCK..pts_3", "612\n");
 
     const std::vector<LOCK_FILE> ascii = lock_files_of((roots.dev / "ttyUSB0").string(), roots);
     ASSERT_EQ(ascii.size(), 1u) << "/var/lock and /run/lock are one folder";
@@ -182,7 +182,10 @@ TEST_F(fake_system, lock_files_of_every_form_are_read_and_a_lock_folder_reached_
     EXPECT_FALSE(qt[0].alive);
     EXPECT_TRUE(lock_is_own_leftover(qt[0]));
 
-    EXPECT_EQ(lock_files_of((roots.dev / "pts/3").string(), roots).size(), 1u) << "pts/3 locks as pts_3";
+    const std::vector<LOCK_FILE> short_text = lock_files_of((roots.dev / "pts/3").string(), roots);
+    ASSERT_EQ(short_text.size(), 1u) << "pts/3 locks as pts_3";
+    EXPECT_EQ(short_text[0].form, lock_form::ascii) << "four bytes, but text";
+    EXPECT_EQ(short_text[0].pid, 612);
     EXPECT_TRUE(lock_files_of((roots.dev / "ttyUSB9").string(), roots).empty());
 }
 

@@ -208,7 +208,7 @@ TEST(port_doctor, snapshots_give_the_cause_and_the_one_fix_in_both_languages)
          "away. If you use a braille display, copy /usr/lib/udev/rules.d/85-brltty.rules to /etc/udev/rules.d/ and "
          "delete the line for 1a86:7523 in the copy; if you do not, stop brltty and keep it stopped, then plug the "
          "adapter in again:",
-         {"盲文显示服务 brltty", "1a86:7523"},
+         {"盲文显示服务 brltty", "1a86:7523", "消失。如果您使用盲文显示器"},
          {"sudo systemctl stop brltty-udev.service brltty.service",
           "sudo systemctl mask brltty-udev.service brltty.service"}},
         {"brltty runs, but the missing adapter is of no kind it takes",
