@@ -23,7 +23,7 @@ constexpr std::string_view in_language(const ADDED_TEXT& text, char language_fla
 // Save with a configuration list showing no selection; %1 names the list ("group: caption").
 inline constexpr ADDED_TEXT TEXT_CHOOSE_BEFORE_SAVE{
     "“%1”未选择：请先获取设备参数，或选择一个值后再保存。\r\n",
-    "Nothing chosen in \"%1\": read the module first, or choose a value, then save.\r\n"};
+    "Choose \"%1\" first, or read the module; then save.\r\n"};
 
 // The open port has gone (adapter unplugged, cable pulled); %1 is the system's reason.
 inline constexpr ADDED_TEXT TEXT_PORT_LOST{
@@ -58,21 +58,30 @@ inline constexpr ADDED_TEXT CHECK_LOG_FILE{"记录到文件", "Log to file"};
 inline constexpr ADDED_TEXT TEXT_LOG_FILE_FAILED{"无法写入记录文件 %1（%2）。记录到文件已关闭。",
                                                   "Cannot write the log file %1 (%2). Logging to a file is off."};
 
+// Parts of the line format, as a notice names them: the rate, data bits, parity, stop bits
+// (%1 the value), and what parts two of them.
+inline constexpr ADDED_TEXT TEXT_PART_BAUD{"波特率%1", "%1 bit/s"};
+inline constexpr ADDED_TEXT TEXT_PART_DATA_BITS{"%1位数据位", "%1 data bits"};
+inline constexpr ADDED_TEXT TEXT_PART_PARITY{"校验位", "parity"};
+inline constexpr ADDED_TEXT TEXT_PART_STOP_BITS{"%1位停止位", "%1 stop bits"};
+inline constexpr ADDED_TEXT TEXT_PART_SEPARATOR{"、", ", "};
+
 // Opened, but the platform could not set part of the line (%1, e.g. "1.5 stop bits").
 inline constexpr ADDED_TEXT TEXT_LINE_SHORTFALL{"打开串口：成功，但本平台无法设置%1，其余设置已生效。\r\n",
                                                  "Open Serial:Success, but this platform cannot set %1; the rest is set.\r\n"};
 
-// Accessible names of the controls that have no caption of their own.
-inline constexpr ADDED_TEXT NAME_FILTER_LIST{"滤波列表", "Filter list"};
-inline constexpr ADDED_TEXT NAME_STATUS_LINE{"状态", "Status"};
-inline constexpr ADDED_TEXT NAME_CONSOLE_FOLD{"测试窗口 展开/收起", "Test console: unfold / fold"};
-inline constexpr ADDED_TEXT NAME_CONSOLE_LOG{"收发记录", "Traffic log"};
-inline constexpr ADDED_TEXT NAME_SEND_EDIT{"发送内容", "Data to send"};
-inline constexpr ADDED_TEXT NAME_CUSTOM_RATE_LABEL{"实际波特率", "Actual custom rate"};
+// Accessible descriptions of the controls that have no caption of their own (their names stay
+// what they show), and the name of the picture-only browse button.
+inline constexpr ADDED_TEXT DESCRIPTION_FILTER_LIST{"滤波列表", "Filter list"};
+inline constexpr ADDED_TEXT DESCRIPTION_STATUS_LINE{"状态", "Status"};
+inline constexpr ADDED_TEXT DESCRIPTION_CONSOLE_FOLD{"测试窗口 展开/收起", "Test console: unfold / fold"};
+inline constexpr ADDED_TEXT DESCRIPTION_CONSOLE_LOG{"收发记录", "Traffic log"};
+inline constexpr ADDED_TEXT DESCRIPTION_SEND_EDIT{"发送内容", "Data to send"};
+inline constexpr ADDED_TEXT DESCRIPTION_CUSTOM_RATE_LABEL{"实际波特率", "Actual custom rate"};
 inline constexpr ADDED_TEXT NAME_BROWSE{"选择固件文件", "Choose the firmware file"};
-inline constexpr ADDED_TEXT NAME_UPGRADE_PATH{"固件文件", "Firmware file"};
-inline constexpr ADDED_TEXT NAME_UPGRADE_STATUS{"升级状态", "Upgrade status"};
-inline constexpr ADDED_TEXT NAME_UPGRADE_PROGRESS{"升级进度", "Upgrade progress"};
+inline constexpr ADDED_TEXT DESCRIPTION_UPGRADE_PATH{"固件文件", "Firmware file"};
+inline constexpr ADDED_TEXT DESCRIPTION_UPGRADE_STATUS{"升级状态", "Upgrade status"};
+inline constexpr ADDED_TEXT DESCRIPTION_UPGRADE_PROGRESS{"升级进度", "Upgrade progress"};
 
 // --- The port doctor: why a port will not open, and the one fix ----------------------
 // %1 is the port (its COMn and device), the other values as each text says.

@@ -213,6 +213,15 @@ void upgrade_transfer::on_pause_end()
 
 void upgrade_transfer::restore_main_line() { port_.setup(host_.main_line_settings()); }
 
+void upgrade_transfer::give_back_link()
+{
+    const bool port_closed_for_pause = after_pause_ == after_pause::reopen;
+    abandon();
+    if (port_closed_for_pause)
+        port_.reopen();
+    restore_main_line();
+}
+
 void upgrade_transfer::abandon()
 {
     timers_.stop(*this, STEP_TIMER);

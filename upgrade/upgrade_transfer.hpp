@@ -73,6 +73,11 @@ public:
     // Stops the step timer and any pause, abandoning a running exchange.
     void abandon();
 
+    // The upgrade gives the link back to the main window (its window closes), at any moment:
+    // the exchange is abandoned, a port that the start closed for its pause is opened again
+    // now, and the line gets the main window's settings.
+    void give_back_link();
+
     // True while one of the two pauses runs.
     bool pausing() const { return after_pause_ != after_pause::nothing; }
 

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lang/lang.hpp"
 
@@ -51,7 +52,7 @@ struct CONTROL_TEMPLATE {
     TEMPLATE_TEXT text;
     std::string_view name;    // the control's role: its object name
     bool hidden = false;
-    int caption_of = NO_CONTROL;  // for a caption: the control it names (its accessible name)
+    int caption_of = NO_CONTROL;  // for a caption: the control it names (it is that control's label)
 };
 
 struct DIALOG_TEMPLATE {
@@ -80,6 +81,12 @@ constexpr int mul_div(int value, int numerator, int denominator)
 }
 constexpr int dialog_x(int units, DIALOG_BASE_UNITS base) { return mul_div(units, base.x, 4); }
 constexpr int dialog_y(int units, DIALOG_BASE_UNITS base) { return mul_div(units, base.y, 8); }
+
+// Widths of a list's columns in `available` pixels: each at least what its heading and its
+// widest content need (`needed`), and the room left shared so that the columns keep the
+// proportions of `classic` as far as their needs allow. The widths add up to `available`
+// when the needs fit; otherwise each column gets just what it needs.
+std::vector<int> fit_columns(std::span<const int> needed, std::span<const int> classic, int available);
 
 // The row of control `id`, or null.
 const CONTROL_TEMPLATE* find_control(const DIALOG_TEMPLATE& dialog, int id);

@@ -18,9 +18,8 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     icon->setPixmap(picture_icon(picture::window_icon).pixmap(icon->size()));
     icon->setAccessibleName(QStringLiteral("Corvel_cfg"));
     // The same version as the main window's caption.
-    static_cast<QLabel*>(controls_.widget("version_label"))->setText(QStringLiteral("Corvel_cfg ") + qs(version_text));
+    static_cast<QLabel*>(controls_.widget("version_label"))->setText(qs(version_text));
     static_cast<QLabel*>(controls_.widget("rights_label"))->setText(QString::fromLatin1(RIGHTS_TEXT));
-    controls_.refresh_accessible_names();
     auto* ok = controls_.get<QPushButton>(1);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "lang/lang.hpp"
+#include "window/qt/application_identity.hpp"
 #include "window/qt/corvel_cfgdlg.hpp"
 
 namespace {
@@ -67,10 +68,8 @@ int main(int argc, char** argv)
     }
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("corvel-cfg"));
-    QApplication::setApplicationDisplayName(corvel::qs(corvel::application_name));
+    corvel::set_application_identity();
     QApplication::setApplicationVersion(QStringLiteral(CORVEL_VERSION));
-    QApplication::setDesktopFileName(QStringLiteral("corvel-cfg"));
 
     corvel::CCorvel_cfgDlg window;
     window.show();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "protocol/line_shortfall.hpp"
 #include "protocol/port_names.hpp"
 
 #ifndef _WIN32
@@ -42,13 +43,6 @@ QSerialPort::StopBits stop_bits_of(std::uint8_t code)
     default:
         return QSerialPort::OneStop;
     }
-}
-
-void add_item(QString& list, const QString& item)
-{
-    if (!list.isEmpty())
-        list += QStringLiteral(", ");
-    list += item;
 }
 
 }  // namespace
@@ -220,16 +214,16 @@ void CSerialLink::setup(const LINE_SETTINGS& line)
 {
     line_ = line;
     line_set_ = true;
-    shortfall_.clear();
+    missing_ = 0;
     if (!port_.isOpen())
         return;
     // Each value is set on its own, so that one the platform refuses leaves the others set.
     if (!port_.setBaudRate(line.baud))
-        add_item(shortfall_, QStringLiteral("%1 bit/s").arg(line.baud));
+        missing_ |= LINE_PART_BAUD;
     if (!port_.setDataBits(line.data_bits == 7 ? QSerialPort::Data7 : QSerialPort::Data8))
-        add_item(shortfall_, QStringLiteral("%1 data bits").arg(line.data_bits));
+        missing_ |= LINE_PART_DATA_BITS;
     if (!port_.setParity(parity_of(line.parity)))
-        add_item(shortfall_, QStringLiteral("parity"));
+        missing_ |= LINE_PART_PARITY;
     // Only Windows sets one and a half stop bits; elsewhere QSerialPort quietly sets one.
     const bool half_stop = line.stop_bits == 1;
 #ifdef Q_OS_WIN
@@ -238,9 +232,10 @@ void CSerialLink::setup(const LINE_SETTINGS& line)
     const bool stop_settable = !half_stop;
 #endif
     if (!port_.setStopBits(stop_bits_of(line.stop_bits)) || !stop_settable)
-        add_item(shortfall_, half_stop ? QStringLiteral("1.5 stop bits")
-                                       : QStringLiteral("%1 stop bits").arg(line.stop_bits == 2 ? 2 : 1));
+        missing_ |= LINE_PART_STOP_BITS;
 }
+
+QString CSerialLink::setup_shortfall() const { return QString::fromStdString(line_parts_text(line_, missing_, 'e')); }
 
 int CSerialLink::reopen()
 {

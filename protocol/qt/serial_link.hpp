@@ -76,9 +76,12 @@ public:
     QString device() const { return device_; }
     QString error_text() const { return error_text_; }
 
-    // Parts of the last setup() the platform could not set ("1.5 stop bits"); empty when all
-    // were set. The rest of the line is set all the same.
-    QString setup_shortfall() const { return shortfall_; }
+    // Parts of the last setup() the platform could not set (LINE_PART_... bits, 0 when all
+    // were set), and the line that setup asked for. The rest of the line is set all the same.
+    unsigned setup_missing() const { return missing_; }
+    const LINE_SETTINGS& line() const { return line_; }
+    // The same in English words ("1.5 stop bits"); empty when all were set.
+    QString setup_shortfall() const;
 
     // link
     bool port_is_open() const override;
@@ -114,7 +117,7 @@ private:
     QString name_;
     QString device_;
     QString error_text_;
-    QString shortfall_;
+    unsigned missing_ = 0;
     OPEN_OUTCOME outcome_;
     USB_ADAPTER adapter_;
     QElapsedTimer opened_at_;

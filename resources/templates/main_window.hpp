@@ -133,7 +133,7 @@ inline constexpr CONTROL_TEMPLATE controls[] = {
         {hex_display_check, k::check_box, 480, 349, 30, 16, {nullptr, "HEX"}, "hex_display_check", true},
         {milliseconds_check, k::check_box, 15, 350, 58, 13, {}, "milliseconds_check", true},
         {history_check, k::check_box, 76, 350, 76, 13, {}, "history_check", true},
-        {log_file_check, k::check_box, 155, 350, 62, 13, {}, "log_file_check", true, log_file_label},
+        {log_file_check, k::check_box, 155, 350, 62, 13, {}, "log_file_check", true},
         {log_file_label, k::label, 219, 351, 228, 10, {}, "log_file_label", true},
         {console_log, k::log, 15, 365, 489, 54, {}, "console_log"},
         {send_edit, k::edit, 15, 421, 407, 14, {}, "send_edit"},

@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTest>
 
 #include <fstream>
@@ -158,6 +159,41 @@ private slots:
         QVERIFY(longest > 900'000);
         QVERIFY(longest <= static_cast<int>(CONSOLE_LOG_CAPACITY) + 1100);
         QVERIFY(static_cast<int>(log().size()) <= static_cast<int>(CONSOLE_LOG_CAPACITY) + 1100);
+    }
+
+    void the_log_shows_each_new_entry_unless_the_user_has_scrolled_up()
+    {
+        window()->unfold_console();
+        auto* view = static_cast<QPlainTextEdit*>(window()->control(console_log));
+        QScrollBar* bar = view->verticalScrollBar();
+        const std::string line = "received text, long enough to wrap in the log: " + std::string(150, 'x');
+        auto entries = [&](int count) {
+            for (int i = 0; i < count; ++i) {
+                window()->log_traffic(reinterpret_cast<const std::uint8_t*>(line.data()), line.size(), 'i');
+                if (i % 7 == 0)
+                    log();  // several turns of the event loop, several batches
+            }
+            log();
+        };
+        entries(40);
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), bar->maximum());  // the newest entry is in view
+        entries(40);
+        QCOMPARE(bar->value(), bar->maximum());
+        // Scrolled up to read: the view stays where the user put it.
+        bar->setValue(0);
+        entries(5);
+        QCOMPARE(bar->value(), 0);
+        // Back at the bottom, it follows again.
+        bar->setValue(bar->maximum());
+        entries(5);
+        QCOMPARE(bar->value(), bar->maximum());
+        // Folded, it keeps following, so the newest entry shows when it is unfolded.
+        window()->fold_console();
+        entries(30);
+        window()->unfold_console();
+        log();
+        QCOMPARE(bar->value(), bar->maximum());
     }
 
     void milliseconds_history_and_log_file_are_options_remembered_in_the_settings()

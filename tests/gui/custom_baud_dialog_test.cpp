@@ -106,6 +106,27 @@ private slots:
         QCOMPARE(main_label(), QStringLiteral("250.00k bps"));
     }
 
+    void enter_stores_nothing_only_ok_does()
+    {
+        self* d = open_with({0, 12, 1, 1});
+        type_expected(d, QStringLiteral("250"));
+        auto* ok = d->controls().get<QPushButton>(ok_button);
+        for (QWidget* target : {d->controls().widget(expected_edit), static_cast<QWidget*>(ok),
+                                static_cast<QWidget*>(d)}) {
+            target->setFocus();
+            QTest::keyClick(target, Qt::Key_Return);
+            QTest::keyClick(target, Qt::Key_Enter, Qt::KeypadModifier);
+            QVERIFY(d->isVisible());
+            QCOMPARE(d->accepted, std::uint8_t{0});
+        }
+        QCOMPARE(record(), (BIT_TIMING{0, 12, 1, 1}));
+        // Space on the focused OK button presses it.
+        ok->setFocus();
+        QTest::keyClick(ok, Qt::Key_Space);
+        QVERIFY(!d->isVisible());
+        QCOMPARE(record(), (BIT_TIMING{0, 12, 1, 9}));
+    }
+
     void an_unsupported_prescaler_keeps_the_dialog_open()
     {
         self* d = open_with({0, 0, 0, 7});

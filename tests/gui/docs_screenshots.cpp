@@ -20,6 +20,7 @@
 #include "tests/gui/gui_support.hpp"
 #include "timing/qt/custom_baud_dialog.hpp"
 #include "upgrade/qt/upgrade_dialog.hpp"
+#include "window/qt/application_identity.hpp"
 #include "window/qt/filter_editor.hpp"
 
 using namespace corvel;
@@ -72,7 +73,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Corvel_cfg"));
+    set_application_identity();
     if (argc != 2) {
         std::fprintf(stderr, "usage: docs_screenshots OUTPUT_FOLDER\n");
         return 2;
@@ -98,6 +99,8 @@ int main(int argc, char** argv)
     for (const char language : {'c', 'e'}) {
         const QString suffix = language == 'c' ? QStringLiteral("zh") : QStringLiteral("en");
         language == 'c' ? window->on_menu_chinese() : window->on_menu_english();
+        if (!run_command(*window, main_controls::read_button))  // the status line in this language
+            return 1;
         window->fold_console();
         ok &= save(window.get(), QStringLiteral("main_window_%1.png").arg(suffix));
 

@@ -184,12 +184,6 @@ private slots:
         QCOMPARE(list_->item(0, 0)->text(), QStringLiteral("1"));
         QCOMPARE(list_->item(1, 0)->text(), QStringLiteral("2"));
         QCOMPARE(list_->item(1, 2)->text(), QStringLiteral("00 00 00 02"));
-
-        // A double-click modifies the row clicked.
-        list_->selectRow(0);
-        emit list_->cellDoubleClicked(0, 2);
-        QVERIFY(window_->filter_editor().isVisible());
-        editor().cancel();
     }
 
     void a_row_whose_type_names_neither_type_is_accepted_as_disabled()
@@ -229,6 +223,41 @@ private slots:
             QVERIFY(!window_->filter_editor().isVisible());
             QCOMPARE(list_->rowCount(), 2);
         }
+    }
+
+    void a_read_rebuilds_the_list_with_no_row_chosen()
+    {
+        window_->show_params(with_filters(3));
+        list_->selectRow(1);
+        window_->show_params(with_filters(3));
+        QVERIFY(list_->selectionModel()->selectedRows().isEmpty());
+        window_->on_delete_filter();
+        QCOMPARE(message_box_text(open_message_box(window_.get())), QStringLiteral("至少选中一行"));
+        close_message_boxes(window_.get());
+        QCOMPARE(list_->rowCount(), 3);
+    }
+
+    void a_double_click_anywhere_in_the_list_is_modify()
+    {
+        window_->show_params(with_filters(2));
+        // Below the rows: the list's empty area. With no row chosen, Modify asks for one.
+        const QPoint empty_area(20, list_->viewport()->height() - 10);
+        QVERIFY(!list_->indexAt(empty_area).isValid());
+        QTest::mouseDClick(list_->viewport(), Qt::LeftButton, {}, empty_area);
+        QCOMPARE(message_box_text(open_message_box(window_.get())), QStringLiteral("至少选中一行"));
+        close_message_boxes(window_.get());
+        // With a row chosen, the editor opens for it, once.
+        list_->selectRow(1);
+        QTest::mouseDClick(list_->viewport(), Qt::LeftButton, {}, empty_area);
+        QVERIFY(window_->filter_editor().isVisible());
+        QCOMPARE(editor().acceptance()->text(), QStringLiteral("00 00 00 01"));
+        editor().cancel();
+        const QPoint second_row = list_->visualRect(list_->model()->index(1, 2)).center();
+        QTest::mouseDClick(list_->viewport(), Qt::LeftButton, {}, second_row);
+        QVERIFY(window_->filter_editor().isVisible());
+        editor().enter(0, "7F", "7FF");
+        QCOMPARE(row(list_, 1), (QStringList{"2", "标准帧", "00 00 00 7F", "00 00 07 FF"}));
+        QCOMPARE(list_->rowCount(), 2);
     }
 
     void a_read_while_the_editor_is_open_keeps_the_limit_and_the_rows()

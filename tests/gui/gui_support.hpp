@@ -41,6 +41,8 @@ public:
     std::string take(int settle_ms = 50);
     // Bytes from the far end, as a module sends them.
     void put(const std::string& bytes);
+    // The far end, for what a test reads off the line itself (its format).
+    int master() const { return master_; }
 
 private:
     int master_ = -1;

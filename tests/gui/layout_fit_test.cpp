@@ -3,16 +3,21 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
+#include <QTableWidget>
 #include <QTest>
 
 #include "app/qt/about_dialog.hpp"
 #include "lang/added_texts.hpp"
+#include "protocol/line_shortfall.hpp"
+#include "resources/templates/main_window.hpp"
 #include "resources/templates/custom_baud.hpp"
 #include "timing/qt/custom_baud_dialog.hpp"
 #include "upgrade/qt/upgrade_dialog.hpp"
@@ -108,6 +113,83 @@ QStringList misfits(const QWidget* window)
 class layout_fit_test : public QObject {
     Q_OBJECT
 private slots:
+    void every_status_message_fits_the_status_line()
+    {
+        private_config config;
+        config.write_settings("bitrate=4\n");
+        linked_pty pty(config);
+        auto window = make_window(config);
+        window->show();
+        window->on_open_close();
+        QVERIFY(window->port().port_is_open());
+        QWidget* status = window->control(main_controls::status_line);
+        auto fits = [&](const QString& what) {
+            const QSize needed = needed_size(status);
+            return needed.width() <= status->width() && needed.height() <= status->height()
+                       ? QString()
+                       : QStringLiteral("%1 (needs %2, has %3); ").arg(what).arg(needed.width()).arg(status->width());
+        };
+        for (const char language : {'c', 'e'}) {
+            language == 'c' ? window->on_menu_chinese() : window->on_menu_english();
+            QString found;
+            const lang& t = current_texts;
+            for (const std::string& message :
+                 {t.msg_port_opened, t.msg_port_unavailable, t.msg_port_not_open, t.msg_probe_success + "1024000\r\n",
+                  t.msg_probing + "1024000\r\n", t.msg_probe_failed, t.msg_save_ok, t.msg_read_ok, t.msg_restart_ok,
+                  t.msg_reset_ok, t.msg_save_failed, t.msg_read_failed, t.msg_restart_failed, t.msg_reset_failed,
+                  t.msg_upgrade_mode + "！！\r\n", std::string(in_language(TEXT_UPGRADE_INTERRUPTED, language)),
+                  with_arguments(in_language(TEXT_LINE_SHORTFALL, language),
+                                 {line_parts_text({1024000, 7, 1, 1}, LINE_PART_BAUD | LINE_PART_PARITY | LINE_PART_STOP_BITS,
+                                                  language)})}) {
+                window->show_status(message);
+                found += fits(QString::fromStdString(message));
+            }
+            // The refused save names each configuration list in turn, as the window words it.
+            const int lists[] = {main_controls::uart_rate_list, main_controls::uart_parity_list,
+                                 main_controls::uart_data_bits_list, main_controls::uart_stop_list,
+                                 main_controls::can_rate_list, main_controls::frame_type_list,
+                                 main_controls::mode_list, main_controls::direction_list,
+                                 main_controls::id_length_list};
+            for (const int id : lists)
+                static_cast<QComboBox*>(window->control(id))->setCurrentIndex(-1);
+            for (const int id : lists) {
+                static_cast<QPushButton*>(window->control(main_controls::save_button))->click();
+                found += fits(status->property("text").toString());
+                static_cast<QComboBox*>(window->control(id))->setCurrentIndex(0);
+            }
+            QVERIFY2(found.isEmpty(), qPrintable(found));
+        }
+        QCOMPARE(pty.take(), std::string());  // no refused save sent anything
+    }
+
+    void every_filter_column_is_readable_without_scrolling()
+    {
+        private_config config;
+        auto window = make_window(config);
+        window->show();
+        auto* list = static_cast<QTableWidget*>(window->control(main_controls::filter_list));
+        DEVICE_PARAMS full;
+        for (FILTER_ENTRY& entry : full.filters)
+            entry = {2, 0xFFFFFFFF, 0xFFFFFFFF};
+        full.filters[0].type = 1;
+        for (const char language : {'c', 'e'}) {
+            language == 'c' ? window->on_menu_chinese() : window->on_menu_english();
+            window->show_params(full);
+            QCOMPARE(list->rowCount(), 14);
+            QTest::qWait(1);  // the list lays out its scroll bars
+            QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
+            const QFontMetrics metrics = list->fontMetrics();
+            for (int column = 0; column < 4; ++column) {
+                int widest = list->horizontalHeader()->sectionSizeHint(column);
+                for (int r = 0; r < list->rowCount(); ++r)
+                    widest = std::max(widest, metrics.horizontalAdvance(list->item(r, column)->text()) + 4);
+                QVERIFY2(list->columnWidth(column) >= widest,
+                         qPrintable(QStringLiteral("language %1, column %2: %3 < %4")
+                                        .arg(language).arg(column).arg(list->columnWidth(column)).arg(widest)));
+            }
+        }
+    }
+
     void texts_fit_in_both_languages()
     {
         private_config config;

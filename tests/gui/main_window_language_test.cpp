@@ -55,8 +55,6 @@ private slots:
         }
         window->on_menu_chinese();
         QCOMPARE(headings(list), (QStringList{"序号", "滤波类型", "过滤验收码", "过滤屏蔽码"}));
-        for (const auto& [column, width] : {std::pair{0, 60}, {1, 110}, {2, 135}, {3, 135}})
-            QCOMPARE(list->columnWidth(column), width);
         QCOMPARE(menu->title(), QStringLiteral("设备"));
         QCOMPARE(static_cast<QComboBox*>(window->control(mode_list))->view()->minimumWidth(), 0);
         // The Language menu's two items read the same in both languages.

@@ -130,8 +130,7 @@ private slots:
         save->click();
         QCOMPARE(pty.take(), std::string());
         QCOMPARE(window->control(status_line)->property("text").toString(),
-                 QStringLiteral("Tips->Nothing chosen in \"Transform Parameters: Direction\": read the module "
-                                "first, or choose a value, then save."));
+                 QStringLiteral("Tips->Choose \"Transform Parameters: Direction\" first, or read the module; then save."));
 
         pick(window->control(direction_list), 0);
         save->click();
@@ -141,16 +140,24 @@ private slots:
         QCOMPARE(int(sent[3]), int(FIRST_WRITE_CHUNK));
     }
 
-    void a_line_setting_the_platform_cannot_set_is_named_on_opening()
+    void a_line_setting_the_platform_cannot_set_is_named_on_opening_in_the_window_s_language()
     {
-        private_config config;
-        config.write_settings("bitrate=4\nstop=1\n");  // 9600, 1.5 stop bits
-        linked_pty pty(config);
-        auto window = make_window(config);
-        window->on_open_close();
-        QVERIFY(window->port().port_is_open());
-        QCOMPARE(window->control(status_line)->property("text").toString(),
-                 QStringLiteral("提示->打开串口：成功，但本平台无法设置1.5 stop bits，其余设置已生效。"));
+        const struct {
+            const char* language;
+            QString notice;
+        } cases[] = {
+            {"c", QStringLiteral("提示->打开串口：成功，但本平台无法设置1.5位停止位，其余设置已生效。")},
+            {"e", QStringLiteral("Tips->Open Serial:Success, but this platform cannot set 1.5 stop bits; the rest is set.")},
+        };
+        for (const auto& c : cases) {
+            private_config config;
+            config.write_settings(std::string("bitrate=4\nstop=1\nenglish=") + c.language + "\n");  // 9600, 1.5 stop bits
+            linked_pty pty(config);
+            auto window = make_window(config);
+            window->on_open_close();
+            QVERIFY(window->port().port_is_open());
+            QCOMPARE(window->control(status_line)->property("text").toString(), c.notice);
+        }
     }
 
     void closing_the_window_during_a_probe_ends_it_and_saves_the_settings()

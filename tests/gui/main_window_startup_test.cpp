@@ -1,8 +1,9 @@
 // The main window after start-up, its settings file at start and at close, the console band,
-// the keys that must not end it, and the names screen readers get.
+// and the keys that must not end it.
 #include <QAction>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -140,9 +141,7 @@ private slots:
         QCOMPARE(list("can_rate_list")->itemText(16), QStringLiteral("自定义"));
         QCOMPARE(items(list("id_length_list")), (QStringList{"1", "2", "3", "4"}));
         auto* filters = static_cast<QTableWidget*>(window->control(main_controls::filter_list));
-        QCOMPARE(filters->columnCount(), 4);
-        for (const auto& [column, width] : {std::pair{0, 60}, {1, 110}, {2, 135}, {3, 135}})
-            QCOMPARE(filters->columnWidth(column), width);
+        QCOMPARE(filters->columnCount(), 4);  // their widths: layout_fit_test
     }
 
     void saved_settings_are_taken_and_the_close_writes_them_back()
@@ -215,37 +214,56 @@ private slots:
         QVERIFY(!window->console_unfolded());
     }
 
-    void enter_and_escape_do_not_end_the_window_but_its_close_saves()
+    void enter_presses_no_button_and_escape_does_not_end_the_window()
     {
-        private_config config;
-        auto window = make_window(config);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        QTest::keyClick(window.get(), Qt::Key_Escape);
-        QTest::keyClick(window.get(), Qt::Key_Return);
-        QTest::keyClick(window->control(main_controls::can_id_edit), Qt::Key_Return);
-        QVERIFY(window->isVisible());
-        QVERIFY(!std::filesystem::exists(config.settings_file()));
-        window->close();
-        QVERIFY(!window->isVisible());
-        QVERIFY(std::filesystem::exists(config.settings_file()));
-    }
-
-    void every_control_has_an_accessible_name_in_the_current_language()
-    {
-        private_config config;
-        auto window = make_window(config);
-        for (const char language : {'c', 'e'}) {
-            language == 'c' ? window->on_menu_chinese() : window->on_menu_english();
-            for (const CONTROL_TEMPLATE& row : MAIN_WINDOW_TEMPLATE.controls) {
-                if (row.kind == control_kind::horizontal_line || row.kind == control_kind::group_box)
-                    continue;
-                const QString name = window->controls().widget(row.name)->accessibleName();
-                QVERIFY2(!name.isEmpty(), row.name.data());
+        // Enter in any kind of control leaves the port as it was and sends nothing; in the
+        // send box it sends the text, once. Escape does not end the window; its close does,
+        // and saves.
+        window_on_pty setup("bitrate=4\n", true);
+        CCorvel_cfgDlg& window = *setup.window;
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* open_close = static_cast<QPushButton*>(window.control(main_controls::open_close_button));
+        auto* filters = static_cast<QTableWidget*>(window.control(main_controls::filter_list));
+        filters->setRowCount(1);
+        filters->setItem(0, 0, new QTableWidgetItem(QStringLiteral("1")));
+        filters->selectRow(0);
+        for (const bool open : {true, false}) {
+            QCOMPARE(window.port().port_is_open(), open);
+            const int controls[] = {main_controls::send_edit,      main_controls::can_id_edit,
+                                    main_controls::parity_list,    main_controls::mode_list,
+                                    main_controls::hex_send_check, main_controls::filter_list,
+                                    main_controls::read_button,    main_controls::console_fold};
+            for (const int id : controls) {
+                QWidget* target = window.control(id);
+                target->setFocus();
+                QTest::keyClick(target, Qt::Key_Return);
+                QTest::keyClick(target, Qt::Key_Enter, Qt::KeypadModifier);
+                QVERIFY2(window.port().port_is_open() == open, qPrintable(target->objectName()));
             }
-            const QString expected = language == 'c' ? QStringLiteral("波特率") : QStringLiteral("Baudrate");
-            QCOMPARE(window->control(main_controls::uart_rate_list)->accessibleName(), expected);
+            QTest::keyClick(&window, Qt::Key_Return);
+            QCOMPARE(window.port().port_is_open(), open);
+            QCOMPARE(open_close->text(), open ? QStringLiteral("关闭串口") : QStringLiteral("打开串口"));
+            QVERIFY(!open_close->isDefault());
+            QCOMPARE(setup.pty.take(), std::string());
+            if (open)
+                window.on_open_close();
         }
+        window.on_open_close();
+        QVERIFY(window.port().port_is_open());
+        auto* send = window.control(main_controls::send_edit);
+        static_cast<QLineEdit*>(send)->setText(QStringLiteral("hello"));
+        send->setFocus();
+        QTest::keyClick(send, Qt::Key_Return);
+        QCOMPARE(setup.pty.take(), std::string("hello"));
+        QVERIFY(window.port().port_is_open());
+
+        const std::string before = file_text(setup.config.settings_file());
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QVERIFY(window.isVisible());
+        QCOMPARE(file_text(setup.config.settings_file()), before);
+        window.close();
+        QVERIFY(!window.isVisible());
+        QVERIFY(file_text(setup.config.settings_file()) != before);  // the full file, written at the close
     }
 
     void the_about_box_shows_the_version_of_the_caption()
@@ -256,7 +274,9 @@ private slots:
         auto* about = window->findChild<CAboutDlg*>();
         QVERIFY(about != nullptr);
         QCOMPARE(about->windowTitle(), QStringLiteral("About"));
-        QVERIFY(about->controls().widget("version_label")->property("text").toString().endsWith("V1.15"));
+        QCOMPARE(about->controls().widget("version_label")->property("text").toString(), QStringLiteral("V1.15"));
+        QCOMPARE(about->controls().widget("rights_label")->property("text").toString(),
+                 QStringLiteral("Copyright (C) 2026 Corvel_cfg"));
         static_cast<QPushButton*>(about->controls().widget("ok_button"))->click();
     }
 };

@@ -1,7 +1,9 @@
 // The firmware upgrade window as the main window opens it: the closed-port notice, the link
 // handed over and back, the file chosen (and remembered), and the image checks' messages.
 #include <QAction>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -71,6 +73,29 @@ private slots:
         QVERIFY(!window()->control(main_controls::status_line)->property("text").toString().contains("115200"));
     }
 
+    void enter_never_starts_a_transfer_space_on_start_does()
+    {
+        dialog().image_path = write_image(setup_->config, "firmware.bin", test_firmware_image(300));
+        dialog().image_name = "firmware.bin";
+        window()->on_open_close();
+        open_upgrade();
+        auto* start = dialog().controls().get<QPushButton>(start_button);
+        for (QWidget* target : {static_cast<QWidget*>(start), dialog().controls().widget(path_edit),
+                                static_cast<QWidget*>(&dialog())}) {
+            target->setFocus();
+            QTest::keyClick(target, Qt::Key_Return);
+            QTest::keyClick(target, Qt::Key_Enter, Qt::KeypadModifier);
+        }
+        QVERIFY(dialog().isVisible());
+        QVERIFY(!dialog().transfer().pausing());
+        QCOMPARE(setup_->pty.take(600), std::string());  // not even after the start's pause
+        QVERIFY(start->isEnabled());
+
+        start->setFocus();
+        QTest::keyClick(start, Qt::Key_Space);
+        QVERIFY(dialog().transfer().pausing());  // started: the port's pause before the enter request
+    }
+
     void a_chosen_file_is_shown_again_and_cancelling_the_choice_forgets_it()
     {
         const std::string image = write_image(setup_->config, "固件.bin", std::string(300, 'x'));
@@ -79,7 +104,18 @@ private slots:
         static_cast<QPushButton*>(dialog().controls().widget(browse_button))->click();
         auto* files = dialog().findChild<QFileDialog*>("image_file_dialog");
         QVERIFY(files != nullptr && files->isVisible());
-        QCOMPARE(files->nameFilters(), (QStringList{"(*.bin)", "所有文件(*.*) (*)"}));
+        // The choices read "(*.bin)" and "所有文件(*.*)"; the second matches names without a dot.
+        auto* choices = files->findChild<QComboBox*>("fileTypeCombo");
+        QVERIFY(choices != nullptr);
+        QCOMPARE(choices->count(), 2);
+        QCOMPARE(choices->itemText(0), QStringLiteral("(*.bin)"));
+        QCOMPARE(choices->itemText(1), QStringLiteral("所有文件(*.*)"));
+        auto* model = files->findChild<QFileSystemModel*>();
+        QVERIFY(model != nullptr);
+        QCOMPARE(model->nameFilters(), QStringList{"*.bin"});
+        files->selectNameFilter(files->nameFilters().at(1));
+        QCOMPARE(model->nameFilters(), QStringList{"*"});
+        files->selectNameFilter(files->nameFilters().at(0));
         files->selectFile(QString::fromStdString(image));
         QMetaObject::invokeMethod(files, "accept");  // as its Open button does
         QCOMPARE(text(path_edit), QString::fromStdString(image));

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "resources/templates/custom_baud.hpp"
@@ -104,6 +105,34 @@ private slots:
         expected.filters[2] = {1, 0x321, 0x7FF};
         expected.filters[3] = {};
         QCOMPARE(module.saved_configuration(), expected);
+        window->close();
+    }
+
+    void enter_pressed_during_a_save_does_not_stop_it()
+    {
+        private_config config;
+        config.write_settings("bitrate=4\n");  // the module's factory rate, 9600
+        attached_module module;
+        QVERIFY(module.started());
+        auto window = open_window(config);
+        QVERIFY(window != nullptr);
+        QVERIFY(run_command(*window, read_button));
+        static_cast<QLineEdit*>(window->control(can_id_edit))->setText(QStringLiteral("2BC"));
+
+        QSignalSpy ended(window.get(), &CCorvel_cfgDlg::command_finished);
+        static_cast<QPushButton*>(window->control(save_button))->click();
+        // Enter, as a user presses it while the 18 exchanges run: in the send box, the CAN id
+        // box and the window.
+        for (const int id : {send_edit, can_id_edit}) {
+            window->control(id)->setFocus();
+            QTest::keyClick(window->control(id), Qt::Key_Return);
+        }
+        QTest::keyClick(window.get(), Qt::Key_Return);
+        QVERIFY(ended.wait(20000));
+        QCOMPARE(ended.first().at(0).value<command_kind>(), command_kind::save);
+        QVERIFY(ended.first().at(1).toBool());
+        QVERIFY(window->port().port_is_open());
+        QCOMPARE(module.saved_configuration().can_id, 0x2BCu);
         window->close();
     }
 

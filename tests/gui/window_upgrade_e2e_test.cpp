@@ -8,15 +8,43 @@
 #include <QTest>
 
 
+#include "protocol/frame.hpp"
 #include "resources/templates/main_window.hpp"
 #include "resources/templates/upgrade_window.hpp"
 #include "tests/gui/attached_module.hpp"
 #include "tests/gui/gui_support.hpp"
+#include "tools/vmodule/line_model.hpp"
 #include "upgrade/qt/upgrade_dialog.hpp"
 
 namespace corvel::test {
 
 using namespace upgrade_controls;
+
+namespace {
+
+// A reply of the module with the sub-command `sub` and a payload starting with `head`.
+std::string module_reply(std::uint8_t sub, std::initializer_list<std::uint8_t> head = {})
+{
+    std::uint8_t payload[PROTO::PAYLOAD_SIZE] = {};
+    std::copy(head.begin(), head.end(), payload);
+    const PROTO::bytes frame = make_frame(CMD_REPLY, sub, payload);
+    return {frame.begin(), frame.end()};
+}
+
+// Reads what the window sends until a frame with this command and sub-command has come.
+bool wait_for_frame(linked_pty& pty, std::uint8_t cmd, std::uint8_t sub)
+{
+    std::string seen;
+    const std::string head{'h', ':', static_cast<char>(cmd), static_cast<char>(sub)};
+    for (int turn = 0; turn < 100; ++turn) {
+        seen += pty.take(20);
+        if (seen.find(head) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 
 class window_upgrade_e2e_test : public QObject {
@@ -90,6 +118,55 @@ private slots:
                  QStringLiteral("提示->升级中止，模块可能在115200波特率等待升级。继续：波特率选115200，再点固件升级→开始升级。"));
         window->findChild<QAction*>("menu_upgrade")->trigger();
         QVERIFY(start_of(dialog)->isEnabled());
+    }
+
+    void closing_the_upgrade_window_at_any_moment_leaves_the_port_open_at_the_main_line()
+    {
+        // The test plays the module on a pseudo-terminal, so that the window can be closed at
+        // each step of the exchange. A 300-byte image has three blocks.
+        enum class moment { start_pause, enter_sent, blocks, checksum_query };
+        for (const moment m : {moment::start_pause, moment::enter_sent, moment::blocks, moment::checksum_query}) {
+            private_config config;
+            const std::filesystem::path image = config.root() / "firmware.bin";
+            write_file(image, test_firmware_image(300));
+            config.write_settings("bitrate=4\npath=" + image.string() + "\nname=firmware.bin\n");
+            linked_pty pty(config);
+            auto window = make_window(config);
+            window->show();
+            window->on_open_close();
+            window->findChild<QAction*>("menu_upgrade")->trigger();
+            upgrade& dialog = window->upgrade_window();
+            QVERIFY(dialog.isVisible());
+            start_of(dialog)->click();
+            if (m != moment::start_pause) {
+                QVERIFY(wait_for_frame(pty, CMD_WRITE, UPG_ENTER));
+                if (m != moment::enter_sent) {
+                    pty.put(module_reply(UPG_ENTER));
+                    QVERIFY(wait_for_frame(pty, CMD_WRITE, UPG_BEGIN));
+                    pty.put(module_reply(UPG_BEGIN));
+                    QVERIFY(wait_for_frame(pty, CMD_WRITE, UPG_BLOCK));
+                    pty.put(module_reply(UPG_BLOCK, {1, 0}));
+                    QVERIFY(wait_for_frame(pty, CMD_WRITE, UPG_BLOCK));
+                    if (m == moment::checksum_query) {
+                        pty.put(module_reply(UPG_BLOCK, {2, 0}));
+                        QVERIFY(wait_for_frame(pty, CMD_WRITE, UPG_LAST_BLOCK));
+                        pty.put(module_reply(UPG_LAST_BLOCK));
+                        QVERIFY(wait_for_frame(pty, CMD_READ, UPG_CHECKSUM));
+                    }
+                }
+            }
+            dialog.controls().get<QPushButton>(exit_button)->click();
+            QVERIFY(!dialog.isVisible());
+
+            const QString moment_name = QString::number(static_cast<int>(m));
+            QVERIFY2(window->port().port_is_open(), qPrintable(moment_name));
+            QCOMPARE(window->control(main_controls::open_close_button)->property("text").toString(),
+                     QStringLiteral("关闭串口"));
+            QCOMPARE(read_line_settings(pty.master()), (LINE_SETTINGS{9600, 8, 0, 0}));
+            pty.take();
+            window->controls().get<QPushButton>(main_controls::read_button)->click();
+            QVERIFY2(wait_for_frame(pty, CMD_READ, FIRST_CHUNK), qPrintable(moment_name));
+        }
     }
 
     void closing_the_window_in_the_middle_of_a_transfer_gives_the_link_back()

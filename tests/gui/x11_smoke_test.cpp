@@ -1,19 +1,52 @@
 // The window on a real X server (run under xvfb-run): it maps at its fixed size, what it draws
 // reaches the screen (the red cross of the closed port, the green status text), and closing
-// it through its window saves the settings.
+// it through its window saves the settings; and the captions the window manager shows are
+// exactly the windows' own texts.
+#include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
 #include "resources/templates/main_window.hpp"
 #include "tests/gui/gui_support.hpp"
+#include "timing/qt/custom_baud_dialog.hpp"
+#include "upgrade/qt/upgrade_dialog.hpp"
+#include "window/qt/application_identity.hpp"
+#include "window/qt/message_box.hpp"
 
 namespace corvel::test {
 
 namespace {
+
+// The caption the window manager shows for a window: its _NET_WM_NAME.
+QString shown_caption(const QWidget* window)
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11->connection();
+    auto atom = [c](const char* name) {
+        xcb_intern_atom_reply_t* reply =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t found = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+        return found;
+    };
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, static_cast<xcb_window_t>(window->winId()), atom("_NET_WM_NAME"), atom("UTF8_STRING"), 0, 1024),
+        nullptr);
+    QString caption;
+    if (reply != nullptr)
+        caption = QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply)),
+                                    xcb_get_property_value_length(reply));
+    std::free(reply);
+    return caption;
+}
 
 // Pixels of an area of the screen that are close to a colour.
 int pixels_like(const QImage& image, const QRect& area, const QColor& colour)
@@ -62,6 +95,47 @@ private slots:
         window->windowHandle()->close();  // as the window manager's close does
         QTRY_VERIFY(!window->isVisible());
         QVERIFY(std::filesystem::exists(config.settings_file()));
+    }
+
+    void every_caption_is_the_window_s_own_text()
+    {
+        set_application_identity();  // as the program does
+        private_config config;
+        auto window = make_window(config);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTRY_COMPARE(shown_caption(window.get()), QStringLiteral("Orlesk CAN转串口配置软件   V1.15"));
+        window->on_menu_english();
+        QTRY_COMPARE(shown_caption(window.get()), QStringLiteral("CAN to Serial Port Configuration Tool   V1.15"));
+        window->on_menu_chinese();
+
+        window->findChild<QAction*>("menu_about")->trigger();
+        QWidget* about = window->findChild<QDialog*>("about_box");
+        QVERIFY(about != nullptr && QTest::qWaitForWindowExposed(about));
+        QTRY_COMPARE(shown_caption(about), QStringLiteral("About"));
+        about->close();
+
+        window->on_modify_filter();  // no row chosen: the box captioned "信息"
+        QWidget* box = open_message_box(window.get());
+        QVERIFY(box != nullptr && QTest::qWaitForWindowExposed(box));
+        QTRY_COMPARE(shown_caption(box), QStringLiteral("信息"));
+        close_message_boxes(window.get());
+        QMessageBox* plain = show_message(window.get(), QStringLiteral("protocol is wrong!"));
+        QVERIFY(QTest::qWaitForWindowExposed(plain));
+        QTRY_COMPARE(shown_caption(plain), QStringLiteral("Corvel_cfg"));
+        close_message_boxes(window.get());
+
+        self custom(window.get(), 'c');
+        custom.open_dialog();
+        QVERIFY(QTest::qWaitForWindowExposed(&custom));
+        QTRY_COMPARE(shown_caption(&custom), QStringLiteral("自定义波特率"));
+        custom.reject();
+
+        upgrade& up = window->upgrade_window();
+        up.open_window('c');
+        QVERIFY(QTest::qWaitForWindowExposed(&up));
+        QTRY_COMPARE(shown_caption(&up), QStringLiteral(" "));  // a title bar without a title
+        up.reject();
     }
 };
 

@@ -293,6 +293,58 @@ TEST_F(upgrade_transfer_test, start_reopens_the_port_waits_and_sets_the_main_lin
     EXPECT_EQ(port.writes[0].line, MAIN_LINE);
 }
 
+// Whenever the upgrade window closes, the main window gets its port back open, at its own
+// line settings, and nothing more goes to the module.
+TEST_F(upgrade_transfer_test, giving_the_link_back_at_any_moment_leaves_the_port_open_at_the_main_line)
+{
+    struct moment {
+        const char* name;
+        std::optional<std::uint8_t> answered_until;  // none: during the start's pause
+    };
+    const moment moments[] = {
+        {"during the start's pause", std::nullopt},
+        {"after the enter request", UPG_ENTER},
+        {"during the line switch's pause", UPG_BEGIN},
+        {"in the middle of the blocks", UPG_BLOCK},
+        {"during the checksum query", UPG_CHECKSUM},
+    };
+    for (const moment& m : moments) {
+        SCOPED_TRACE(m.name);
+        virtual_clock c;
+        fake_link link{c};
+        fake_view v;
+        fake_host h{link};
+        firmware_image img;
+        upgrade_transfer t{link, c, v, h, img};
+        const bytes content = image_bytes(1000);
+        const firmware_image image_of(content);
+        t.start_upgrade(write_file("image.bin", content), "image.bin");
+        if (m.answered_until) {
+            c.advance(upgrade_transfer::REOPEN_PAUSE_MS);
+            const std::uint8_t until = *m.answered_until;
+            if (until != UPG_ENTER)
+                t.on_upgrade_frame(reply(UPG_ENTER).data(), PROTO::SIZE);
+            if (until == UPG_BLOCK || until == UPG_CHECKSUM) {
+                c.advance(upgrade_transfer::LINE_SWITCH_PAUSE_MS);
+                t.on_upgrade_frame(reply(UPG_BEGIN).data(), PROTO::SIZE);
+                const std::uint32_t acknowledged = until == UPG_BLOCK ? 3 : image_of.block_count();
+                for (std::uint32_t k = 1; k < acknowledged; ++k)
+                    t.on_upgrade_frame(reply(UPG_BLOCK, le16(k)).data(), PROTO::SIZE);
+                if (until == UPG_CHECKSUM)
+                    t.on_upgrade_frame(reply(UPG_LAST_BLOCK).data(), PROTO::SIZE);
+            }
+        }
+        const std::size_t sent = link.writes.size();
+        t.give_back_link();
+        EXPECT_TRUE(link.open);
+        EXPECT_EQ(link.line, MAIN_LINE);
+        EXPECT_FALSE(t.pausing());
+        c.advance(60000);
+        EXPECT_EQ(link.writes.size(), sent);  // no step or pause goes on
+        EXPECT_TRUE(v.outcomes.empty());
+    }
+}
+
 TEST_F(upgrade_transfer_test, the_enter_reply_switches_to_115200_8N1_then_waits_100_ms)
 {
     start(image_bytes(300));

@@ -8,6 +8,7 @@
 #include "lang/added_texts.hpp"
 #include "resources/templates/custom_baud.hpp"
 #include "timing/bit_timing.hpp"
+#include "window/qt/enter_key.hpp"
 #include "window/qt/message_box.hpp"
 
 namespace corvel {
@@ -28,7 +29,6 @@ self::self(QWidget* parent, char language_flag) : QDialog(parent), language_flag
     connect(controls_.get<QPushButton>(cancel_button), &QPushButton::clicked, this, &self::on_cancel);
     connect(controls_.get<QPushButton>(use_suggestion_button), &QPushButton::clicked, this, &self::on_use_suggestion);
     controls_.get<QLabel>(suggestion_label)->setWordWrap(true);
-    controls_.get<QPushButton>(ok_button)->setDefault(true);
 }
 
 void self::open_dialog()
@@ -55,7 +55,6 @@ void self::open_dialog()
     controls_.apply_template_texts();
     controls_.get<QLabel>(sample_point_caption)->setText(qs(in_language(LABEL_SAMPLE_POINT, language_flag_)));
     controls_.get<QPushButton>(use_suggestion_button)->setText(qs(in_language(BUTTON_USE_SUGGESTION, language_flag_)));
-    controls_.refresh_accessible_names();
     filling_ = false;
     recompute();
     open();
@@ -160,5 +159,15 @@ void self::on_cancel()
 }
 
 void self::reject() { on_cancel(); }
+
+void self::keyPressEvent(QKeyEvent* event)
+{
+    // Enter stores nothing: only OK does. Escape cancels.
+    if (is_enter_key(event)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
 
 }  // namespace corvel

@@ -6,7 +6,7 @@
 //
 // The opener sets the four fields, opens the dialog (window-modal; the call returns at once)
 // and reads them back when it has closed: `accepted` is 1 only after OK with a prescaler in
-// 1..1024. Cancel, the close box and Escape leave it 0.
+// 1..1024. Cancel, the close box and Escape leave it 0; Enter does nothing.
 #pragma once
 
 #include <QDialog>
@@ -42,6 +42,9 @@ public:
     void on_cancel();
     void on_use_suggestion();
     void reject() override;  // Escape and the close box: cancel
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;  // Enter: nothing
 
 private:
     void read_segments();

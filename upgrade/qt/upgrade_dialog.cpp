@@ -9,6 +9,7 @@
 
 #include "lang/added_texts.hpp"
 #include "resources/templates/upgrade_window.hpp"
+#include "window/qt/enter_key.hpp"
 #include "window/qt/message_box.hpp"
 #include "window/qt/pictures.hpp"
 
@@ -18,9 +19,10 @@ using namespace upgrade_controls;
 
 QStringList image_file_filters()
 {
-    // The same in both languages. The second choice shows every file, names without a dot
-    // included.
-    return {QStringLiteral("(*.bin)"), QStringLiteral("所有文件(*.*) (*)")};
+    // The same in both languages, shown as "(*.bin)" and "所有文件(*.*)": the dialog hides
+    // each filter's last parenthesis, the pattern it matches. The second choice shows every
+    // file, names without a dot included.
+    return {QStringLiteral("(*.bin) (*.bin)"), QStringLiteral("所有文件(*.*) (*)")};
 }
 
 upgrade::upgrade(QWidget* parent, link& port, timer_service& timers, upgrade_host& host, firmware_image& image)
@@ -33,7 +35,6 @@ upgrade::upgrade(QWidget* parent, link& port, timer_service& timers, upgrade_hos
     connect(controls_.get<QPushButton>(browse_button), &QPushButton::clicked, this, &upgrade::choose_image_file);
     connect(controls_.get<QPushButton>(start_button), &QPushButton::clicked, this, &upgrade::on_start);
     connect(controls_.get<QPushButton>(exit_button), &QPushButton::clicked, this, &upgrade::on_exit);
-    controls_.get<QPushButton>(start_button)->setDefault(true);
     controls_.get<QLabel>(status_label)->setTextFormat(Qt::PlainText);
 }
 
@@ -59,13 +60,15 @@ void upgrade::open_window(char language_flag)
     controls_.get<QLabel>(status_label)->clear();
     controls_.get<QPushButton>(start_button)->setEnabled(true);
     controls_.apply_template_texts();
-    const std::pair<int, const ADDED_TEXT*> names[] = {{browse_button, &NAME_BROWSE},
-                                                       {path_edit, &NAME_UPGRADE_PATH},
-                                                       {status_label, &NAME_UPGRADE_STATUS},
-                                                       {progress_bar, &NAME_UPGRADE_PROGRESS}};
-    for (const auto& [id, name] : names)
-        controls_.widget(id)->setAccessibleName(qs(in_language(*name, language_flag)));
+    // The browse button shows only a picture: it is named. The others show what they hold
+    // and are described.
+    controls_.widget(browse_button)->setAccessibleName(qs(in_language(NAME_BROWSE, language_flag)));
     controls_.widget(browse_button)->setToolTip(qs(in_language(NAME_BROWSE, language_flag)));
+    const std::pair<int, const ADDED_TEXT*> descriptions[] = {{path_edit, &DESCRIPTION_UPGRADE_PATH},
+                                                              {status_label, &DESCRIPTION_UPGRADE_STATUS},
+                                                              {progress_bar, &DESCRIPTION_UPGRADE_PROGRESS}};
+    for (const auto& [id, description] : descriptions)
+        controls_.widget(id)->setAccessibleDescription(qs(in_language(*description, language_flag)));
     open();
     controls_.widget(start_button)->setFocus();
 }
@@ -77,6 +80,7 @@ void upgrade::choose_image_file()
         file_dialog_ = new QFileDialog(this);
         file_dialog_->setObjectName(QStringLiteral("image_file_dialog"));
         file_dialog_->setFileMode(QFileDialog::ExistingFile);
+        file_dialog_->setOption(QFileDialog::HideNameFilterDetails);
         file_dialog_->setNameFilters(image_file_filters());
         connect(file_dialog_, &QFileDialog::finished, this, [this](int result) {
             const QStringList chosen = file_dialog_->selectedFiles();
@@ -109,6 +113,17 @@ void upgrade::on_start() { transfer_.start_upgrade(image_path, image_name); }
 void upgrade::on_exit() { done(QDialog::Rejected); }
 
 void upgrade::reject() { on_exit(); }
+
+void upgrade::keyPressEvent(QKeyEvent* event)
+{
+    // Enter never starts a transfer: Start is pressed by a click, or by Space on the focused
+    // button. Escape closes the window.
+    if (is_enter_key(event)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
 
 void upgrade::set_status_text(const std::string& text) { controls_.get<QLabel>(status_label)->setText(qs(text)); }
 

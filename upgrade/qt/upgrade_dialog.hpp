@@ -50,6 +50,9 @@ public:
 signals:
     void ended(corvel::upgrade_outcome outcome);
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;  // Enter: nothing
+
 private:
     void show_path();
 

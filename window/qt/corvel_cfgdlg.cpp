@@ -20,8 +20,10 @@
 #include "upgrade/qt/upgrade_dialog.hpp"
 #include "lang/added_texts.hpp"
 #include "protocol/device_params.hpp"
+#include "protocol/line_shortfall.hpp"
 #include "protocol/port_names.hpp"
 #include "resources/templates/main_window.hpp"
+#include "window/qt/enter_key.hpp"
 #include "window/qt/filter_editor.hpp"
 #include "window/qt/message_box.hpp"
 #include "window/qt/pictures.hpp"
@@ -111,6 +113,7 @@ CCorvel_cfgDlg::~CCorvel_cfgDlg()
     for (QObject* child : findChildren<QObject*>())
         QObject::disconnect(child, nullptr, this, nullptr);
     control(send_edit)->removeEventFilter(this);
+    get<QTableWidget>(filter_list)->viewport()->removeEventFilter(this);
     // The windows and the session stop their timers before the timer service and the link go.
     delete upgrade_window_;
     upgrade_window_ = nullptr;
@@ -159,8 +162,8 @@ void CCorvel_cfgDlg::connect_controls()
     connect(button(add_filter_button), &QPushButton::clicked, this, &CCorvel_cfgDlg::on_add_filter);
     connect(button(modify_filter_button), &QPushButton::clicked, this, &CCorvel_cfgDlg::on_modify_filter);
     connect(button(delete_filter_button), &QPushButton::clicked, this, &CCorvel_cfgDlg::on_delete_filter);
-    connect(get<QTableWidget>(filter_list), &QTableWidget::cellDoubleClicked, this,
-            [this](int, int) { on_modify_filter(); });
+    // A double-click anywhere in the filter list, its empty area included, is Modify.
+    get<QTableWidget>(filter_list)->viewport()->installEventFilter(this);
     connect(get<QScrollBar>(console_fold), &QScrollBar::actionTriggered, this, &CCorvel_cfgDlg::on_console_arrow);
     connect(button(send_button), &QPushButton::clicked, this, &CCorvel_cfgDlg::on_send);
     connect(get<QLineEdit>(send_edit), &QLineEdit::returnPressed, this, &CCorvel_cfgDlg::on_send);
@@ -287,8 +290,9 @@ void CCorvel_cfgDlg::on_open_close()
         session_->on_port_opened();
         show_port_state(true);
         // What the platform cannot set (Linux has no 1.5 stop bits) is not passed over in silence.
-        if (!port_.setup_shortfall().isEmpty() && !pc_line().auto_baud)
-            show_status(with_arguments(in_language(TEXT_LINE_SHORTFALL, language_flag_), {to_std(port_.setup_shortfall())}));
+        if (port_.setup_missing() != 0 && !pc_line().auto_baud)
+            show_status(with_arguments(in_language(TEXT_LINE_SHORTFALL, language_flag_),
+                                       {line_parts_text(port_.line(), port_.setup_missing(), language_flag_)}));
     } else {
         close_port_from_button();
     }
@@ -313,7 +317,6 @@ void CCorvel_cfgDlg::show_port_state(bool open)
     open_close->setIcon(picture_icon(shown));
     open_close->setIconSize(picture_size(shown));
     open_close->setText(qs(open ? current_texts.button_close_port : current_texts.button_open_port));
-    controls_.refresh_accessible_names();
 }
 
 void CCorvel_cfgDlg::on_port_lost(const QString& reason)
@@ -334,7 +337,7 @@ void CCorvel_cfgDlg::on_save_clicked()
             // Codes outside every list could leave the module unreachable: nothing is sent,
             // and the status line names the list to choose ("group: caption").
             const QString name = widget_text(control(group_of_list(missing))) + QStringLiteral(": ") +
-                                 control(missing)->accessibleName();
+                                 controls_.caption_text(missing);
             show_status(with_arguments(in_language(TEXT_CHOOSE_BEFORE_SAVE, language_flag_), {to_std(name)}));
             control(missing)->setFocus();
             return;
@@ -377,11 +380,18 @@ void CCorvel_cfgDlg::on_menu_upgrade()
 
 void CCorvel_cfgDlg::on_upgrade_window_closed()
 {
-    // Whatever the transfer's state, the main window gets the link back with its own line.
+    // Whatever the transfer's state, the main window gets the link back: open, with its own
+    // line. If the port could not be opened again (the adapter has gone), the open/close
+    // button says so.
     upgrade_transfer& transfer = upgrade_window_->transfer();
-    transfer.abandon();
-    transfer.restore_main_line();
+    transfer.give_back_link();
     router_.set_upgrade_mode(false);
+    if (!port_.port_is_open()) {
+        session_->on_port_closing();
+        port_.close_port();
+        show_port_state(false);
+        button(open_close_button)->setEnabled(true);
+    }
     if (transfer.module_may_be_in_upgrade_mode())
         show_status(std::string(in_language(TEXT_UPGRADE_INTERRUPTED, language_flag_)));
 }
@@ -418,8 +428,9 @@ bool CCorvel_cfgDlg::nativeEvent(const QByteArray& event_type, void* message, qi
 
 void CCorvel_cfgDlg::keyPressEvent(QKeyEvent* event)
 {
-    // Enter and Escape do not end the main window; only its close does.
-    if (event->key() == Qt::Key_Escape) {
+    // Enter and Escape do not end the main window (only its close does), and Enter presses
+    // none of its buttons: the send box has sent its text already.
+    if (event->key() == Qt::Key_Escape || is_enter_key(event)) {
         event->accept();
         return;
     }

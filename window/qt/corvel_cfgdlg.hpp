@@ -130,7 +130,7 @@ private:
     // Texts (main_window_texts.cpp).
     void apply_window_texts();
     void set_language_checks();
-    void refresh_accessible_names();
+    void describe_uncaptioned_controls();
     void refresh_port_items(bool with_devices);
 
     // Filter table (main_window_filters.cpp).

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QTableWidget>
 #include <QTime>
 #include <QTimer>
 
@@ -92,6 +93,10 @@ void CCorvel_cfgDlg::on_send()
 
 bool CCorvel_cfgDlg::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::MouseButtonDblClick && watched == get<QTableWidget>(filter_list)->viewport()) {
+        on_modify_filter();
+        return true;
+    }
     // With the history on, the up and down arrows of the send box walk through the texts sent.
     if (event->type() == QEvent::KeyPress && watched == control(send_edit) &&
         get<QCheckBox>(history_check)->isChecked()) {

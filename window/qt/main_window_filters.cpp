@@ -1,6 +1,8 @@
 // The filter table of the main window: its rows, and Add, Modify and Delete through the
 // filter editor. The rows are the only store of the filters while the user edits.
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QStyle>
 #include <QPalette>
 #include <QTableWidget>
 
@@ -19,9 +21,25 @@ void CCorvel_cfgDlg::setup_filter_list(int code_column_width)
     list->setColumnCount(4);
     list->setHorizontalHeaderLabels({qs(current_texts.column_number), qs(current_texts.column_type),
                                      qs(current_texts.column_acceptance), qs(current_texts.column_mask)});
-    const int widths[] = {60, 110, code_column_width, code_column_width};
+    // The classic widths are pixels of a smaller font and add up to more than the list: the
+    // columns keep their proportions within the list's width, each as wide as its heading
+    // and its widest content need with this font, so nothing is cut and nothing scrolls.
+    const QFontMetrics metrics = list->fontMetrics();
+    const int cell_margin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1) + 1;
+    auto width_of = [&](std::string_view text) { return metrics.horizontalAdvance(qs(text)) + cell_margin; };
+    const std::string widest_code = code_text(0xFFFFFFFF);
+    const int widest_content[] = {width_of(std::to_string(FILTER_COUNT)),
+                                  std::max(width_of(type_name(1, *filter_type_names_)),
+                                           width_of(type_name(2, *filter_type_names_))),
+                                  width_of(widest_code), width_of(widest_code)};
+    int needed[4];
     for (int column = 0; column < 4; ++column)
-        list->setColumnWidth(column, widths[column]);
+        needed[column] = std::max(list->horizontalHeader()->sectionSizeHint(column), widest_content[column]);
+    const int classic[] = {60, 110, code_column_width, code_column_width};
+    const int available = list->width() - 2 * list->frameWidth() - list->verticalScrollBar()->sizeHint().width();
+    const std::vector<int> widths = fit_columns(needed, classic, available);
+    for (int column = 0; column < 4; ++column)
+        list->setColumnWidth(column, widths[static_cast<std::size_t>(column)]);
     // The selected row keeps its colour while the list does not have the focus.
     QPalette palette = list->palette();
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
 
 #include "resources/templates/main_window.hpp"
 #include "window/qt/corvel_cfgdlg.hpp"
@@ -53,6 +54,9 @@ void CCorvel_cfgDlg::set_model_field(const std::string& model) { get<QLabel>(mod
 
 void CCorvel_cfgDlg::show_params(const DEVICE_PARAMS& params)
 {
+    // The filter list is rebuilt from the record with no row chosen: Modify and Delete act
+    // only on a row the user picks afterwards.
+    get<QTableWidget>(filter_list)->clearSelection();
     FORM_STATE form = read_form();
     corvel::show_params(params, *filter_type_names_, form);
     write_form(form);

@@ -139,18 +139,19 @@ void CCorvel_cfgDlg::apply_window_texts()
     set_widget_text(control(milliseconds_check), qs(in_language(CHECK_MILLISECONDS, language_flag_)));
     set_widget_text(control(history_check), qs(in_language(CHECK_HISTORY, language_flag_)));
     set_widget_text(control(log_file_check), qs(in_language(CHECK_LOG_FILE, language_flag_)));
-    refresh_accessible_names();
+    describe_uncaptioned_controls();
 }
 
-void CCorvel_cfgDlg::refresh_accessible_names()
+void CCorvel_cfgDlg::describe_uncaptioned_controls()
 {
-    controls_.refresh_accessible_names();
+    // Controls without a caption of their own are described, not named: a name would hide
+    // what they show (the status line's message, the log, the custom rate).
     const std::pair<int, const ADDED_TEXT*> uncaptioned[] = {
-        {filter_list, &NAME_FILTER_LIST},   {status_line, &NAME_STATUS_LINE}, {console_fold, &NAME_CONSOLE_FOLD},
-        {console_log, &NAME_CONSOLE_LOG},   {send_edit, &NAME_SEND_EDIT},     {custom_rate_label, &NAME_CUSTOM_RATE_LABEL},
+        {filter_list, &DESCRIPTION_FILTER_LIST},   {status_line, &DESCRIPTION_STATUS_LINE}, {console_fold, &DESCRIPTION_CONSOLE_FOLD},
+        {console_log, &DESCRIPTION_CONSOLE_LOG},   {send_edit, &DESCRIPTION_SEND_EDIT},     {custom_rate_label, &DESCRIPTION_CUSTOM_RATE_LABEL},
     };
-    for (const auto& [id, name] : uncaptioned)
-        control(id)->setAccessibleName(qs(in_language(*name, language_flag_)));
+    for (const auto& [id, description] : uncaptioned)
+        control(id)->setAccessibleDescription(qs(in_language(*description, language_flag_)));
 }
 
 void CCorvel_cfgDlg::refresh_port_items(bool with_devices)

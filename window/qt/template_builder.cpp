@@ -84,8 +84,13 @@ QWidget* create_widget(const CONTROL_TEMPLATE& row, QWidget* parent)
         return log;
     }
     case control_kind::push_button:
-    case control_kind::picture_button:
-        return new QPushButton(parent);
+    case control_kind::picture_button: {
+        // No button becomes the default by itself: Enter presses a button only where a
+        // window says so (the filter editor's OK, a message box's OK).
+        auto* button = new QPushButton(parent);
+        button->setAutoDefault(false);
+        return button;
+    }
     case control_kind::check_box:
         return new QCheckBox(parent);
     case control_kind::horizontal_line: {
@@ -150,6 +155,7 @@ built_dialog build_dialog(QWidget* client, const DIALOG_TEMPLATE& dialog)
         built.add(row, widget);
     }
     built.apply_template_texts();
+    built.connect_captions();
     return built;
 }
 
@@ -174,22 +180,25 @@ void built_dialog::apply_template_texts() const
     for (const auto& [row, w] : widgets_)
         if (row->text.entry != nullptr || !row->text.fixed.empty())
             set_widget_text(w, qs(row->text.text()));
-    refresh_accessible_names();
 }
 
-void built_dialog::refresh_accessible_names() const
+void built_dialog::connect_captions() const
 {
-    // A control's own text first; then a caption names its control, over any own text
-    // (a value field's own text is its value).
-    for (const auto& [row, w] : widgets_) {
-        const QString own = widget_text(w);
-        if (!own.isEmpty())
-            w->setAccessibleName(own);
-    }
+    // A caption is its control's label: assistive technology hears it as the control's
+    // label (labelled-by), and the control keeps its own name (a field its value, a list its
+    // current item).
     for (const auto& [row, w] : widgets_)
         if (row->caption_of != NO_CONTROL)
-            if (QWidget* named = widget(row->caption_of))
-                named->setAccessibleName(widget_text(w));
+            if (auto* caption = qobject_cast<QLabel*>(w))
+                caption->setBuddy(widget(row->caption_of));
+}
+
+QString built_dialog::caption_text(int id) const
+{
+    for (const auto& [row, w] : widgets_)
+        if (row->caption_of == id)
+            return widget_text(w);
+    return {};
 }
 
 QString widget_text(const QWidget* widget)

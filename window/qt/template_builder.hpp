@@ -1,6 +1,7 @@
 // Builds a window's widgets from its template table: one widget per row, placed by the
-// dialog font's metrics, with its object name (the row's role), its text, its hidden state
-// and an accessible name from its caption. Windows only list their rows and connect signals.
+// dialog font's metrics, with its object name (the row's role), its text, its hidden state,
+// and each caption as the label (buddy) of the control it names. Windows only list their rows
+// and connect signals. No push button it makes is a default button.
 #pragma once
 
 #include <QComboBox>
@@ -47,11 +48,12 @@ public:
 
     void add(const CONTROL_TEMPLATE& row, QWidget* widget);
 
-    // Sets every text that comes from the template (texts of current_texts as they are now)
-    // and renews the accessible names.
+    // Sets every text that comes from the template (texts of current_texts as they are now).
     void apply_template_texts() const;
-    // Renews the accessible names: a control's own text, or the text of its caption.
-    void refresh_accessible_names() const;
+    // Makes each caption the label (buddy) of the control it names.
+    void connect_captions() const;
+    // The text of the caption that names control `id`; empty when none does.
+    QString caption_text(int id) const;
 
 private:
     const DIALOG_TEMPLATE* dialog_ = nullptr;

@@ -1,0 +1,23 @@
+// The parts of the PC side's line format that the platform could not set (Linux has no 1.5
+// stop bits, a driver may refuse a rate), named in the window's language.
+#pragma once
+
+#include <string>
+
+#include "protocol/link_interfaces.hpp"
+
+namespace corvel {
+
+// Parts of a line format, as bits of a set.
+enum line_part : unsigned {
+    LINE_PART_BAUD = 1,
+    LINE_PART_DATA_BITS = 2,
+    LINE_PART_PARITY = 4,
+    LINE_PART_STOP_BITS = 8,
+};
+
+// The parts `missing` of `line` as one text, such as "1.5 stop bits" or "1.5位停止位"
+// (language 'e' English, any other Chinese); empty when nothing is missing.
+std::string line_parts_text(const LINE_SETTINGS& line, unsigned missing, char language_flag);
+
+}  // namespace corvel

@@ -1,0 +1,117 @@
+// What a screen reader hears, through the accessibility bus of a real X server: each caption
+// is its control's label, values are the names of the controls that show them, controls
+// without a caption are described in the window's language, and the status line is named by
+// its message and announces each new one.
+#include <QAccessible>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include "resources/templates/main_window.hpp"
+#include "resources/templates/upgrade_window.hpp"
+#include "tests/gui/attached_module.hpp"
+#include "tests/gui/gui_support.hpp"
+#include "upgrade/qt/upgrade_dialog.hpp"
+
+namespace corvel::test {
+
+namespace {
+
+QAccessibleInterface* iface(QWidget* widget) { return QAccessible::queryAccessibleInterface(widget); }
+
+bool labelled_by(QWidget* control, QWidget* caption)
+{
+    for (const auto& [label, relation] : iface(control)->relations(QAccessible::Label))
+        if (label->object() == caption)
+            return true;
+    return false;
+}
+
+// The objects whose name changed, as the bridge hears of them.
+QList<QObject*> renamed;
+
+}  // namespace
+
+class screen_reader_test : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 10000); }
+
+    void captions_label_their_controls_and_values_are_names()
+    {
+        private_config config;
+        auto window = make_window(config);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        for (const char language : {'c', 'e'}) {
+            language == 'c' ? window->on_menu_chinese() : window->on_menu_english();
+            for (const CONTROL_TEMPLATE& row : MAIN_WINDOW_TEMPLATE.controls) {
+                if (row.caption_of == NO_CONTROL)
+                    continue;
+                QWidget* caption = window->controls().widget(row.name);
+                QVERIFY2(labelled_by(window->control(row.caption_of), caption), row.name.data());
+                QCOMPARE(iface(caption)->text(QAccessible::Name), widget_text(caption));
+            }
+            // Described, not named: the name stays what the control shows.
+            const QString log = language == 'c' ? QStringLiteral("收发记录") : QStringLiteral("Traffic log");
+            QCOMPARE(iface(window->control(main_controls::console_log))->text(QAccessible::Description), log);
+            for (const int id : {main_controls::filter_list, main_controls::status_line, main_controls::console_fold,
+                                 main_controls::send_edit, main_controls::custom_rate_label}) {
+                QVERIFY(!iface(window->control(id))->text(QAccessible::Description).isEmpty());
+                QVERIFY(window->control(id)->accessibleName().isEmpty());
+            }
+        }
+        static_cast<QLabel*>(window->control(main_controls::custom_rate_label))->setText(QStringLiteral("250.00k bps"));
+        QCOMPARE(iface(window->control(main_controls::custom_rate_label))->text(QAccessible::Name),
+                 QStringLiteral("250.00k bps"));
+        auto* parity = static_cast<QComboBox*>(window->control(main_controls::parity_list));
+        parity->setCurrentIndex(2);
+        QCOMPARE(iface(parity)->text(QAccessible::Name), QStringLiteral("EVEN"));
+        static_cast<QLineEdit*>(window->control(main_controls::can_id_edit))->setText(QStringLiteral("7FF"));
+        QCOMPARE(iface(window->control(main_controls::can_id_edit))->text(QAccessible::Value), QStringLiteral("7FF"));
+
+        // The upgrade window: the picture-only browse button is named, the rest described.
+        window->on_open_close();
+        upgrade& up = window->upgrade_window();
+        up.open_window('e');
+        QCOMPARE(iface(up.controls().widget(upgrade_controls::browse_button))->text(QAccessible::Name),
+                 QStringLiteral("Choose the firmware file"));
+        up.set_status_text("3/25");
+        QCOMPARE(iface(up.controls().widget(upgrade_controls::status_label))->text(QAccessible::Name),
+                 QStringLiteral("3/25"));
+        QCOMPARE(iface(up.controls().widget(upgrade_controls::status_label))->text(QAccessible::Description),
+                 QStringLiteral("Upgrade status"));
+        up.reject();
+    }
+
+    void after_a_read_the_status_line_names_the_result_and_announced_it()
+    {
+        private_config config;
+        config.write_settings("bitrate=4\n");  // the module's factory rate, 9600
+        attached_module module;
+        QVERIFY(module.started());
+        auto window = open_window(config);
+        QVERIFY(window != nullptr);
+        renamed.clear();
+        QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
+            if (event->type() == QAccessible::NameChanged)
+                renamed << event->object();
+        });
+        const bool read = run_command(*window, main_controls::read_button);
+        QAccessible::installUpdateHandler(nullptr);
+        QVERIFY(read);
+        QWidget* status = window->control(main_controls::status_line);
+        QCOMPARE(iface(status)->text(QAccessible::Name), QStringLiteral("提示->获取参数：成功"));
+        QVERIFY(renamed.contains(status));
+        QCOMPARE(iface(window->control(main_controls::model_field))->text(QAccessible::Name),
+                 QStringLiteral("CVL-CAN232"));
+        QVERIFY(labelled_by(window->control(main_controls::model_field), window->control(main_controls::model_caption)));
+        window->close();
+    }
+};
+
+}  // namespace corvel::test
+
+QTEST_MAIN(corvel::test::screen_reader_test)
+#include "screen_reader_test.moc"

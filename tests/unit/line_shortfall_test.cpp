@@ -1,0 +1,30 @@
+#include <gtest/gtest.h>
+
+#include "protocol/line_shortfall.hpp"
+
+namespace corvel {
+namespace {
+
+TEST(line_shortfall, the_missing_parts_are_named_in_the_window_s_language)
+{
+    const LINE_SETTINGS line{14400, 7, 1, 1};
+    const struct {
+        unsigned missing;
+        const char* chinese;
+        const char* english;
+    } cases[] = {
+        {0, "", ""},
+        {LINE_PART_STOP_BITS, "1.5位停止位", "1.5 stop bits"},
+        {LINE_PART_BAUD | LINE_PART_PARITY, "波特率14400、校验位", "14400 bit/s, parity"},
+        {LINE_PART_BAUD | LINE_PART_DATA_BITS | LINE_PART_PARITY | LINE_PART_STOP_BITS,
+         "波特率14400、7位数据位、校验位、1.5位停止位", "14400 bit/s, 7 data bits, parity, 1.5 stop bits"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(line_parts_text(line, c.missing, 'c'), c.chinese);
+        EXPECT_EQ(line_parts_text(line, c.missing, 'e'), c.english);
+    }
+    EXPECT_EQ(line_parts_text({9600, 8, 0, 2}, LINE_PART_STOP_BITS, 'e'), "2 stop bits");
+}
+
+}  // namespace
+}  // namespace corvel
