@@ -123,6 +123,12 @@ SETTINGS parse_settings(std::string_view content)
             continue;
         const std::string_view key = trim(line.substr(0, equals));
         const std::string_view value = trim(line.substr(equals + 1));
+        if (same_name(section, REMEMBERED_RATES_SECTION)) {
+            // The first line of a port counts, as for every key.
+            if (remembered_rate(settings, key) == 0 && leading_integer(value) > 0)
+                remember_rate(settings, key, leading_integer(value));
+            continue;
+        }
         std::size_t k = 0;
         while (k < key_count && !(same_name(section, keys[k].section) && same_name(key, keys[k].name)))
             ++k;
@@ -145,23 +151,62 @@ std::string format_settings(const SETTINGS& settings)
     const bool console_options = settings.milliseconds != defaults.milliseconds ||
                                  settings.history != defaults.history || settings.log_file != defaults.log_file;
     std::string out;
+    auto add_section = [&out](std::string_view name) {
+        out += "[";
+        out += name;
+        out += "]";
+        out += line_end;
+    };
+    auto add_key = [&out](std::string_view name, const std::string& value) {
+        out += name;
+        out += '=';
+        out += value;
+        out += line_end;
+    };
     std::string_view section;
     for (const auto& key : keys) {
         if (key.section == CONSOLE_SECTION && !console_options)
             break;
         if (key.section != section) {
             section = key.section;
-            out += "[";
-            out += section;
-            out += "]";
-            out += line_end;
+            add_section(section);
         }
-        out += key.name;
-        out += '=';
-        out += key.number != nullptr ? std::to_string(settings.*key.number) : settings.*key.text;
-        out += line_end;
+        add_key(key.name, key.number != nullptr ? std::to_string(settings.*key.number) : settings.*key.text);
+    }
+    if (!settings.remembered_rates.empty()) {
+        add_section(REMEMBERED_RATES_SECTION);
+        for (const REMEMBERED_RATE& r : settings.remembered_rates)
+            add_key(r.port, std::to_string(r.rate));
     }
     return out;
+}
+
+std::int32_t remembered_rate(const SETTINGS& settings, std::string_view port)
+{
+    for (const REMEMBERED_RATE& r : settings.remembered_rates)
+        if (same_name(r.port, port))
+            return r.rate;
+    return 0;
+}
+
+bool remember_rate(SETTINGS& settings, std::string_view port, std::int32_t rate)
+{
+    const bool fits_as_key = !port.empty() && trim(port) == port && port.find_first_of("=\n\r") == std::string_view::npos &&
+                             port.front() != '[' && port.front() != ';';
+    if (!fits_as_key || rate <= 0)
+        return false;
+    auto& rates = settings.remembered_rates;
+    for (REMEMBERED_RATE& r : rates)
+        if (same_name(r.port, port)) {
+            if (r.rate == rate)
+                return false;
+            r.rate = rate;
+            return true;
+        }
+    if (rates.size() >= REMEMBERED_RATES_LIMIT)
+        rates.erase(rates.begin(), rates.begin() + static_cast<std::ptrdiff_t>(rates.size() - REMEMBERED_RATES_LIMIT + 1));
+    rates.push_back({std::string(port), rate});
+    return true;
 }
 
 SETTINGS load_settings(const std::filesystem::path& file)

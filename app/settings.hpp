@@ -12,11 +12,20 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvel {
+
+// The rate AUTO found on a port, kept so that the next probe of that port tries it first.
+struct REMEMBERED_RATE {
+    std::string port;  // the port's name as the tool opens it: "COM33", or a device path
+    std::int32_t rate = 0;
+    friend bool operator==(const REMEMBERED_RATE&, const REMEMBERED_RATE&) = default;
+};
 
 // The ten values, with the defaults of a missing file or key.
 struct SETTINGS {
@@ -37,10 +46,15 @@ struct SETTINGS {
     int milliseconds = 0;  // the log's time suffix shows milliseconds
     int history = 0;       // the send box remembers the texts sent (up and down arrows)
     std::string log_file;  // every log entry is also appended to this file (empty: none)
+
+    // The rate AUTO found last on each port, oldest first, in a section of its own written
+    // only when it holds one (see remember_rate).
+    std::vector<REMEMBERED_RATE> remembered_rates;
 };
 
 inline constexpr std::string_view SETTINGS_SECTION = "*****************pc serial****************";
 inline constexpr std::string_view CONSOLE_SECTION = "console";
+inline constexpr std::string_view REMEMBERED_RATES_SECTION = "auto baud";
 inline constexpr std::string_view SETTINGS_FILE_NAME = "Quenby.ini";
 
 // path, name and the log file are cut to this many characters when read, "english" to one.
@@ -49,11 +63,23 @@ inline constexpr std::size_t SETTINGS_TEXT_LIMIT = 1023;
 // A settings file longer than this is not read at all (treated as missing).
 inline constexpr std::size_t SETTINGS_FILE_LIMIT = 1024 * 1024;
 
+// At most this many ports keep a remembered rate; remembering one more forgets the oldest.
+inline constexpr std::size_t REMEMBERED_RATES_LIMIT = 64;
+
+// The rate remembered for `port` (names match without regard to case); 0 when none.
+std::int32_t remembered_rate(const SETTINGS& settings, std::string_view port);
+
+// Remembers `rate` for `port`. False when nothing changed: the same rate was kept already,
+// the rate is not positive, or the name cannot be a key of the file (empty, blanks at its
+// ends, a line break, '=' or a leading '[' or ';').
+bool remember_rate(SETTINGS& settings, std::string_view port, std::int32_t rate);
+
 // Reads the values from the content of a settings file.
 SETTINGS parse_settings(std::string_view content);
 
 // The whole file that save_settings writes: the section, then the ten keys in order; then
-// the console section with its three keys when one of them is set.
+// the console section with its three keys when one of them is set; then the remembered
+// rates, one key per port ("COM33=9600"), when there are any.
 std::string format_settings(const SETTINGS& settings);
 
 // Reads the settings file at file; a missing, unreadable or oversized file gives defaults.

@@ -83,6 +83,124 @@ inline constexpr ADDED_TEXT DESCRIPTION_UPGRADE_PATH{"固件文件", "Firmware f
 inline constexpr ADDED_TEXT DESCRIPTION_UPGRADE_STATUS{"升级状态", "Upgrade status"};
 inline constexpr ADDED_TEXT DESCRIPTION_UPGRADE_PROGRESS{"升级进度", "Upgrade progress"};
 
+// --- The port doctor: why a port will not open, and the one fix ----------------------
+// %1 is the port (its COMn and device), the other values as each text says.
+inline constexpr ADDED_TEXT TEXT_DOCTOR_NO_PORT_NUMBER{
+    "%1 不是串口：串口为 COM1 至 COM255。",
+    "%1 is no port: the ports are COM1 to COM255."};
+inline constexpr ADDED_TEXT TEXT_DOCTOR_NO_DEVICE_FOR_NAME{
+    "%1 没有对应的设备：COM1–COM96 分别对应 ttyS0–31、ttyUSB0–31 和 ttyACM0–31，其他编号需要先把它绑定到一个转换器（在串口文件夹中建立链接）。",
+    "%1 names no device: COM1 to COM96 stand for ttyS0-31, ttyUSB0-31 and ttyACM0-31; any other "
+    "number must first be bound to an adapter (a link in the ports folder)."};
+// %2 the link, %3 the device it names.
+inline constexpr ADDED_TEXT TEXT_DOCTOR_LINK_TARGET_MISSING{
+    "%1 已绑定到 %3（链接 %2），但该设备现在不存在：这个转换器没有插上。请插上它，或选择一个现有的串口。",
+    "%1 is bound to %3 (the link %2), which does not exist now: that adapter is not plugged in. Plug it in, "
+    "or choose a port that exists."};
+inline constexpr ADDED_TEXT TEXT_DOCTOR_NO_SUCH_DEVICE{
+    "%1 不存在：没有转换器以这个设备名插入，或它换了编号。请插上转换器，或选择一个现有的串口。",
+    "%1 does not exist: no adapter is plugged in under this name, or it came up under another number. "
+    "Plug it in, or choose a port that exists."};
+// %2 what it is instead (TEXT_KIND_...).
+inline constexpr ADDED_TEXT TEXT_DOCTOR_NOT_SERIAL{
+    "%1 是%2，不是串口设备。请选择串口设备本身（例如 /dev/ttyUSB0 或 COM33）。",
+    "%1 is %2, not a serial device. Choose the serial device itself (such as /dev/ttyUSB0 or COM33)."};
+inline constexpr ADDED_TEXT TEXT_KIND_DIRECTORY{"一个目录", "a directory"};
+inline constexpr ADDED_TEXT TEXT_KIND_REGULAR_FILE{"一个普通文件", "a regular file"};
+inline constexpr ADDED_TEXT TEXT_KIND_NO_TERMINAL{"一个字符设备但不是终端", "a character device but no terminal"};
+inline constexpr ADDED_TEXT TEXT_KIND_OTHER{"一个特殊文件", "a special file"};
+// %2 the device's group.
+inline constexpr ADDED_TEXT TEXT_DOCTOR_PERMISSION_GROUP{
+    "没有打开 %1 的权限：它属于用户组 %2，而您不在该组中。请用下面的命令把自己加入该组，然后注销并重新登录（或重启电脑）：",
+    "No permission to open %1: it belongs to the group %2, and you are not in that group. Add yourself to it "
+    "with this command, then log out and log in again (or restart):"};
+inline constexpr ADDED_TEXT TEXT_DOCTOR_PERMISSION_SESSION{
+    "没有打开 %1 的权限：您已是其用户组 %2 的成员，但当前登录会话是在加入该组之前开始的。请注销并重新登录（或重启电脑），使成员身份生效。",
+    "No permission to open %1: you are a member of its group %2, but this session started before you were "
+    "added. Log out and log in again (or restart) so that the membership takes effect."};
+// %2 owner, group and mode.
+inline constexpr ADDED_TEXT TEXT_DOCTOR_PERMISSION_MODE{
+    "没有打开 %1 的权限（%2）：它的属主、用户组和权限不允许您读写。",
+    "No permission to open %1 (%2): its owner, group and mode do not let you read and write it."};
+inline constexpr ADDED_TEXT TEXT_DOCTOR_GIVE_TO_DIALOUT{
+    "下面的 udev 规则把这个转换器交给用户组 dialout（您需要在该组中）：",
+    "This udev rule gives the adapter to the group dialout (you need to be in that group):"};
+inline constexpr ADDED_TEXT TEXT_DOCTOR_ASK_ADMINISTRATOR{
+    "请向这台电脑的管理员申请访问权限。",
+    "Ask the computer's administrator for access."};
+// %2 process id, %3 its name, %4 the lock file.
+inline constexpr ADDED_TEXT TEXT_DOCTOR_HELD_BY_LOCK{
+    "%1 正被另一个程序使用：进程 %2（%3）持有其锁文件 %4。请关闭该程序，然后再打开串口。",
+    "%1 is in use by another program: process %2 (%3) holds its lock file %4. Close that program, then open "
+    "the port again."};
+// %2 process id, %3 its name.
+inline constexpr ADDED_TEXT TEXT_DOCTOR_HELD_OPEN{
+    "%1 正被另一个程序使用：进程 %2（%3）打开了它。请关闭该程序，然后再打开串口。",
+    "%1 is in use by another program: process %2 (%3) has it open. Close that program, then open the port "
+    "again."};
+inline constexpr ADDED_TEXT TEXT_DOCTOR_HELD_EXCLUSIVE{
+    "%1 正被另一个程序独占使用。下面的命令可以找出是哪个程序；关闭它之后再打开串口：",
+    "%1 is held exclusively by another program. This command shows which one; close it, then open the port "
+    "again:"};
+// %2 process id, %4 the lock file.
+inline constexpr ADDED_TEXT TEXT_DOCTOR_STALE_LOCK{
+    "%1 被锁文件 %4 锁住，该文件由进程 %2 留下，而该进程已经结束。请删除该文件，然后再打开串口：",
+    "%1 is locked by the file %4, left by process %2, which has ended. Remove the file, then open the port "
+    "again:"};
+inline constexpr ADDED_TEXT TEXT_DOCTOR_STALE_LOCK_NO_PROCESS{
+    "%1 被锁文件 %4 锁住，而该文件没有指明任何正在运行的程序。请删除该文件，然后再打开串口：",
+    "%1 is locked by the file %4, which names no running program. Remove the file, then open the port "
+    "again:"};
+// %2 the adapter, %3 its USB ids.
+inline constexpr ADDED_TEXT TEXT_DOCTOR_BRLTTY{
+    "盲文显示服务 brltty 正在运行，它会在这类 USB 串口转换器（%2）插入后立即将其占为己用，于是 %1 消失。",
+    "brltty, the braille display service, is running and takes USB serial adapters of this kind (%2) for "
+    "itself as soon as they are plugged in, so %1 goes away."};
+inline constexpr ADDED_TEXT TEXT_DOCTOR_BRLTTY_FIX{
+    "如果您使用盲文显示器，请把 /usr/lib/udev/rules.d/85-brltty.rules 复制到 /etc/udev/rules.d/，并在副本中删除 %3 那一行；如果不使用，请停止并禁用 brltty，然后重新插拔转换器：",
+    "If you use a braille display, copy /usr/lib/udev/rules.d/85-brltty.rules to /etc/udev/rules.d/ and "
+    "delete the line for %3 in the copy; if you do not, stop brltty and keep it stopped, then plug the adapter "
+    "in again:"};
+// %2 the adapter, %3 the rules file.
+inline constexpr ADDED_TEXT TEXT_DOCTOR_MODEM_MANAGER{
+    "ModemManager 正在运行，会在 %1 出现时把它当作调制解调器探测（发送 AT 命令并占用串口数秒），干扰与模块的通信。下面的 udev 规则让它不再碰这个转换器（%2）：把它写入 %3，重新加载规则，再重新插拔转换器：",
+    "ModemManager is running and probes %1 as a modem when it appears (it sends AT commands and holds the "
+    "port for some seconds), which disturbs the module. This udev rule makes it leave the adapter (%2) "
+    "alone: put it in %3, reload the rules and plug the adapter in again:"};
+inline constexpr ADDED_TEXT TEXT_DOCTOR_UNPLUGGED{
+    "%1 已断开：转换器被拔出、断电，或连接线松动。请重新插好。",
+    "%1 has gone: the adapter was unplugged, lost power, or its cable is loose. Plug it in again."};
+// %2 the system's error name or the link's reason.
+inline constexpr ADDED_TEXT TEXT_DOCTOR_OPEN_ERROR{
+    "无法打开 %1（%2）。请拔下转换器再重新插上；如果仍然不行，转换器可能已损坏。",
+    "%1 could not be opened (%2). Unplug the adapter and plug it in again; if that does not help, it may be "
+    "faulty."};
+inline constexpr ADDED_TEXT TEXT_DOCTOR_NO_PROBLEM{
+    "%1 可以使用：没有发现妨碍打开它的问题。",
+    "%1 is ready: nothing stands in the way of opening it."};
+inline constexpr ADDED_TEXT TEXT_DOCTOR_PORTS_NOW{"现有的串口：", "Ports that exist now:"};
+inline constexpr ADDED_TEXT TEXT_DOCTOR_NO_PORTS{"现在没有任何串口。", "No serial port exists now."};
+// %1 the rules file.
+inline constexpr ADDED_TEXT TEXT_DOCTOR_RULE_FOR{"udev 规则（写入 %1）：", "udev rule (for %1):"};
+
+// --- The port list: which adapter is which --------------------------------------------
+inline constexpr ADDED_TEXT TEXT_PORT_FREE{"空闲", "free"};
+// %1 process id, %2 its name.
+inline constexpr ADDED_TEXT TEXT_PORT_IN_USE{"被占用：%1 %2", "in use: %1 %2"};
+inline constexpr ADDED_TEXT TEXT_PORT_NO_ACCESS{"无权限", "no access"};
+inline constexpr ADDED_TEXT TEXT_TIP_MANUFACTURER{"厂商：%1", "Manufacturer: %1"};
+inline constexpr ADDED_TEXT TEXT_TIP_DRIVER{"驱动：%1", "Driver: %1"};
+inline constexpr ADDED_TEXT TEXT_TIP_LASTING_NAME{"固定名称：%1", "Lasting name: %1"};
+inline constexpr ADDED_TEXT TEXT_TIP_NO_SERIAL{
+    "没有序列号：按所插的 USB 接口 %1 区分；绑定时跟随该接口。",
+    "No serial number: told apart by the USB socket %1 it is plugged into; a binding follows that socket."};
+inline constexpr ADDED_TEXT TEXT_TIP_LINK{"链接：%1", "Link: %1"};
+inline constexpr ADDED_TEXT TEXT_TIP_STATE{"状态：%1", "State: %1"};
+inline constexpr ADDED_TEXT TEXT_BIND_REFUSED{
+    "无法绑定 %1：它在 /dev/serial/by-id 或 /dev/serial/by-path 中没有固定名称（它不是 USB 转换器，或 udev 没有运行）。请直接使用它的设备名。",
+    "%1 cannot be bound: it has no lasting name in /dev/serial/by-id or /dev/serial/by-path (it is no USB "
+    "adapter, or udev is not running). Use its device name as it is."};
+
 // A text with %1, %2, ... replaced by the values in order.
 inline std::string with_arguments(std::string_view text, std::initializer_list<std::string_view> values)
 {

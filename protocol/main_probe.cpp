@@ -1,6 +1,6 @@
-// The baud probe: with the PC side set to "AUTO", the tool tries the rates of PROBE_RATES
-// one after the other, sending a device-information request at each, until the module
-// answers or all 16 have been tried.
+// The baud probe: with the PC side set to "AUTO", the tool tries the 16 rates one after the
+// other, sending a device-information request at each, until the module answers or all have
+// been tried: in the order of PROBE_RATES, or with the rate remembered for the port first.
 #include <string>
 
 #include "lang/lang.hpp"
@@ -13,6 +13,7 @@ void main_session::start_probe()
 {
     view_.set_open_button_enabled(false);
     probe_index_ = 0;
+    probe_order_ = probe_order(remembered_rate_);
     timers_.arm(*this, PROBE_TIMER, PROBE_START_DELAY_MS);
 }
 
@@ -27,12 +28,12 @@ void main_session::send_probe()
 void main_session::on_probe_timer()
 {
     probe_active_ = true;
-    const std::int32_t rate = PROBE_RATES[probe_index_ + 1];
+    const std::int32_t rate = probe_order_[probe_index_ + 1];
     setup_line(rate);
     view_.show_status(std::string(current_texts.msg_probing) + std::to_string(rate) + "\r\n");
     send_probe();
     ++probe_index_;
-    timers_.arm(*this, PROBE_TIMER, probe_wait_ms(PROBE_RATES[probe_index_]));
+    timers_.arm(*this, PROBE_TIMER, probe_wait_ms(probe_order_[probe_index_]));
     // The last rate gets no wait: failure is declared at once, and a late reply to this
     // probe is then an ordinary device-information reply.
     if (probe_index_ == PROBE_TRIES) {
@@ -48,7 +49,7 @@ void main_session::probe_success(const std::uint8_t* payload)
 {
     timers_.stop(*this, PROBE_TIMER);
     probe_active_ = false;
-    const std::int32_t rate = PROBE_RATES[probe_index_];
+    const std::int32_t rate = probe_order_[probe_index_];
     view_.show_status(std::string(current_texts.msg_probe_success) + std::to_string(rate) + "\r\n");
     apply_chunk(params_, FIRST_CHUNK, payload);
     view_.set_open_button_enabled(true);

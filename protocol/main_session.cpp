@@ -68,11 +68,11 @@ LINE_SETTINGS main_session::main_line_settings() const
         // fixed rate and the list was switched to "AUTO" later), the rate the line was last
         // set to, and failing that the first rate a probe tries.
         if (probe_index_ != 0)
-            line.baud = PROBE_RATES[probe_index_];
+            line.baud = probe_order_[probe_index_];
         else if (line_rate_ != 0)
             line.baud = line_rate_;
         else
-            line.baud = PROBE_RATES[1];
+            line.baud = probe_order(remembered_rate_)[1];
     }
     return line;
 }

@@ -73,6 +73,11 @@ public:
     void dispatch_frame(const std::uint8_t* data, std::size_t n);
 
     // --- Probe ------------------------------------------------------------------------
+    // The rate AUTO found on this port last time (0: none). The probes that start from now
+    // on try it first and then the other rates in their order (probe_order); the rate a
+    // probe finds is reported by main_view::probe_ended, for the front end to remember.
+    void set_remembered_rate(std::int32_t rate) { remembered_rate_ = rate; }
+    std::int32_t remembered_rate() const { return remembered_rate_; }
     void start_probe();
     void send_probe();
     void on_probe_timer();
@@ -112,6 +117,8 @@ private:
     std::uint8_t pending_command_ = PENDING_NONE;  // never reset; picks the failure text
     bool probe_active_ = false;
     std::uint8_t probe_index_ = 0;  // rates tried so far, 0..16
+    std::int32_t remembered_rate_ = 0;
+    PROBE_ORDER probe_order_ = PROBE_RATES;  // of the last probe started
     std::int32_t line_rate_ = 0;    // the rate this session last set on the line
 };
 

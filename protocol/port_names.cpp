@@ -1,5 +1,6 @@
 #include "protocol/port_names.hpp"
 
+#include <cerrno>
 #include <system_error>
 
 namespace corvel {
@@ -107,16 +108,29 @@ std::string port_list_text(int n, const std::filesystem::path& ports_dir)
     return text;
 }
 
-std::string permission_hint(std::string_view device)
+int make_port_link(const std::filesystem::path& ports_dir, int n, const std::string& target)
 {
-#ifndef _WIN32
-    if (device.substr(0, 8) == "/dev/tty")
-        return "serial devices belong to the group dialout: add your user to it "
-               "(sudo usermod -aG dialout $USER) and log in again";
-#else
-    (void)device;
-#endif
-    return {};
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path link = ports_dir / com_name(n);
+    if (fs::exists(fs::symlink_status(link, ec)) && !fs::is_symlink(link, ec))
+        return EEXIST;
+    fs::create_directories(ports_dir, ec);
+    if (ec)
+        return ec.value();
+    // Made beside it and renamed over it, so COMn names the old device or the new, never none.
+    const fs::path fresh = ports_dir / ("." + com_name(n) + ".new");
+    fs::remove(fresh, ec);
+    fs::create_symlink(target, fresh, ec);
+    if (ec)
+        return ec.value();
+    fs::rename(fresh, link, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(fresh, ignored);
+        return ec.value();
+    }
+    return 0;
 }
 
 }  // namespace corvel

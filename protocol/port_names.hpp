@@ -42,8 +42,9 @@ PORT_DEVICE resolve_port(std::string_view name, const std::filesystem::path& por
 // plain "COM33" otherwise.
 std::string port_list_text(int n, const std::filesystem::path& ports_dir);
 
-// A line of advice when opening `device` was refused for lack of permission: serial devices
-// in /dev belong to the group `dialout`. Empty when no advice fits.
-std::string permission_hint(std::string_view device);
+// Binds COMn to a device: makes the link `COMn` in the ports folder name `target` (the
+// folder is created when missing), replacing a link that is there. A file in the way that is
+// no link is left alone (EEXIST). Gives 0 or the system's error number.
+int make_port_link(const std::filesystem::path& ports_dir, int n, const std::string& target);
 
 }  // namespace corvel

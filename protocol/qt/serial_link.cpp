@@ -1,12 +1,21 @@
 #include "protocol/qt/serial_link.hpp"
 
-#include <QFileInfo>
-
 #include <algorithm>
 #include <array>
 
 #include "protocol/line_shortfall.hpp"
 #include "protocol/port_names.hpp"
+
+#ifndef _WIN32
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+#ifdef __linux__
+#include <linux/serial.h>
+#include <sys/ioctl.h>
+#endif
 
 namespace corvel {
 
@@ -55,38 +64,132 @@ int CSerialLink::open_port(const QString& name)
     lost_ = false;
     name_ = name;
     error_text_.clear();
+    outcome_ = {};
+    adapter_ = {};
     PORT_DEVICE port = resolve_port(name.toStdString(), ports_dir_);
     device_ = QString::fromStdString(port.device);
     if (port.device.empty()) {
         error_text_ = QString::fromStdString(port.error);
+        outcome_.open_failed = true;
         return QSerialPort::DeviceNotFoundError;
+    }
+    if (refuse_foreign_hold(port.device)) {
+        outcome_.open_failed = true;
+        return QSerialPort::PermissionError;
     }
     port_.setPortName(device_);
     port_.setReadBufferSize(READ_SIZE);
     if (!port_.open(QIODevice::ReadWrite)) {
         const int code = port_.error() == QSerialPort::NoError ? QSerialPort::UnknownError : port_.error();
         error_text_ = device_ + QStringLiteral(": ") + port_.errorString();
-        const QFileInfo info(device_);
-        if (port_.error() == QSerialPort::PermissionError && info.exists() &&
-            !(info.isReadable() && info.isWritable())) {
-            const std::string hint = permission_hint(device_.toStdString());
-            if (!hint.empty())
-                error_text_ += QStringLiteral(" (") + QString::fromStdString(hint) + QStringLiteral(")");
-        }
+        outcome_.open_failed = true;
+        outcome_.link_reason = port_.errorString().toStdString();
         return code;
     }
+    if (!hold_exclusively()) {
+        port_.close();
+        error_text_ = device_ + QStringLiteral(": in use by another program (it holds the device locked)");
+        outcome_.open_failed = true;
+        outcome_.exclusive_lock_refused = true;
+        return QSerialPort::PermissionError;
+    }
     port_.setFlowControl(QSerialPort::NoFlowControl);
+    ask_low_latency();
+    adapter_ = adapter_of(port.device);
+    opened_at_.start();
     if (line_set_)
         setup(line_);
+    emit opened();
     return 0;
+}
+
+bool CSerialLink::refuse_foreign_hold(const std::string& device)
+{
+#ifndef _WIN32
+    // QSerialPort would take a lock file without a program name (minicom's, lockdev's) or one
+    // it cannot read (the binary form) for stale and remove it, and as root it opens a device
+    // that another program holds exclusively: so every hold is looked at here first.
+    if (is_terminal_device(device) == false)
+        return false;  // no serial port: the opening fails on its own and the doctor says why
+    const std::vector<LOCK_FILE> locks = lock_files_of(device);
+    const long own_pid = ::getpid();
+    if (const auto hold = port_hold(locks, openers_of(device), own_pid)) {
+        error_text_ = device_ + QStringLiteral(": in use by another program (process %1, %2%3)")
+                                    .arg(hold->holder.pid)
+                                    .arg(QString::fromStdString(hold->holder.name))
+                                    .arg(hold->lock_file.empty()
+                                             ? QString()
+                                             : QStringLiteral(", lock file ") + QString::fromStdString(hold->lock_file));
+        return true;
+    }
+    for (const LOCK_FILE& lock : locks)
+        if (lock_is_stale(lock, own_pid) && !lock_is_own_leftover(lock)) {
+            error_text_ = device_ + QStringLiteral(": locked by %1, which another program left behind")
+                                        .arg(QString::fromStdString(lock.path));
+            return true;
+        }
+#else
+    (void)device;
+#endif
+    return false;
+}
+
+bool CSerialLink::hold_exclusively()
+{
+#ifndef _WIN32
+    // The advisory lock that picocom and others take; ours lets them see the port is taken.
+    if (::flock(static_cast<int>(port_.handle()), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        return false;
+#endif
+    return true;
+}
+
+void CSerialLink::ask_low_latency()
+{
+    low_latency_ = low_latency::not_offered;
+#ifdef __linux__
+    const int fd = static_cast<int>(port_.handle());
+    serial_struct info{};
+    if (::ioctl(fd, TIOCGSERIAL, &info) != 0)
+        return;  // a pseudo-terminal, or a driver without it: nothing changes
+    if ((info.flags & ASYNC_LOW_LATENCY) != 0) {
+        low_latency_ = low_latency::already_set;
+        return;
+    }
+    info.flags |= ASYNC_LOW_LATENCY;
+    if (::ioctl(fd, TIOCSSERIAL, &info) == 0)
+        low_latency_ = low_latency::set;
+#endif
+}
+
+void CSerialLink::give_back_low_latency()
+{
+#ifdef __linux__
+    if (low_latency_ == low_latency::set && !lost_) {
+        const int fd = static_cast<int>(port_.handle());
+        serial_struct info{};
+        if (::ioctl(fd, TIOCGSERIAL, &info) == 0) {
+            info.flags &= ~ASYNC_LOW_LATENCY;
+            ::ioctl(fd, TIOCSSERIAL, &info);
+        }
+    }
+#endif
+    low_latency_ = low_latency::not_offered;
 }
 
 void CSerialLink::close_port()
 {
     quiet_timer_.stop();
     gathered_.clear();
-    if (port_.isOpen())
+    if (port_.isOpen()) {
+        give_back_low_latency();
         port_.close();
+    }
+}
+
+PORT_SNAPSHOT CSerialLink::diagnosis_snapshot() const
+{
+    return gather_snapshot(name_.toStdString(), ports_dir_, outcome_);
 }
 
 bool CSerialLink::port_is_open() const { return port_.isOpen() && !lost_; }
@@ -201,6 +304,9 @@ void CSerialLink::on_error(QSerialPort::SerialPortError error)
     lost_ = true;
     quiet_timer_.stop();
     gathered_.clear();
+    outcome_ = {};
+    outcome_.lost_after_s = static_cast<double>(opened_at_.elapsed()) / 1000.0;
+    outcome_.adapter = adapter_;
     const QString reason = device_ + QStringLiteral(": the port has gone (") + port_.errorString() + QStringLiteral(")");
     QTimer::singleShot(0, this, [this] {
         if (lost_)

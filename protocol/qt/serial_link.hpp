@@ -9,6 +9,7 @@
 // handler (normally the receive router's on_read) as one synchronous call.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
@@ -21,6 +22,8 @@
 #include <vector>
 
 #include "protocol/link_interfaces.hpp"
+#include "protocol/port_doctor.hpp"
+#include "protocol/qt/port_survey.hpp"
 #include "protocol/read_cut.hpp"
 
 namespace corvel {
@@ -44,10 +47,29 @@ public:
     // before, kept for the benchmarks' comparison).
     void set_read_end(read_end rule) { read_end_ = rule; }
 
+    // Whether the driver gives the open port low latency (no batching of received bytes,
+    // such as FTDI's 16 ms latency timer): set by this opening (and given back on closing),
+    // set already, or not offered (pseudo-terminals, most drivers).
+    enum class low_latency { not_offered, set, already_set };
+
     // Opens the port `name` (COMn or a device path) exclusively for reading and writing,
-    // handshaking off. Gives 0 or a nonzero error code; error_text() then says why.
+    // handshaking off, and asks the driver for low latency. Another program's hold is
+    // honoured first: a live lock file of any form, or another process with the device open,
+    // makes the opening fail with the holder named, and a lock file left by another program
+    // that has ended is left alone (the opening fails and says so); only this tool's own
+    // leftover lock files are replaced. An flock held by another program (picocom) refuses the
+    // opening too. Gives 0 or a nonzero error code; error_text() then says why, and
+    // diagnosis_snapshot() gives the port doctor everything it needs.
     int open_port(const QString& name);
     void close_port() override;
+
+    low_latency low_latency_state() const { return low_latency_; }
+    // The adapter of the open port, as it was when it opened.
+    const USB_ADAPTER& adapter() const { return adapter_; }
+
+    // What the doctor needs to say why the last opening failed, or why the open port went
+    // away (gathered now; see port_survey).
+    PORT_SNAPSHOT diagnosis_snapshot() const;
 
     // The device the last open_port resolved its name to, and the reason of the last failure
     // (an unresolvable name, or the system's reason, plus advice where there is some).
@@ -68,6 +90,8 @@ public:
     int reopen() override;
 
 signals:
+    // The port has just been opened.
+    void opened();
     // The open port has gone (adapter unplugged, the other end of a pseudo-terminal closed).
     // Emitted once; the link then behaves as closed.
     void port_lost(const QString& reason);
@@ -79,6 +103,10 @@ private:
     void deliver(std::size_t length);
     void deliver_ready_reads();
     std::size_t ready_read_length() const;
+    bool refuse_foreign_hold(const std::string& device);
+    bool hold_exclusively();
+    void ask_low_latency();
+    void give_back_low_latency();
 
     QSerialPort port_;
     QTimer quiet_timer_;
@@ -90,6 +118,10 @@ private:
     QString device_;
     QString error_text_;
     unsigned missing_ = 0;
+    OPEN_OUTCOME outcome_;
+    USB_ADAPTER adapter_;
+    QElapsedTimer opened_at_;
+    low_latency low_latency_ = low_latency::not_offered;
     LINE_SETTINGS line_{};
     bool line_set_ = false;
     bool writing_ = false;

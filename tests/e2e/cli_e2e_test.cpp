@@ -263,11 +263,11 @@ TEST(corvel_e2e, open_failures_name_the_real_cause_after_the_usual_line)
         std::string said;
     };
     const CASE cases[] = {
-        {"/dev/corvel-no-such-port", "corvel: /dev/corvel-no-such-port: no such device"},
-        {"COM200", "corvel: COM200"},
-        {home.path().string(), "corvel: " + home.path().string() + ": is a directory, not a serial device"},
-        {plain.string(), "corvel: " + plain.string() + ": is a regular file, not a serial device"},
-        {"/dev/null", "corvel: /dev/null: is a character device but not a serial device"},
+        {"/dev/corvel-no-such-port", "corvel: /dev/corvel-no-such-port does not exist: no adapter is plugged in"},
+        {"COM200", "corvel: COM200 names no device: COM1 to COM96 stand for"},
+        {home.path().string(), "corvel: " + home.path().string() + " is a directory, not a serial device"},
+        {plain.string(), "corvel: " + plain.string() + " is a regular file, not a serial device"},
+        {"/dev/null", "corvel: /dev/null is a character device but no terminal, not a serial device"},
     };
     for (const CASE& c : cases) {
         const RUN r = run_corvel(home, {"--port", c.port, "--baud", "9600", "read"});
@@ -288,7 +288,8 @@ TEST(corvel_e2e, a_port_in_use_names_the_program_that_holds_it)
     const RUN second = run_corvel(home, {"--port", module.device(), "--baud", "9600", "read"});
     EXPECT_EQ(second.status, 2) << second.err;
     EXPECT_TRUE(has(second.err, "The target comport is in use or not existing!")) << second.err;
-    EXPECT_TRUE(has(second.err, ": in use by another program (process " + std::to_string(holder.pid()) + ", corvel"))
+    EXPECT_TRUE(has(second.err, " is in use by another program: process " + std::to_string(holder.pid()) +
+                                    " (corvel) holds its lock file "))
         << second.err;
     // Stopped by a signal, the holder closes the port and says so in its exit status.
     holder.terminate();

@@ -95,6 +95,20 @@ TEST(cli_options, defaults_line_settings_and_how_much_is_said)
     EXPECT_TRUE(parsed({"--version"}).version);
 }
 
+TEST(cli_options, the_options_of_the_port_commands)
+{
+    const OPTIONS bind = parsed({"ports", "--bind", "com5", "/dev/ttyUSB0", "--json"});
+    EXPECT_EQ(bind.bind, "COM5") << "a port name in any case";
+    EXPECT_EQ(bind.arguments, ARGS{"/dev/ttyUSB0"});
+    EXPECT_TRUE(bind.json);
+    EXPECT_FALSE(bind.port_given);
+    EXPECT_TRUE(parsed({"doctor", "--port", "COM1"}).port_given) << "even when it names the default";
+    const OPTIONS remember = parsed({"--remember", "read"});
+    EXPECT_TRUE(remember.remember);
+    EXPECT_TRUE(remember.auto_baud);
+    EXPECT_FALSE(parsed({"read"}).remember);
+}
+
 TEST(cli_options, every_mistake_gets_one_line_that_says_what_is_wrong)
 {
     struct CASE {
@@ -124,6 +138,12 @@ TEST(cli_options, every_mistake_gets_one_line_that_says_what_is_wrong)
         {{"--port", "COM7,COM8,COM7", "read"}, "--port COM7 is given twice"},
         {{"--verify", "read"}, "--verify goes with save only"},
         {{"diff"}, "usage: corvel [OPTION]... diff FILE|-"},
+        {{"--baud", "9600", "--remember", "read"}, "--remember goes with --baud AUTO"},
+        {{"--bind", "COM0", "ports", "x"}, "--bind takes a port name from COM1 to COM255, not \"COM0\""},
+        {{"--bind", "/dev/ttyUSB0", "ports", "x"}, "--bind takes a port name from COM1 to COM255"},
+        {{"read", "--bind", "COM4"}, "--bind goes with the command ports: corvel ports --bind COM4 DEVICE"},
+        {{"ports", "a", "b"}, "usage: corvel [OPTION]... ports [--bind COMn DEVICE]"},
+        {{"doctor", "COM3"}, "usage: corvel [OPTION]... doctor"},
     };
     for (const CASE& c : cases) {
         std::string error;
@@ -137,8 +157,9 @@ TEST(cli_options, help_names_every_command_option_variable_and_exit_status)
 {
     const std::string help = usage_text();
     for (const char* part : {"probe", "read", "save FILE|-", "diff FILE|-", "restart", "factory-reset", "upgrade FILE",
-                             "--port", "--baud", "--data-bits", "--parity", "--stop", "--retries", "--verbose",
-                             "--quiet", "--json", "--verify", "--help", "--version", "CORVEL_PORTS_DIR", "130"})
+                             "ports", "doctor", "--port", "--baud", "--data-bits", "--parity", "--stop", "--retries",
+                             "--verbose", "--quiet", "--json", "--verify", "--bind", "--remember", "--help",
+                             "--version", "CORVEL_PORTS_DIR", "130"})
         EXPECT_NE(help.find(part), std::string::npos) << part;
     EXPECT_EQ(version_line(), "corvel (Corvel_cfg) V1.15\n");
 }

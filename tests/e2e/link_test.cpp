@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -247,6 +248,51 @@ TEST_F(pty_link, a_vanished_far_end_is_reported_once_and_the_link_is_closed)
     EXPECT_LT(double(std::clock() - before) / CLOCKS_PER_SEC, 0.15);
     const std::uint8_t byte = 0;
     link.write_bytes(&byte, 1);  // harmless on a lost port
+}
+
+TEST_F(pty_link, a_device_another_program_has_flocked_is_refused_and_the_doctor_says_so)
+{
+    // The flock that picocom takes, here by a descriptor of this process (which the link's
+    // look at other processes does not count), so that only the lock itself refuses.
+    const int other = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    EXPECT_NE(link.open_port(QString::fromStdString(path)), 0);
+    EXPECT_FALSE(link.port_is_open());
+    EXPECT_TRUE(link.error_text().contains("in use by another program")) << link.error_text().toStdString();
+    const std::vector<FINDING> found = diagnose(link.diagnosis_snapshot());
+    EXPECT_EQ(found.front().kind, finding::held_exclusive);
+    EXPECT_EQ(found.front().commands, std::vector<std::string>{"sudo fuser -v " + path});
+
+    ::close(other);
+    ASSERT_EQ(link.open_port(QString::fromStdString(path)), 0) << link.error_text().toStdString();
+    // While the link has it, the flock is the link's.
+    const int late = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+    EXPECT_NE(::flock(late, LOCK_EX | LOCK_NB), 0);
+    ::close(late);
+}
+
+TEST_F(pty_link, a_pseudo_terminal_offers_no_low_latency_and_nothing_changes)
+{
+    ASSERT_EQ(link.open_port(QString::fromStdString(path)), 0);
+    EXPECT_EQ(link.low_latency_state(), CSerialLink::low_latency::not_offered);
+    link.close_port();
+    EXPECT_EQ(link.low_latency_state(), CSerialLink::low_latency::not_offered);
+}
+
+TEST_F(pty_link, a_port_that_goes_away_is_diagnosed_as_unplugged)
+{
+    ASSERT_EQ(link.open_port(QString::fromStdString(path)), 0);
+    ::close(master);
+    master = -1;
+    ASSERT_TRUE(run_until([&] { return lost > 0; }));
+    const PORT_SNAPSHOT s = link.diagnosis_snapshot();
+    ASSERT_TRUE(s.lost_after_s);
+    EXPECT_LT(*s.lost_after_s, 5.0);
+    const std::vector<FINDING> found = diagnose(s);
+    EXPECT_EQ(found.front().kind, finding::unplugged);
+    EXPECT_EQ(finding_text(found.front(), 'c'), path + " 已断开：转换器被拔出、断电，或连接线松动。请重新插好。")
+        << "no English reason inside the Chinese sentence";
 }
 
 TEST_F(pty_link, reopen_opens_the_same_port_with_the_same_line)

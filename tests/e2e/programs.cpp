@@ -132,6 +132,12 @@ corvel_process::corvel_process(const temp_home& home, const std::vector<std::str
 }
 
 corvel_process::corvel_process(const temp_home& home, const std::vector<std::string>& args, const STREAMS& streams)
+    : corvel_process(home, args, streams, {})
+{
+}
+
+corvel_process::corvel_process(const temp_home& home, const std::vector<std::string>& args, const STREAMS& streams,
+                               const std::vector<std::string>& wrapper)
 {
     static std::atomic<int> count{0};
     const std::string n = std::to_string(count++);
@@ -143,7 +149,14 @@ corvel_process::corvel_process(const temp_home& home, const std::vector<std::str
     const int out = streams.output_path.empty() ? open_file(out_, O_WRONLY | O_CREAT | O_TRUNC)
                                                 : open_file(streams.output_path, O_WRONLY);
     const int err = open_file(err_, O_WRONLY | O_CREAT | O_TRUNC);
-    pid_ = spawn(CORVEL_PROGRAM, args, home, in, out, err);
+    if (wrapper.empty()) {
+        pid_ = spawn(CORVEL_PROGRAM, args, home, in, out, err);
+    } else {
+        std::vector<std::string> wrapped(wrapper.begin() + 1, wrapper.end());
+        wrapped.push_back(CORVEL_PROGRAM);
+        wrapped.insert(wrapped.end(), args.begin(), args.end());
+        pid_ = spawn(wrapper.front(), wrapped, home, in, out, err);
+    }
     ::close(in);
     ::close(out);
     ::close(err);

@@ -71,6 +71,10 @@ class corvel_process {
 public:
     corvel_process(const temp_home& home, const std::vector<std::string>& args, const std::string& input = {});
     corvel_process(const temp_home& home, const std::vector<std::string>& args, const STREAMS& streams);
+    // corvel run by `wrapper`, a program with its options that runs the command it is given
+    // (setpriv --reuid=... to run it as another user).
+    corvel_process(const temp_home& home, const std::vector<std::string>& args, const STREAMS& streams,
+                   const std::vector<std::string>& wrapper);
     ~corvel_process();
     corvel_process(const corvel_process&) = delete;
     corvel_process& operator=(const corvel_process&) = delete;

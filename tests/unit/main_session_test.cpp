@@ -316,6 +316,77 @@ TEST_F(main_session_test, probe_finds_a_module_at_9600)
     EXPECT_EQ(session.main_line_settings(), (LINE_SETTINGS{9600, 8, 0, 0}));
 }
 
+TEST(probe_order, the_remembered_rate_goes_first_and_every_rate_is_tried_once)
+{
+    EXPECT_EQ(probe_order(0), PROBE_RATES);
+    EXPECT_EQ(probe_order(12345), PROBE_RATES) << "not a rate of the list";
+    EXPECT_EQ(probe_order(115200), PROBE_RATES) << "the first rate stays first";
+    const PROBE_ORDER slow = probe_order(1200);
+    EXPECT_EQ(slow, (PROBE_ORDER{0, 1200, 115200, 9600, 4800, 19200, 57600, 56000, 38400, 14400, 2400, 128000, 230400,
+                                 256000, 460800, 921600, 1024000}));
+    EXPECT_EQ(probe_order(1024000)[1], 1024000);
+    EXPECT_EQ(probe_order(1024000)[16], 921600);
+}
+
+TEST_F(main_session_test, a_remembered_rate_is_tried_first_and_found_in_the_first_step)
+{
+    module.rate = 1200;
+    view.pc = {true, {0, 8, 0, 0}};
+    session.set_remembered_rate(1200);
+    session.on_port_opened();
+    run_for(3000);
+
+    ASSERT_EQ(port.writes.size(), 1u);
+    EXPECT_EQ(port.writes[0].at, 100u) << "the first probe keeps its 100 ms";
+    EXPECT_EQ(port.writes[0].line.baud, 1200);
+    EXPECT_EQ(view.statuses[1], (recording_view::status{100, "Probing, try baudrate:1200\r\n"}))
+        << "the status line still shows the rate tried";
+    EXPECT_EQ(view.probes, (std::vector<std::pair<bool, std::int32_t>>{{true, 1200}}));
+    EXPECT_EQ(session.probe_index(), 1);
+    EXPECT_EQ(session.main_line_settings().baud, 1200) << "the upgrade restores the rate found";
+}
+
+TEST_F(main_session_test, a_stale_remembered_rate_costs_its_own_wait_and_the_rest_follow_in_their_order)
+{
+    // The module moved from 1200 (remembered) to 4800: 1200 first with its 2304 ms wait, then
+    // 115200, 9600 and 4800 at the classic waits.
+    module.rate = 4800;
+    view.pc = {true, {0, 8, 0, 0}};
+    session.set_remembered_rate(1200);
+    session.on_port_opened();
+    run_for(5000);
+
+    const std::vector<std::pair<std::uint64_t, std::int32_t>> expected = {
+        {100, 1200}, {2404, 115200}, {2764, 9600}, {3124, 4800}};
+    ASSERT_EQ(port.writes.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(port.writes[i].at, expected[i].first) << "probe " << i + 1;
+        EXPECT_EQ(port.writes[i].line.baud, expected[i].second) << "probe " << i + 1;
+    }
+    EXPECT_EQ(view.probes, (std::vector<std::pair<bool, std::int32_t>>{{true, 4800}}));
+    EXPECT_EQ(session.main_line_settings().baud, 4800);
+
+    // Without a module: 16 tries, 1200 once, and failure in the step of the last one.
+    fake_link quiet_port(clock);
+    rx_router quiet_router;
+    recording_view quiet_view(clock);
+    quiet_view.pc = {true, {0, 8, 0, 0}};
+    main_session quiet(quiet_port, clock, quiet_router, quiet_view);
+    quiet.set_remembered_rate(1200);
+    const std::uint64_t start = clock.now();
+    quiet.on_port_opened();
+    clock.advance(20000);
+    ASSERT_EQ(quiet_port.writes.size(), 16u);
+    std::vector<std::int32_t> tried;
+    for (const auto& w : quiet_port.writes)
+        tried.push_back(w.line.baud);
+    const PROBE_ORDER order = probe_order(1200);
+    EXPECT_EQ(tried, std::vector<std::int32_t>(order.begin() + 1, order.end()));
+    EXPECT_EQ(quiet_view.probes, (std::vector<std::pair<bool, std::int32_t>>{{false, 1024000}}));
+    EXPECT_EQ(quiet_view.statuses.back(), (recording_view::status{quiet_port.writes.back().at, "Probe failure!\r\n"}));
+    EXPECT_EQ(quiet_port.writes.back().at - start, 8452u) << "the same rates, so the same total";
+}
+
 TEST_F(main_session_test, reply_to_the_last_probe_is_an_ordinary_identity_reply)
 {
     module.rate = 1024000;  // answers at once, but failure is declared in the step that sends it

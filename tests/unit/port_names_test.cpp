@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -123,10 +124,24 @@ TEST_F(port_folder, list_text_of_a_device_in_dev_leaves_out_the_folder)
     EXPECT_EQ(port_list_text(7, ports), "COM7 (null)");
 }
 
-TEST(port_names, permission_hint_only_for_serial_devices)
+TEST_F(port_folder, binding_makes_or_replaces_the_link_and_leaves_other_files_alone)
 {
-    EXPECT_NE(permission_hint("/dev/ttyUSB0").find("dialout"), std::string::npos);
-    EXPECT_EQ(permission_hint("/tmp/x"), "");
+    const fs::path first = make_device("ttyUSB0");
+    const fs::path second = make_device("ttyUSB1");
+    const fs::path fresh_folder = root / "new" / "ports";
+    ASSERT_EQ(make_port_link(fresh_folder, 40, first.string()), 0) << "the folder is made";
+    EXPECT_EQ(resolve_port("COM40", fresh_folder).device, fs::canonical(first).string());
+    ASSERT_EQ(make_port_link(fresh_folder, 40, second.string()), 0);
+    EXPECT_EQ(resolve_port("COM40", fresh_folder).device, fs::canonical(second).string());
+    EXPECT_EQ(std::distance(fs::directory_iterator(fresh_folder), fs::directory_iterator()), 1) << "no leftover";
+
+    // A link may name an adapter that is away: it is made all the same.
+    EXPECT_EQ(make_port_link(ports, 41, (devices / "away").string()), 0);
+    EXPECT_TRUE(fs::is_symlink(ports / "COM41"));
+
+    std::ofstream(ports / "COM42") << "not a link";
+    EXPECT_EQ(make_port_link(ports, 42, first.string()), EEXIST);
+    EXPECT_FALSE(fs::is_symlink(ports / "COM42"));
 }
 
 }  // namespace

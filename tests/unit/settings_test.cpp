@@ -148,6 +148,48 @@ TEST_F(settings_file, console_options_live_in_their_own_section_written_only_whe
     EXPECT_EQ(crossed.milliseconds, 1);
 }
 
+TEST_F(settings_file, remembered_rates_live_in_their_own_section_written_only_when_there_are_some)
+{
+    SETTINGS s;
+    EXPECT_EQ(format_settings(s).find("auto baud"), std::string::npos) << "nothing remembered, the file as ever";
+    EXPECT_TRUE(remember_rate(s, "COM33", 9600));
+    EXPECT_TRUE(remember_rate(s, "/dev/pts/4", 1200));
+    EXPECT_FALSE(remember_rate(s, "com33", 9600)) << "the same port (any case) and rate: nothing changes";
+    EXPECT_TRUE(remember_rate(s, "com33", 4800));
+    ASSERT_TRUE(save_settings(file, s));
+    EXPECT_EQ(read(), format_settings(SETTINGS{}) + "[auto baud]" + eol + "COM33=4800" + eol + "/dev/pts/4=1200" + eol);
+
+    const SETTINGS back = load_settings(file);
+    EXPECT_EQ(back.remembered_rates, s.remembered_rates);
+    EXPECT_EQ(remembered_rate(back, "Com33"), 4800);
+    EXPECT_EQ(remembered_rate(back, "COM34"), 0);
+    expect_defaults(back);
+
+    // Names that cannot be keys, and rates that are none, are not kept.
+    for (const char* name : {"", " COM1", "COM1 ", "a=b", "line\nbreak", "[x", ";x"})
+        EXPECT_FALSE(remember_rate(s, name, 9600)) << name;
+    EXPECT_FALSE(remember_rate(s, "COM2", 0));
+    EXPECT_FALSE(remember_rate(s, "COM2", -9600));
+
+    // Read like every key: first line wins, names without case, values by their leading number.
+    const SETTINGS read_back = load_text(section() + "serial=3" + eol + "[AUTO BAUD]" + eol + " COM5 = 19200 " + eol +
+                                         "com5=9600" + eol + "COM6=junk" + eol + "COM7=-5" + eol + "COM8=57600x" + eol);
+    EXPECT_EQ(read_back.serial, 3);
+    EXPECT_EQ(read_back.remembered_rates,
+              (std::vector<REMEMBERED_RATE>{{"COM5", 19200}, {"COM8", 57600}}));
+}
+
+TEST_F(settings_file, remembering_one_port_more_than_the_limit_forgets_the_oldest)
+{
+    SETTINGS s;
+    for (std::size_t i = 1; i <= REMEMBERED_RATES_LIMIT + 1; ++i)
+        ASSERT_TRUE(remember_rate(s, "COM" + std::to_string(i), 9600));
+    ASSERT_EQ(s.remembered_rates.size(), REMEMBERED_RATES_LIMIT);
+    EXPECT_EQ(remembered_rate(s, "COM1"), 0);
+    EXPECT_EQ(remembered_rate(s, "COM2"), 9600);
+    EXPECT_EQ(s.remembered_rates.back().port, "COM" + std::to_string(REMEMBERED_RATES_LIMIT + 1));
+}
+
 TEST_F(settings_file, integer_values_read_like_the_profile_functions)
 {
     struct {

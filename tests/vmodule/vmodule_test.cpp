@@ -655,6 +655,10 @@ TEST(vmodule, bad_options_end_the_program_with_a_reason)
         {{"--version", "V2.0"}, "--fw-version"},
         {{"--buad", "9600"}, "did you mean --baud?"},
         {{"--image-size", "4", "--make-image", "x.bin"}, "a size from 5"},
+        {{"--vanish-after", "0"}, "seconds expected"},
+        {{"--vanish-after", "1.2345"}, "seconds expected"},
+        {{"--vanish-after", "-1"}, "seconds expected"},
+        {{"--return-after", "2"}, "--return-after goes with --vanish-after"},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.options.front());

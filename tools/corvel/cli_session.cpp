@@ -10,7 +10,7 @@
 #include "app/settings.hpp"
 #include "lang/lang.hpp"
 #include "tools/corvel/commands.hpp"
-#include "tools/corvel/port_diagnosis.hpp"
+#include "tools/corvel/port_commands.hpp"
 
 namespace corvel::cli {
 
@@ -48,8 +48,10 @@ cli_session::cli_session(const OPTIONS& options, std::string label)
       trace_(connection_.serial_link(), options.talk == verbosity::verbose, label_.empty() ? "" : label_ + ": ")
 {
     connection_.set_traffic_observer(&trace_);
-    QObject::connect(&connection_, &module_connection::port_lost, [this](const QString& reason) {
-        say(reason.toStdString());
+    // A port that goes away is explained as a failed opening is: unplugged, or taken by a
+    // daemon that claims such adapters.
+    QObject::connect(&connection_, &module_connection::port_lost, [this](const QString&) {
+        report_diagnosis(serial_port().diagnosis_snapshot(), label_);
         finish(EXIT_USAGE);
     });
 }
@@ -77,7 +79,7 @@ int cli_session::open()
         return EXIT_DONE;
     session().on_port_open_failed();
     show_failure_status();
-    say(open_failure_reason(serial_port().device().toStdString(), serial_port().error_text().toStdString()));
+    report_diagnosis(serial_port().diagnosis_snapshot(), label_);
     return EXIT_USAGE;
 }
 

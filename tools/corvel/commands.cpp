@@ -5,6 +5,7 @@
 #include "tools/corvel/config_commands.hpp"
 #include "tools/corvel/diff_command.hpp"
 #include "tools/corvel/options.hpp"
+#include "tools/corvel/port_commands.hpp"
 #include "tools/corvel/upgrade_command.hpp"
 #include "upgrade/upgrade_transfer.hpp"
 
@@ -25,6 +26,11 @@ const COMMAND COMMANDS[] = {
     {"factory-reset", "factory-reset", "restore the module's factory settings", 0, 0, nullptr, run_factory_reset},
     {"upgrade", "upgrade FILE", "replace the module's firmware with the image in FILE", 1, 1, prepare_upgrade,
      run_upgrade},
+    {"ports", "ports [--bind COMn DEVICE]", "list the ports and their adapters (--json);\n"
+                                           "                        --bind makes COMn name the adapter DEVICE across replugs",
+     0, 1, prepare_ports, nullptr, run_ports},
+    {"doctor", "doctor", "say why a port (--port, else every port) will not open, and the fix", 0, 0, prepare_doctor,
+     nullptr, run_doctor},
 };
 
 }  // namespace

@@ -34,6 +34,9 @@ struct COMMAND {
     // Runs the command on one port's session (opening the port is part of it) and gives its
     // exit status; with several ports it runs on each of them at the same time.
     job_task (*run)(cli_session& session, const OPTIONS& options);
+    // Instead of run, for the commands about the ports rather than a module (ports, doctor):
+    // runs once, with no port opened by corvel, and gives the exit status.
+    int (*run_here)(const OPTIONS& options) = nullptr;
 };
 
 std::span<const COMMAND> commands();

@@ -7,6 +7,7 @@
 
 #include "app/settings.hpp"
 #include "protocol/port_names.hpp"
+#include "tools/corvel/remembered_rate.hpp"
 #include "tools/corvel/standard_output.hpp"
 
 namespace corvel::cli {
@@ -84,8 +85,15 @@ int fleet_run::exec()
     }
     // Every command starts (up to its first wait) before the loop runs them all.
     running_ = sessions_.size();
-    for (const auto& session : sessions_)
-        session->run(command_.run(*session, session->options()), [this](int) { ended(); });
+    for (const auto& session : sessions_) {
+        // With --remember each port tries its own rate of last time first, and keeps what it found.
+        recall_rate(*session, session->options());
+        cli_session* own = session.get();
+        session->run(command_.run(*session, session->options()), [this, own](int) {
+            keep_found_rate(*own, own->options());
+            ended();
+        });
+    }
     if (running_ > 0) {
         QEventLoop loop;
         loop_ = &loop;

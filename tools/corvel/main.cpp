@@ -40,6 +40,9 @@ int run(int argc, char** argv)
     if (command->prepare)
         if (const int status = command->prepare(*options); status != EXIT_DONE)
             return status;
+    // Commands about the ports, not a module, run here, once.
+    if (command->run_here)
+        return command->run_here(*options);
     fleet_run run(*command, *options);
     const interrupt_watch watch([&run](int number) { run.interrupt(number); });
     return run.exec();

@@ -53,8 +53,8 @@ bool parse_baud(const std::string& text, OPTIONS& o)
 }
 
 // The options with a value, in the order of the usage text; the flags follow.
-const std::string_view VALUE_OPTIONS[] = {"port", "baud", "data-bits", "parity", "stop", "retries"};
-const std::string_view FLAG_OPTIONS[] = {"verbose", "quiet", "json", "verify", "help", "version"};
+const std::string_view VALUE_OPTIONS[] = {"port", "baud", "data-bits", "parity", "stop", "retries", "bind"};
+const std::string_view FLAG_OPTIONS[] = {"remember", "verbose", "quiet", "json", "verify", "help", "version"};
 
 // Two port names for one port: the same COMn in any case, or the same text.
 bool same_port(const std::string& a, const std::string& b)
@@ -90,6 +90,11 @@ bool take_value(std::string_view name, const std::string& v, OPTIONS& o, std::st
             start = comma == std::string::npos ? std::string::npos : comma + 1;
         } while (start != std::string::npos);
         o.port = o.ports.front();
+        o.port_given = true;
+    } else if (name == "bind") {
+        if (com_number(v) <= 0)
+            return refuse("a port name from COM1 to COM" + std::to_string(PORT_COUNT));
+        o.bind = com_name(com_number(v));
     } else if (name == "baud") {
         if (!parse_baud(v, o))
             return refuse("AUTO or one of " + rate_list());
@@ -138,6 +143,7 @@ std::optional<OPTIONS> parse_options(const std::vector<std::string>& args, std::
     for (const std::string_view name : VALUE_OPTIONS)
         parser.addOption(QCommandLineOption(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())),
                                             QString(), QStringLiteral("value")));
+    parser.addOption(QCommandLineOption(QStringLiteral("remember")));
     parser.addOption(QCommandLineOption(QStringLiteral("verbose")));
     parser.addOption(QCommandLineOption(QStringLiteral("quiet")));
     parser.addOption(QCommandLineOption(QStringLiteral("json")));
@@ -177,6 +183,11 @@ std::optional<OPTIONS> parse_options(const std::vector<std::string>& args, std::
         o.ports.push_back(o.port);
     o.json = parser.isSet(QStringLiteral("json"));
     o.verify = parser.isSet(QStringLiteral("verify"));
+    o.remember = parser.isSet(QStringLiteral("remember"));
+    if (o.remember && !o.auto_baud) {
+        error = "--remember goes with --baud AUTO (it changes the order in which AUTO tries the rates)";
+        return std::nullopt;
+    }
     const bool verbose = parser.isSet(QStringLiteral("verbose"));
     const bool quiet = parser.isSet(QStringLiteral("quiet"));
     if (verbose && quiet) {
@@ -199,6 +210,10 @@ std::optional<OPTIONS> parse_options(const std::vector<std::string>& args, std::
         for (const COMMAND& c : commands())
             names.push_back(c.name);
         error = "unknown command " + o.command + " (did you mean " + closest_name(o.command, names) + "?)";
+        return std::nullopt;
+    }
+    if (!o.bind.empty() && o.command != "ports") {
+        error = "--bind goes with the command ports: corvel ports --bind " + o.bind + " DEVICE";
         return std::nullopt;
     }
     if (o.arguments.size() < command->min_arguments || o.arguments.size() > command->max_arguments) {
@@ -246,11 +261,16 @@ std::string usage_text()
         "  --stop 1|1.5|2        (default 1)\n"
         "  --retries N           run a probe or a read that fails again from the start, up to\n"
         "                        N more times (default 0); writes are never repeated\n"
+        "  --remember            with AUTO, try the rate found last time on this port first (kept\n"
+        "                        per port in the settings file); without it AUTO keeps its fixed order\n"
+        "  --bind COMn           ports: make COMn name the adapter DEVICE for good\n"
         "  --verbose             also every frame sent and received, in hexadecimal, with the time\n"
-        "                        in milliseconds and its meaning\n"
+        "                        in milliseconds and its meaning, and whether the driver gave the\n"
+        "                        port low latency\n"
         "  --quiet               only errors and warnings\n"
         "  --json                diff prints a JSON list of {field, module, file}; restart,\n"
-        "                        factory-reset, save and upgrade print their exit status as JSON\n"
+        "                        factory-reset, save and upgrade print their exit status as JSON;\n"
+        "                        ports and doctor print their table or findings as JSON\n"
         "  --verify              (save) read the configuration back after the commit and check\n"
         "                        that every field the file names holds its value\n"
         "  -h, --help            this text\n"
@@ -270,7 +290,8 @@ std::string usage_text()
         "  1    the module did not complete the command (no answer, a failed upgrade, a save\n"
         "       whose --verify found other values); diff: some fields differ\n"
         "  2    usage error; a file that cannot be read or is refused; a port that cannot be\n"
-        "       opened or vanished; output that cannot be written; diff: the module did not answer\n"
+        "       opened or vanished (doctor: it found something that keeps a port from opening);\n"
+        "       output that cannot be written; diff: the module did not answer\n"
         "  130  interrupted (Ctrl-C); 143 terminated (SIGTERM)\n";
     return text;
 }

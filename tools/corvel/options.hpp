@@ -22,6 +22,9 @@ struct OPTIONS {
     std::string command;                // probe, read, save, restart, factory-reset, upgrade
     std::vector<std::string> arguments; // what follows the command
     unsigned retries = 0;               // a probe or read that fails runs again, this many times more
+    bool port_given = false;            // --port was given (doctor looks at every port without it)
+    std::string bind;                   // --bind COMn: ports makes COMn name the device given
+    bool remember = false;              // --remember: AUTO tries the rate found last time first
     verbosity talk = verbosity::normal;
     bool json = false;                  // --json: standard output is JSON for every command
     bool verify = false;                // --verify (save): read back and check what the file names

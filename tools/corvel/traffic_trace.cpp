@@ -24,6 +24,20 @@ std::string line_text(const LINE_SETTINGS& line)
 traffic_trace::traffic_trace(const CSerialLink& port, bool verbose, std::string label)
     : port_(port), verbose_(verbose), label_(std::move(label)), start_(std::chrono::steady_clock::now())
 {
+    QObject::connect(&port_, &CSerialLink::opened, [this] {
+        const std::string device = port_.device().toStdString();
+        switch (port_.low_latency_state()) {
+        case CSerialLink::low_latency::set:
+            log("port " + device + " opened; low latency set (given back on closing)");
+            break;
+        case CSerialLink::low_latency::already_set:
+            log("port " + device + " opened; low latency was set already");
+            break;
+        case CSerialLink::low_latency::not_offered:
+            log("port " + device + " opened; its driver offers no low latency (left as it was)");
+            break;
+        }
+    });
 }
 
 void traffic_trace::log(const std::string& text) const

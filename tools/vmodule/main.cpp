@@ -1,6 +1,8 @@
 // corvel-vmodule: a converter module in software on a pseudo-terminal (see --help).
+#include <poll.h>
 #include <signal.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <optional>
@@ -26,6 +28,30 @@ int fail(const std::string& message)
 {
     std::fprintf(stderr, "corvel-vmodule: %s\n", message.c_str());
     return 2;
+}
+
+// Waits `time` with the stop signals let in; false when one arrived.
+bool pause_for(std::chrono::milliseconds time, const sigset_t& wait_mask)
+{
+    const auto end = std::chrono::steady_clock::now() + time;
+    while (stop_requested == 0) {
+        const auto left = end - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero())
+            return true;
+        const auto secs = std::chrono::duration_cast<std::chrono::seconds>(left);
+        timespec wait{};
+        wait.tv_sec = static_cast<time_t>(secs.count());
+        wait.tv_nsec = static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(left - secs).count());
+        ppoll(nullptr, 0, &wait, &wait_mask);
+    }
+    return false;
+}
+
+int wait_for_stop(const sigset_t& wait_mask)
+{
+    while (stop_requested == 0)
+        ppoll(nullptr, 0, nullptr, &wait_mask);
+    return 0;
 }
 
 }  // namespace
@@ -82,21 +108,39 @@ int main(int argc, char** argv)
     sigaction(SIGHUP, &action, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
-    std::optional<pty_port> port = pty_port::open(error);
-    if (!port)
-        return fail(error);
-    const std::optional<port_link> link = options.link_name.empty()
-                                              ? std::nullopt
-                                              : port_link::create(options.link_name, port->slave_path(), error);
-    if (!options.link_name.empty() && !link)
-        return fail(error);
-    std::printf("%s\n", port->slave_path().c_str());
-    std::fflush(stdout);
-    if (options.verbose)
-        std::fprintf(stderr, "vmodule: %s%s%s, listening at %s\n", port->slave_path().c_str(), link ? " <- " : "",
-                     link ? link->path().c_str() : "", line_text(module.listening_line()).c_str());
+    // With --vanish-after the pseudo-terminal goes away as an unplugged adapter does, and
+    // with --return-after it comes back as a new one; the module itself stays as it was.
+    using clock = std::chrono::steady_clock;
+    std::optional<clock::time_point> vanish_at;
+    if (options.vanish_after_ms > 0)
+        vanish_at = clock::now() + std::chrono::milliseconds(options.vanish_after_ms);
+    for (;;) {
+        std::optional<pty_port> port = pty_port::open(error);
+        if (!port)
+            return fail(error);
+        std::optional<port_link> link = options.link_name.empty()
+                                            ? std::nullopt
+                                            : port_link::create(options.link_name, port->slave_path(), error);
+        if (!options.link_name.empty() && !link)
+            return fail(error);
+        std::printf("%s\n", port->slave_path().c_str());
+        std::fflush(stdout);
+        if (options.verbose)
+            std::fprintf(stderr, "vmodule: %s%s%s, listening at %s\n", port->slave_path().c_str(), link ? " <- " : "",
+                         link ? link->path().c_str() : "", line_text(module.listening_line()).c_str());
 
-    module_runner runner(*port, module, options);
-    runner.run(stop_requested, wait_mask);
-    return 0;
+        module_runner runner(*port, module, options);
+        runner.run(stop_requested, wait_mask, vanish_at);
+        if (stop_requested != 0 || !vanish_at)
+            return 0;
+        if (options.verbose)
+            std::fprintf(stderr, "vmodule: %s vanishes\n", port->slave_path().c_str());
+        link.reset();
+        port.reset();
+        vanish_at.reset();
+        if (!options.return_after_ms)
+            return wait_for_stop(wait_mask);
+        if (!pause_for(std::chrono::milliseconds(*options.return_after_ms), wait_mask))
+            return 0;
+    }
 }

@@ -61,13 +61,17 @@ std::optional<module_runner::clock::time_point> module_runner::next_deadline() c
     return when;
 }
 
-void module_runner::run(const volatile std::sig_atomic_t& stop, const sigset_t& wait_mask)
+void module_runner::run(const volatile std::sig_atomic_t& stop, const sigset_t& wait_mask,
+                        std::optional<clock::time_point> until)
 {
     std::uint8_t buffer[4096];
-    while (stop == 0) {
+    while (stop == 0 && (!until || clock::now() < *until)) {
         timespec wait{};
         timespec* timeout = nullptr;
-        if (const auto deadline = next_deadline()) {
+        std::optional<clock::time_point> deadline = next_deadline();
+        if (until && (!deadline || *until < *deadline))
+            deadline = until;
+        if (deadline) {
             const auto left = std::max(clock::duration::zero(), *deadline - clock::now());
             const auto secs = std::chrono::duration_cast<std::chrono::seconds>(left);
             wait.tv_sec = static_cast<time_t>(secs.count());

@@ -27,10 +27,11 @@ public:
 
     module_runner(pty_port& port, virtual_module& module, const VMODULE_OPTIONS& options);
 
-    // Runs until `stop` is set by a signal handler. The stop signals must be blocked by the
-    // caller; `wait_mask` is the mask in force while the loop waits, so a signal can only
-    // arrive there.
-    void run(const volatile std::sig_atomic_t& stop, const sigset_t& wait_mask);
+    // Runs until `stop` is set by a signal handler, or until `until` when given. The stop
+    // signals must be blocked by the caller; `wait_mask` is the mask in force while the loop
+    // waits, so a signal can only arrive there.
+    void run(const volatile std::sig_atomic_t& stop, const sigset_t& wait_mask,
+             std::optional<clock::time_point> until = std::nullopt);
 
 private:
     void on_bytes(const std::uint8_t* data, std::size_t n, clock::time_point now);

@@ -37,6 +37,11 @@ Port:
                           ($CORVEL_PORTS_DIR when set, else $XDG_CONFIG_HOME/velmora/ports,
                           by default ~/.config/velmora/ports); the link is removed on exit.
                           A link left by a module that has ended is replaced.
+  --vanish-after S        S seconds after the start (decimals allowed) the pseudo-terminal goes
+                          away as an unplugged adapter does: the device and the link vanish
+  --return-after S        S seconds after vanishing it comes back as a new pseudo-terminal: its
+                          path is printed as a new line of standard output, the link names it
+                          again, and the module goes on as it was
 Identity:
   --model TEXT            model name, at most 16 characters (default CVL-CAN232)
   --fw-version TEXT       firmware version, at most 4 characters (default V1.5)
@@ -113,7 +118,7 @@ enum option_id {
     OPT_STATE, OPT_NO_PACE, OPT_IMAGE_OUT, OPT_DROP_REPLY, OPT_CORRUPT_REPLY, OPT_SPLIT, OPT_SPLIT_GAP,
     OPT_REPLY_DELAY, OPT_NAK_WRITES, OPT_NOISE, OPT_NOISE_EVERY, OPT_UPG_DROP_ACK, OPT_UPG_WRONG_ACK,
     OPT_UPG_BAD_CHECKSUM, OPT_UPG_IGNORE_ENTER, OPT_UPG_DROP_CONFIRM, OPT_UPG_WRONG_RATE, OPT_VERBOSE, OPT_HELP,
-    OPT_VERSION, OPT_FLOOD, OPT_MAKE_IMAGE, OPT_IMAGE_SIZE, OPT_KEEP_CHUNK
+    OPT_VERSION, OPT_FLOOD, OPT_MAKE_IMAGE, OPT_IMAGE_SIZE, OPT_KEEP_CHUNK, OPT_VANISH_AFTER, OPT_RETURN_AFTER
 };
 
 const option LONG_OPTIONS[] = {
@@ -149,6 +154,8 @@ const option LONG_OPTIONS[] = {
     {"make-image", required_argument, nullptr, OPT_MAKE_IMAGE},
     {"image-size", required_argument, nullptr, OPT_IMAGE_SIZE},
     {"keep-chunk", required_argument, nullptr, OPT_KEEP_CHUNK},
+    {"vanish-after", required_argument, nullptr, OPT_VANISH_AFTER},
+    {"return-after", required_argument, nullptr, OPT_RETURN_AFTER},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -161,6 +168,22 @@ bool read_number(const char* text, unsigned long low, unsigned long high, unsign
     errno = 0;
     value = std::strtoul(text, &end, 10);
     return errno == 0 && *end == '\0' && value >= low && value <= high;
+}
+
+// Seconds with up to three decimals ("2", "0.5"), within an hour, as milliseconds.
+bool read_seconds(const std::string& text, unsigned& ms)
+{
+    const std::size_t dot = text.find('.');
+    const std::string whole = text.substr(0, dot);
+    const std::string fraction = dot == std::string::npos ? "" : text.substr(dot + 1);
+    unsigned long seconds = 0, thousandths = 0;
+    if (!read_number(whole.c_str(), 0, 3600, seconds) || fraction.size() > 3 ||
+        (dot != std::string::npos && !read_number(fraction.c_str(), 0, 999, thousandths)))
+        return false;
+    for (std::size_t i = fraction.size(); i < 3; ++i)
+        thousandths *= 10;
+    ms = static_cast<unsigned>(seconds * 1000 + thousandths);
+    return ms > 0 && ms <= 3'600'000;
 }
 
 // "3" or "3,5,9".
@@ -235,7 +258,7 @@ bool parse_options(int argc, char** argv, VMODULE_OPTIONS& o, std::string& error
     int id = 0;
     while ((id = getopt_long(argc, argv, ":", LONG_OPTIONS, nullptr)) != -1) {
         const std::string arg = optarg != nullptr ? optarg : "";
-        const std::string name = (id >= OPT_LINK && id <= OPT_KEEP_CHUNK) ? LONG_OPTIONS[id - OPT_LINK].name : "";
+        const std::string name = (id >= OPT_LINK && id <= OPT_RETURN_AFTER) ? LONG_OPTIONS[id - OPT_LINK].name : "";
         auto bad = [&](const char* what) {
             error = "--" + name + " " + arg + ": " + what;
             return false;
@@ -364,6 +387,17 @@ bool parse_options(int argc, char** argv, VMODULE_OPTIONS& o, std::string& error
                                .c_str());
             o.image_size = v;
             break;
+        case OPT_VANISH_AFTER:
+        case OPT_RETURN_AFTER: {
+            unsigned ms = 0;
+            if (!read_seconds(arg, ms))
+                return bad("seconds expected (such as 2 or 0.5), at most 3600");
+            if (id == OPT_VANISH_AFTER)
+                o.vanish_after_ms = ms;
+            else
+                o.return_after_ms = ms;
+            break;
+        }
         case ':':
             error = std::string("missing value: ") + argv[optind - 1];
             return false;
@@ -386,6 +420,10 @@ bool parse_options(int argc, char** argv, VMODULE_OPTIONS& o, std::string& error
     DEVICE_PARAMS probe;
     if (!set_params_line(probe, o.line)) {
         error = "--baud " + std::to_string(o.line.baud) + ": not a rate of the module's list";
+        return false;
+    }
+    if (o.return_after_ms && o.vanish_after_ms == 0) {
+        error = "--return-after goes with --vanish-after";
         return false;
     }
     if (!o.link_name.empty() && com_number(o.link_name) <= 0) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@ struct VMODULE_OPTIONS {
     MODULE_IDENTITY identity;
     LINE_SETTINGS line{9600, 8, 0, 0};   // factory serial side
     std::string link_name;               // COMn, empty for no link
+    unsigned vanish_after_ms = 0;        // the pseudo-terminal goes away this long after the start; 0 never
+    std::optional<unsigned> return_after_ms;  // and comes back this long after vanishing
     std::string state_path;
     std::string image_out;
     bool pace = true;

@@ -1,0 +1,374 @@
+// corvel and the ports in the field: another program's hold on a port (a lock file of each
+// form, an open descriptor), a user outside the device's group, the list of ports and the
+// binding of a COMn, the doctor, AUTO that remembers. Real programs on real pseudo-terminals.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "programs.hpp"
+
+namespace corvel::test {
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+using ARGS = std::vector<std::string>;
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string slurp(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The lock file that serial programs keep for `device` in /var/lock: "LCK..pts_3".
+fs::path lock_file_of(const std::string& device)
+{
+    std::string name = device.substr(5);
+    for (char& c : name)
+        if (c == '/')
+            c = '_';
+    return fs::path("/var/lock") / ("LCK.." + name);
+}
+
+// port_holder holding a device until it is stopped (SIGTERM: it removes its lock file).
+class holder {
+public:
+    explicit holder(const ARGS& args)
+    {
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(out[1], 1);
+            std::vector<char*> argv{const_cast<char*>(PORT_HOLDER_PROGRAM)};
+            for (const std::string& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(PORT_HOLDER_PROGRAM, argv.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        std::string said;
+        char c;
+        pollfd p{out[0], POLLIN, 0};
+        while (::poll(&p, 1, 10000) > 0 && ::read(out[0], &c, 1) == 1 && c != '\n')
+            said += c;
+        ::close(out[0]);
+        holding_ = said == "holding";
+    }
+    ~holder() { stop(); }
+    // Stops it and waits for it to end; its exit status.
+    int stop()
+    {
+        if (pid_ <= 0)
+            return -1;
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    bool holding() const { return holding_; }
+    long pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+    bool holding_ = false;
+};
+
+TEST(ports_e2e, another_programs_hold_refuses_the_opening_names_it_and_its_lock_file_stays)
+{
+    struct CASE {
+        const char* what;
+        ARGS options;      // port_holder's, after the device
+        bool lock_file;    // it writes one
+    };
+    const CASE cases[] = {
+        {"minicom's lock file: ten ASCII columns, the device not open", {"--lock", "ascii", "--no-open"}, true},
+        {"a binary lock file, the device not open", {"--lock", "binary", "--no-open"}, true},
+        {"an open descriptor and an flock, no lock file (picocom)", {"--flock"}, false},
+        {"a lock file and an open descriptor (minicom)", {"--lock", "ascii"}, true},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        temp_home home;
+        vmodule module(home, {});
+        ASSERT_FALSE(module.device().empty());
+        const fs::path lock = lock_file_of(module.device());
+        ARGS args{module.device()};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        holder other(args);
+        ASSERT_TRUE(other.holding());
+        const std::string lock_before = slurp(lock);
+        ASSERT_EQ(fs::exists(lock), c.lock_file);
+
+        const RUN r = run_corvel(home, {"--port", module.device(), "--baud", "9600", "read"});
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_FALSE(has(r.err, "Open Serial:Success")) << r.err;
+        EXPECT_TRUE(has(r.err, "corvel: " + module.device() + " is in use by another program: process " +
+                                   std::to_string(other.pid()) + " (port_holder)"))
+            << r.err;
+        if (c.lock_file) {
+            EXPECT_TRUE(has(r.err, "holds its lock file " + lock.string())) << r.err;
+            EXPECT_EQ(slurp(lock), lock_before) << "the other program's lock file is left as it was";
+        }
+        EXPECT_TRUE(r.out.empty());
+
+        EXPECT_EQ(other.stop(), 0);
+        EXPECT_FALSE(fs::exists(lock)) << "its owner removed it";
+        const RUN free = run_corvel(home, {"--port", module.device(), "--baud", "9600", "read"});
+        EXPECT_EQ(free.status, 0) << free.err;
+    }
+}
+
+TEST(ports_e2e, a_lock_file_left_by_a_program_that_ended_is_left_alone_and_named)
+{
+    temp_home home;
+    vmodule module(home, {});
+    // A process id that has just ended.
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const fs::path lock = lock_file_of(module.device());
+    char content[16];
+    std::snprintf(content, sizeof content, "%10d\n", static_cast<int>(gone));
+    std::ofstream(lock) << content;
+
+    const RUN r = run_corvel(home, {"--port", module.device(), "--baud", "9600", "read"});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_TRUE(has(r.err, "is locked by the file " + lock.string() + ", left by process " + std::to_string(gone) +
+                               ", which has ended. Remove the file, then open the port again:\n    rm " + lock.string()))
+        << r.err;
+    EXPECT_EQ(slurp(lock), content);
+    fs::remove(lock);
+    EXPECT_EQ(run_corvel(home, {"--port", module.device(), "--baud", "9600", "read"}).status, 0);
+}
+
+// A user made for the test and removed afterwards.
+class test_user {
+public:
+    test_user()
+    {
+        name_ = "corvelt" + std::to_string(::getpid() % 100000);
+        const std::string command = "useradd --no-create-home --no-user-group --gid users --shell /usr/sbin/nologin " + name_;
+        made_ = std::system(command.c_str()) == 0;
+    }
+    ~test_user()
+    {
+        if (made_)
+            (void)!std::system(("userdel " + name_).c_str());
+    }
+    bool made() const { return made_; }
+    const std::string& name() const { return name_; }
+    bool join(const std::string& group) const { return std::system(("usermod -aG " + group + " " + name_).c_str()) == 0; }
+
+private:
+    std::string name_;
+    bool made_ = false;
+};
+
+TEST(ports_e2e, a_user_outside_the_devices_group_is_told_the_exact_command)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to make a user and give the device to root:dialout";
+    const group* dialout = ::getgrnam("dialout");
+    if (dialout == nullptr)
+        GTEST_SKIP() << "no group dialout";
+    test_user user;
+    ASSERT_TRUE(user.made());
+    temp_home home;
+    fs::permissions(home.path(), fs::perms::all);
+    vmodule module(home, {});
+    ASSERT_EQ(::chown(module.device().c_str(), 0, dialout->gr_gid), 0);
+    ASSERT_EQ(::chmod(module.device().c_str(), 0660), 0);
+
+    const ARGS as_user = {"/usr/bin/setpriv", "--reuid=" + user.name(), "--regid=users", "--init-groups"};
+    auto run_as = [&home](const ARGS& wrapper, const ARGS& args) {
+        return corvel_process(home, args, STREAMS{}, wrapper).wait();
+    };
+    const RUN r = run_as(as_user, {"--port", module.device(), "--baud", "9600", "read"});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_TRUE(has(r.err, "corvel: No permission to open " + module.device() +
+                               ": it belongs to the group dialout, and you are not in that group. Add yourself to it "
+                               "with this command, then log out and log in again (or restart):\n"
+                               "    sudo usermod -aG dialout $USER\n"))
+        << r.err;
+    const RUN doctor = run_as(as_user, {"--port", module.device(), "doctor"});
+    EXPECT_EQ(doctor.status, 2) << doctor.err;
+    EXPECT_TRUE(has(doctor.out, "    sudo usermod -aG dialout $USER\n")) << doctor.out;
+
+    // Added to the group, but this session (its groups) began before.
+    ASSERT_TRUE(user.join("dialout"));
+    ARGS old_session = as_user;
+    old_session.back() = "--clear-groups";
+    const RUN stale = run_as(old_session, {"--port", module.device(), "--baud", "9600", "read"});
+    EXPECT_EQ(stale.status, 2) << stale.err;
+    EXPECT_TRUE(has(stale.err, "you are a member of its group dialout, but this session started before you were "
+                               "added. Log out and log in again"))
+        << stale.err;
+    // A new session has the group: the port opens.
+    const RUN fresh = run_as(as_user, {"--port", module.device(), "--baud", "9600", "read"});
+    EXPECT_EQ(fresh.status, 0) << fresh.err;
+}
+
+TEST(ports_e2e, ports_lists_the_table_and_binding_a_port_without_a_lasting_name_is_refused)
+{
+    temp_home home;
+    vmodule module(home, {"--link", "COM7"});
+    ASSERT_FALSE(module.device().empty());
+    const RUN listed = run_corvel(home, {"ports"});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_TRUE(has(listed.out, "PORT")) << listed.out;
+    std::istringstream lines(listed.out);
+    std::string row;
+    bool found = false;
+    while (std::getline(lines, row))
+        found = found || (row.rfind("COM7  ", 0) == 0 && has(row, module.device()) && has(row, "  free"));
+    EXPECT_TRUE(found) << listed.out;
+
+    holder other({module.device()});
+    ASSERT_TRUE(other.holding());
+    const RUN as_json = run_corvel(home, {"ports", "--json"});
+    ASSERT_EQ(as_json.status, 0) << as_json.err;
+    const json list = json::parse(as_json.out, nullptr, false);
+    ASSERT_TRUE(list.is_array()) << as_json.out;
+    bool seen = false;
+    for (const json& e : list)
+        if (e["port"] == "COM7") {
+            seen = true;
+            EXPECT_EQ(e["device"], module.device());
+            EXPECT_EQ(e["link"], (home.path() / "velmora/ports/COM7").string());
+            EXPECT_EQ(e["state"], "in use");
+            ASSERT_EQ(e["holders"].size(), 1u);
+            EXPECT_EQ(e["holders"][0]["pid"], other.pid());
+            EXPECT_EQ(e["holders"][0]["name"], "port_holder");
+        }
+    EXPECT_TRUE(seen) << as_json.out;
+    other.stop();
+
+    // A pseudo-terminal has no name in /dev/serial: it cannot be bound, and nothing is made.
+    const RUN refused = run_corvel(home, {"ports", "--bind", "COM9", module.device()});
+    EXPECT_EQ(refused.status, 2) << refused.err;
+    EXPECT_TRUE(has(refused.err, "corvel: " + module.device() + " cannot be bound: it has no lasting name in "
+                                 "/dev/serial/by-id or /dev/serial/by-path"))
+        << refused.err;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(home.path() / "velmora/ports/COM9")));
+
+    struct CASE {
+        ARGS args;
+        const char* said;
+    };
+    const CASE usage[] = {
+        {{"ports", "--bind", "COM9"}, "--bind COM9 needs the DEVICE to bind it to"},
+        {{"ports", "/dev/ttyUSB0"}, "ports takes a DEVICE only with --bind"},
+        {{"ports", "--bind", "COM0", "/dev/ttyUSB0"}, "--bind takes a port name from COM1 to COM255, not \"COM0\""},
+        {{"read", "--bind", "COM3"}, "--bind goes with the command ports"},
+        {{"ports", "--bind", "COM9", "/dev/corvel-nothing"}, "/dev/corvel-nothing: no such device"},
+    };
+    for (const CASE& c : usage) {
+        const RUN r = run_corvel(home, c.args);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_TRUE(has(r.err, c.said)) << r.err;
+    }
+}
+
+TEST(ports_e2e, the_doctor_examines_a_port_or_every_port)
+{
+    temp_home home;
+    vmodule module(home, {"--link", "COM7"});
+    const RUN ready = run_corvel(home, {"doctor", "--port", "COM7"});
+    EXPECT_EQ(ready.status, 0) << ready.err;
+    EXPECT_EQ(ready.out, "COM7 (" + module.device() + ") is ready: nothing stands in the way of opening it.\n");
+
+    holder other({module.device(), "--lock", "binary", "--no-open"});
+    ASSERT_TRUE(other.holding());
+    const RUN held = run_corvel(home, {"doctor", "--port", module.device(), "--json"});
+    EXPECT_EQ(held.status, 2) << held.err;
+    const json j = json::parse(held.out, nullptr, false);
+    ASSERT_TRUE(j.is_array()) << held.out;
+    EXPECT_EQ(j[0]["findings"][0]["finding"], "held_by_lock");
+    EXPECT_TRUE(has(j[0]["findings"][0]["text"].get<std::string>(), "process " + std::to_string(other.pid())));
+
+    const RUN every = run_corvel(home, {"doctor"});
+    EXPECT_EQ(every.status, 2) << "COM7 is held\n" << every.out;
+    EXPECT_TRUE(has(every.out, "COM7  " + module.device().substr(5) + "\n    COM7 (" + module.device() +
+                                   ") is in use by another program: process " + std::to_string(other.pid())))
+        << every.out;
+}
+
+// The probe lines of corvel's standard error, in order.
+std::vector<std::string> probe_lines(const std::string& err)
+{
+    std::vector<std::string> out;
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("Probing, try baudrate:", 0) == 0)
+            out.push_back(line.substr(22));
+    return out;
+}
+
+TEST(ports_e2e, auto_remembers_the_rate_per_port_only_when_asked)
+{
+    temp_home home;
+    vmodule module(home, {"--baud", "1200", "--model", "SLOW"});
+    const fs::path settings = home.path() / "velmora/Quenby.ini";
+
+    const RUN plain = run_corvel(home, {"--port", module.device(), "probe"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_FALSE(fs::exists(settings)) << "nothing remembered, no file written";
+
+    const RUN first = run_corvel(home, {"--port", module.device(), "--remember", "probe"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(probe_lines(first.err).front(), "115200");
+    EXPECT_EQ(probe_lines(first.err).back(), "1200");
+    EXPECT_TRUE(has(slurp(settings), "[auto baud]\n" + module.device() + "=1200\n")) << slurp(settings);
+    EXPECT_TRUE(has(slurp(settings), "[*****************pc serial****************]\nserial=0\n"));
+
+    const RUN second = run_corvel(home, {"--port", module.device(), "--remember", "read"});
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(probe_lines(second.err), std::vector<std::string>{"1200"}) << "found in the first step";
+    EXPECT_TRUE(has(second.err, "trying 1200 bit/s first, the rate found last time on " + module.device()));
+    EXPECT_EQ(json::parse(second.out, nullptr, false)["model"], "SLOW");
+
+    const RUN without = run_corvel(home, {"--port", module.device(), "probe"});
+    EXPECT_EQ(probe_lines(without.err).front(), "115200") << "the fixed order without --remember";
+
+    const RUN fixed = run_corvel(home, {"--port", module.device(), "--baud", "1200", "--remember", "read"});
+    EXPECT_EQ(fixed.status, 2);
+    EXPECT_TRUE(has(fixed.err, "--remember goes with --baud AUTO")) << fixed.err;
+}
+
+TEST(ports_e2e, verbose_says_whether_the_driver_gave_low_latency)
+{
+    temp_home home;
+    vmodule module(home, {});
+    const RUN r = run_corvel(home, {"--port", module.device(), "--baud", "9600", "--verbose", "restart"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(has(r.err, " ms] port " + module.device() + " opened; its driver offers no low latency (left as it was)"))
+        << r.err;
+}
+
+}  // namespace
+}  // namespace corvel::test

@@ -1,0 +1,244 @@
+#include "tools/corvel/port_commands.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/settings.hpp"
+#include "lang/added_texts.hpp"
+#include "protocol/port_names.hpp"
+#include "protocol/qt/port_survey.hpp"
+#include "tools/corvel/cli_session.hpp"
+#include "tools/corvel/commands.hpp"
+#include "tools/corvel/standard_output.hpp"
+
+namespace corvel::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char LANGUAGE = 'e';  // the command line speaks English
+
+int print_data(const std::string& text)
+{
+    std::string reason;
+    if (write_standard_output(text, reason))
+        return EXIT_DONE;
+    cli_session::note("standard output: " + reason + "; the output is lost");
+    return EXIT_USAGE;
+}
+
+std::string or_dash(const std::string& s) { return s.empty() ? "-" : s; }
+
+// The device DEVICE names: a path, a name below /dev ("ttyUSB0"), or a port (COMn).
+std::string device_named(const std::string& name)
+{
+    if (com_number(name) != 0)
+        return resolve_port(name, ports_directory()).device;
+    if (name.find('/') == std::string::npos)
+        return "/dev/" + name;
+    return name;
+}
+
+nlohmann::ordered_json entry_json(const PORT_ENTRY& e)
+{
+    const USB_ADAPTER& a = e.adapter;
+    nlohmann::ordered_json j;
+    j["port"] = e.com > 0 ? com_name(e.com) : "";
+    j["device"] = e.device;
+    j["link"] = e.link;
+    j["lasting_name"] = bind_target(a);
+    j["by_id"] = a.by_id;
+    j["by_path"] = a.by_path;
+    j["vendor_id"] = a.vendor_id;
+    j["product_id"] = a.product_id;
+    j["manufacturer"] = a.manufacturer;
+    j["product"] = a.product;
+    j["serial"] = a.serial;
+    j["driver"] = a.driver;
+    j["usb_path"] = a.usb_path;
+    j["state"] = e.holders.empty() ? (e.accessible ? "free" : "no access") : "in use";
+    nlohmann::ordered_json holders = nlohmann::ordered_json::array();
+    for (const PROCESS& p : e.holders)
+        holders.push_back({{"pid", p.pid}, {"name", p.name}});
+    j["holders"] = holders;
+    return j;
+}
+
+// The table of `corvel ports`, columns as wide as their widest cell.
+std::string ports_table(const std::vector<PORT_ENTRY>& entries)
+{
+    std::vector<std::vector<std::string>> rows = {
+        {"PORT", "DEVICE", "LASTING NAME", "PRODUCT", "SERIAL", "DRIVER", "STATE"}};
+    for (const PORT_ENTRY& e : entries) {
+        const USB_ADAPTER& a = e.adapter;
+        rows.push_back({e.com > 0 ? com_name(e.com) : "-", e.device, or_dash(bind_target(a)),
+                        or_dash(a.product.empty() ? a.manufacturer : a.product),
+                        a.serial.empty() && !a.usb_path.empty() ? "- (USB " + a.usb_path + ")" : or_dash(a.serial),
+                        or_dash(a.driver), port_state_text(e, LANGUAGE)});
+    }
+    std::vector<std::size_t> widths(rows[0].size(), 0);
+    for (const auto& row : rows)
+        for (std::size_t i = 0; i < row.size(); ++i)
+            widths[i] = std::max(widths[i], row[i].size());
+    std::string out;
+    for (const auto& row : rows) {
+        std::string line;
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            line += row[i];
+            if (i + 1 < row.size())
+                line += std::string(widths[i] - row[i].size() + 2, ' ');
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
+nlohmann::ordered_json findings_json(const std::vector<FINDING>& findings)
+{
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const FINDING& f : findings)
+        list.push_back({{"finding", finding_name(f.kind)},
+                        {"blocks", f.blocks()},
+                        {"text", finding_text(f, LANGUAGE)},
+                        {"ports", f.ports},
+                        {"rules", f.rules},
+                        {"commands", f.commands}});
+    return list;
+}
+
+int bind(const OPTIONS& o)
+{
+    const std::string device = device_named(o.arguments.at(0));
+    std::error_code ec;
+    const fs::path real = device.empty() ? fs::path() : fs::canonical(device, ec);
+    if (device.empty() || ec) {
+        cli_session::note(o.arguments.at(0) + ": no such device; `corvel ports` lists the ports that exist");
+        return EXIT_USAGE;
+    }
+    const std::string target = bind_target(adapter_of(real.string()));
+    if (target.empty()) {
+        cli_session::note(bind_refusal_text(real.string(), LANGUAGE));
+        return EXIT_USAGE;
+    }
+    const fs::path folder = ports_directory();
+    const int n = com_number(o.bind);
+    if (const int error = make_port_link(folder, n, target); error != 0) {
+        cli_session::note("cannot make the link " + (folder / o.bind).string() + " (" + errno_name(error) + ": " +
+                          std::strerror(error) + ")" +
+                          (error == EEXIST ? "; it is no link: move it away first" : ""));
+        return EXIT_USAGE;
+    }
+    cli_session::note(o.bind + " now names " + target + " (" + real.string() + ")");
+    return EXIT_DONE;
+}
+
+// The doctor's report with each paragraph line led by "corvel: " and the port's label.
+std::string prefixed(const std::string& report, const std::string& label)
+{
+    const std::string lead = "corvel: " + (label.empty() ? std::string() : label + ": ");
+    std::istringstream lines(report);
+    std::string out;
+    for (std::string line; std::getline(lines, line);)
+        out += (line.rfind("    ", 0) == 0 ? "" : lead) + line + "\n";
+    return out;
+}
+
+}  // namespace
+
+void report_diagnosis(const PORT_SNAPSHOT& snapshot, const std::string& label)
+{
+    std::cerr << prefixed(doctor_report(diagnose(snapshot), LANGUAGE), label) << std::flush;
+}
+
+int prepare_ports(const OPTIONS& o)
+{
+    if (o.remember)
+        cli_session::note("--remember has no meaning for ports; it is ignored");
+    if (o.bind.empty() && !o.arguments.empty()) {
+        cli_session::note("ports takes a DEVICE only with --bind: corvel ports --bind COMn " + o.arguments[0]);
+        return EXIT_USAGE;
+    }
+    if (!o.bind.empty() && o.arguments.empty()) {
+        cli_session::note("--bind " + o.bind + " needs the DEVICE to bind it to: corvel ports --bind " + o.bind +
+                          " /dev/ttyUSB0");
+        return EXIT_USAGE;
+    }
+    return EXIT_DONE;
+}
+
+int run_ports(const OPTIONS& o)
+{
+    if (!o.bind.empty())
+        return bind(o);
+    const std::vector<PORT_ENTRY> entries = survey_ports(ports_directory());
+    if (o.json) {
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (const PORT_ENTRY& e : entries)
+            list.push_back(entry_json(e));
+        return print_data(list.dump(2) + "\n");
+    }
+    if (entries.empty())
+        cli_session::note("no serial port exists now");
+    return print_data(entries.empty() ? std::string() : ports_table(entries));
+}
+
+int prepare_doctor(const OPTIONS& o)
+{
+    if (o.remember)
+        cli_session::note("--remember has no meaning for doctor; it is ignored");
+    return EXIT_DONE;
+}
+
+int run_doctor(const OPTIONS& o)
+{
+    const fs::path folder = ports_directory();
+    // Exit status 2 when something keeps a port from opening.
+    bool blocked = false;
+    nlohmann::ordered_json json = nlohmann::ordered_json::array();
+    std::string text;
+    auto examine = [&](const std::string& port, bool open_to_learn, const std::string& title) {
+        const std::vector<FINDING> findings = diagnose(gather_snapshot(port, folder, {}, {}, open_to_learn));
+        blocked = blocked || findings.front().blocks();
+        json.push_back({{"port", port}, {"findings", findings_json(findings)}});
+        if (title.empty()) {
+            text += doctor_report(findings, LANGUAGE);
+        } else {
+            text += title + "\n";
+            std::istringstream lines(doctor_report(findings, LANGUAGE));
+            for (std::string line; std::getline(lines, line);)
+                text += "    " + line + "\n";
+        }
+    };
+    if (o.port_given) {
+        // One port plainly; several each under its name.
+        for (const std::string& port : o.ports)
+            examine(port, true, o.ports.size() > 1 ? port : std::string());
+    } else {
+        // Every port there is, without opening any: a glance at each, not a trial.
+        const std::vector<PORT_ENTRY> entries = survey_ports(folder);
+        for (const PORT_ENTRY& e : entries)
+            examine(e.com > 0 ? com_name(e.com) : e.device, false, port_item_text(e));
+        if (entries.empty()) {
+            // Nothing to examine: say so, and name brltty when it took an adapter away (a
+            // missing port's snapshot shows that).
+            std::vector<FINDING> findings = diagnose(gather_snapshot(com_name(33), folder, {}, {}, false));
+            std::erase_if(findings, [](const FINDING& f) { return f.kind != finding::brltty; });
+            blocked = true;
+            json.push_back({{"port", ""}, {"findings", findings_json(findings)}});
+            text += std::string(in_language(TEXT_DOCTOR_NO_PORTS, LANGUAGE)) + "\n" +
+                    doctor_report(findings, LANGUAGE, "    ");
+        }
+    }
+    const int printed = print_data(o.json ? json.dump(2) + "\n" : text);
+    return printed != EXIT_DONE ? printed : blocked ? EXIT_USAGE : EXIT_DONE;
+}
+
+}  // namespace corvel::cli

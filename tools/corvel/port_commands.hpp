@@ -1,0 +1,25 @@
+// The commands about ports rather than the module: ports (which adapter is which, and
+// binding a COMn to one) and doctor (why a port will not open). Also the doctor's word on a
+// failed opening, which every command prints.
+#pragma once
+
+#include <string>
+
+#include "protocol/port_doctor.hpp"
+
+namespace corvel::cli {
+
+class cli_session;
+struct OPTIONS;
+
+int prepare_ports(const OPTIONS& options);
+int run_ports(const OPTIONS& options);
+int prepare_doctor(const OPTIONS& options);
+int run_doctor(const OPTIONS& options);
+
+// The doctor's diagnosis on standard error: each finding as a "corvel: " line (with the
+// port's `label` before it when several ports run), its ports, rule lines and commands
+// indented below it.
+void report_diagnosis(const PORT_SNAPSHOT& snapshot, const std::string& label = {});
+
+}  // namespace corvel::cli
