@@ -38,9 +38,9 @@
 
 #include "bench/bench_measure.hpp"
 #include "protocol/frame.hpp"
-#include "resources/templates/main_window.hpp"
-#include "resources/templates/upgrade_window.hpp"
-#include "upgrade/qt/upgrade_dialog.hpp"
+#include "window/qt/main_window_template.hpp"
+#include "upgrade/qt/upgrade_window_template.hpp"
+#include "upgrade/qt/upgrade_window.hpp"
 #include "tests/gui/attached_module.hpp"
 #include "tests/gui/gui_support.hpp"
 
@@ -161,8 +161,8 @@ bool bench_upgrade(std::size_t kib)
     if (!window)
         return false;
     window->on_menu_upgrade();
-    upgrade& dialog = window->upgrade_window();
-    QSignalSpy ended(&dialog, &upgrade::ended);
+    upgrade_window& dialog = window->upgrade();
+    QSignalSpy ended(&dialog, &upgrade_window::ended);
     QElapsedTimer t;
     t.start();
     dialog.controls().get<QPushButton>(upgrade_controls::start_button)->click();

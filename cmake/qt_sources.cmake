@@ -3,6 +3,6 @@ file(GLOB CORVEL_QT_LINK_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/protocol/
 # The windows (Qt Widgets): every qt/ folder of the subsystems but the link's, without the
 # program's main().
 file(GLOB CORVEL_QT_WINDOW_SOURCES CONFIGURE_DEPENDS
-  ${CMAKE_SOURCE_DIR}/window/qt/*.cpp ${CMAKE_SOURCE_DIR}/timing/qt/*.cpp
-  ${CMAKE_SOURCE_DIR}/upgrade/qt/*.cpp ${CMAKE_SOURCE_DIR}/app/qt/*.cpp)
-list(REMOVE_ITEM CORVEL_QT_WINDOW_SOURCES ${CMAKE_SOURCE_DIR}/app/qt/main.cpp)
+  ${CMAKE_SOURCE_DIR}/kit/qt/*.cpp ${CMAKE_SOURCE_DIR}/window/qt/*.cpp ${CMAKE_SOURCE_DIR}/timing/qt/*.cpp
+  ${CMAKE_SOURCE_DIR}/upgrade/qt/*.cpp)
+list(REMOVE_ITEM CORVEL_QT_WINDOW_SOURCES ${CMAKE_SOURCE_DIR}/window/qt/main.cpp)

@@ -1,12 +1,13 @@
 // Texts of this tool beyond the record of class lang: notices that name a problem and what to
 // do about it where the classic texts say nothing. Each exists in both languages; the window
-// picks one by its language flag ('e' English, anything else Chinese), as it does for the
-// status line's prefix.
+// picks the one of its language.
 #pragma once
 
 #include <initializer_list>
 #include <string>
 #include <string_view>
+
+#include "lang/lang.hpp"
 
 namespace corvel {
 
@@ -15,9 +16,9 @@ struct ADDED_TEXT {
     std::string_view english;
 };
 
-constexpr std::string_view in_language(const ADDED_TEXT& text, char language_flag)
+constexpr std::string_view in_language(const ADDED_TEXT& text, interface_language language)
 {
-    return language_flag == 'e' ? text.english : text.chinese;
+    return language == interface_language::english ? text.english : text.chinese;
 }
 
 // Save with a configuration list showing no selection; %1 names the list ("group: caption").

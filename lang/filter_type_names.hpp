@@ -5,6 +5,8 @@
 #include <array>
 #include <string_view>
 
+#include "lang/lang.hpp"
+
 namespace corvel {
 
 using FILTER_TYPE_NAMES = std::array<std::string_view, 3>;
@@ -12,10 +14,10 @@ using FILTER_TYPE_NAMES = std::array<std::string_view, 3>;
 inline constexpr FILTER_TYPE_NAMES filter_type_names_cn = {"禁止", "标准帧", "扩展帧"};
 inline constexpr FILTER_TYPE_NAMES filter_type_names_en = {"禁止", "Standard", "Extended"};
 
-// The list of the language that `language_flag` names: 'c' Chinese, anything else English.
-constexpr const FILTER_TYPE_NAMES& filter_type_names(char language_flag)
+// The list of a language.
+constexpr const FILTER_TYPE_NAMES& filter_type_names(interface_language language)
 {
-    return language_flag == 'c' ? filter_type_names_cn : filter_type_names_en;
+    return language == interface_language::chinese ? filter_type_names_cn : filter_type_names_en;
 }
 
 }  // namespace corvel

@@ -135,13 +135,23 @@ constexpr lang::TEXT_ENTRY all_texts[] = {
 };
 static_assert(std::size(all_texts) == 176);
 
-enum class LANGUAGE { chinese, english };
+}  // namespace
 
-void fill(lang& target, LANGUAGE language)
+interface_language language_of_setting(std::string_view value)
+{
+    return value.starts_with('c') ? interface_language::chinese : interface_language::english;
+}
+
+std::string_view setting_of_language(interface_language language)
+{
+    return language == interface_language::chinese ? "c" : "e";
+}
+
+void lang::fill(lang& target, interface_language language)
 {
     for (const auto& entry : all_texts)
         (target.*entry.text).clear();
-    const bool chinese = language == LANGUAGE::chinese;
+    const bool chinese = language == interface_language::chinese;
     for (const auto& row : shown_texts)
         target.*row.text = chinese ? row.chinese : row.english;
     target.lang_id = chinese ? 4 : 9;
@@ -149,11 +159,9 @@ void fill(lang& target, LANGUAGE language)
     target.title += version_text;
 }
 
-}  // namespace
+void lang::fill_chinese(lang& target) { fill(target, interface_language::chinese); }
 
-void lang::fill_chinese(lang& target) { fill(target, LANGUAGE::chinese); }
-
-void lang::fill_english(lang& target) { fill(target, LANGUAGE::english); }
+void lang::fill_english(lang& target) { fill(target, interface_language::english); }
 
 std::span<const lang::TEXT_ENTRY> lang::text_entries() { return all_texts; }
 

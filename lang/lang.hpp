@@ -13,8 +13,18 @@
 
 namespace corvel {
 
-// The program's version, shown at the end of the main window's caption.
-inline constexpr std::string_view version_text = "V1.15";
+// The two languages of the interface.
+enum class interface_language { chinese, english };
+
+// The language a value of the settings file names: one that begins with "c" is Chinese,
+// anything else (the empty value too) English; and the value that names a language, "c" or
+// "e".
+interface_language language_of_setting(std::string_view value);
+std::string_view setting_of_language(interface_language language);
+
+// The program's version, shown at the end of the main window's caption: "V" and the
+// project's version (CMakeLists.txt).
+inline constexpr std::string_view version_text = "V" CORVEL_VERSION;
 
 // The application's name: the caption of message boxes that have none of their own.
 inline constexpr std::string_view application_name = "Corvel_cfg";
@@ -221,6 +231,7 @@ public:
     // to 4 / 9 and title to the language's caption followed by version_text.
     static void fill_chinese(lang& target);
     static void fill_english(lang& target);
+    static void fill(lang& target, interface_language language);
 
     // The 176 text members, in declaration order, with their names (for tools and tests).
     struct TEXT_ENTRY {

@@ -4,22 +4,22 @@
 
 namespace corvel {
 
-std::string line_parts_text(const LINE_SETTINGS& line, unsigned missing, char language_flag)
+std::string line_parts_text(const LINE_SETTINGS& line, unsigned missing, interface_language language)
 {
     const std::string stop_bits = line.stop_bits == 1 ? "1.5" : line.stop_bits == 2 ? "2" : "1";
     const std::pair<unsigned, std::string> parts[] = {
-        {LINE_PART_BAUD, with_arguments(in_language(TEXT_PART_BAUD, language_flag), {std::to_string(line.baud)})},
+        {LINE_PART_BAUD, with_arguments(in_language(TEXT_PART_BAUD, language), {std::to_string(line.baud)})},
         {LINE_PART_DATA_BITS,
-         with_arguments(in_language(TEXT_PART_DATA_BITS, language_flag), {std::to_string(line.data_bits)})},
-        {LINE_PART_PARITY, std::string(in_language(TEXT_PART_PARITY, language_flag))},
-        {LINE_PART_STOP_BITS, with_arguments(in_language(TEXT_PART_STOP_BITS, language_flag), {stop_bits})},
+         with_arguments(in_language(TEXT_PART_DATA_BITS, language), {std::to_string(line.data_bits)})},
+        {LINE_PART_PARITY, std::string(in_language(TEXT_PART_PARITY, language))},
+        {LINE_PART_STOP_BITS, with_arguments(in_language(TEXT_PART_STOP_BITS, language), {stop_bits})},
     };
     std::string text;
     for (const auto& [part, name] : parts) {
         if ((missing & part) == 0)
             continue;
         if (!text.empty())
-            text += in_language(TEXT_PART_SEPARATOR, language_flag);
+            text += in_language(TEXT_PART_SEPARATOR, language);
         text += name;
     }
     return text;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "lang/lang.hpp"
 #include "protocol/link_interfaces.hpp"
 
 namespace corvel {
@@ -17,7 +18,7 @@ enum line_part : unsigned {
 };
 
 // The parts `missing` of `line` as one text, such as "1.5 stop bits" or "1.5位停止位"
-// (language 'e' English, any other Chinese); empty when nothing is missing.
-std::string line_parts_text(const LINE_SETTINGS& line, unsigned missing, char language_flag);
+// in `language`; empty when nothing is missing.
+std::string line_parts_text(const LINE_SETTINGS& line, unsigned missing, interface_language language);
 
 }  // namespace corvel

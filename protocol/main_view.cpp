@@ -17,9 +17,9 @@ PC_LINE pc_line_of_lists(std::string_view rate_text, int parity_position, int da
     return pc;
 }
 
-std::string status_line_text(char language_flag, const std::string& message)
+std::string status_line_text(interface_language language, const std::string& message)
 {
-    return (language_flag == 'e' ? "Tips->" : "提示->") + message;
+    return (language == interface_language::english ? "Tips->" : "提示->") + message;
 }
 
 }  // namespace corvel

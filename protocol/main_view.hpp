@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "lang/lang.hpp"
 #include "protocol/device_params.hpp"
 #include "protocol/link_interfaces.hpp"
 
@@ -62,8 +63,8 @@ public:
     virtual void probe_ended(bool found, std::int32_t rate) = 0;
 };
 
-// The text of the status line for a message: "Tips->" before it with language 'e',
-// "提示->" otherwise.
-std::string status_line_text(char language_flag, const std::string& message);
+// The text of the status line for a message: "Tips->" before it in English, "提示->" in
+// Chinese.
+std::string status_line_text(interface_language language, const std::string& message);
 
 }  // namespace corvel

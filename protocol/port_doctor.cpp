@@ -14,7 +14,7 @@ constexpr const char* SEPARATOR = " \xC2\xB7 ";  // " · "
 // The programs whose lock files (Qt's form) this tool writes.
 bool is_own_program(const std::string& name) { return name == "corvel" || name == "corvel-cfg"; }
 
-std::string text(const ADDED_TEXT& t, char language_flag) { return std::string(in_language(t, language_flag)); }
+std::string text(const ADDED_TEXT& t, interface_language language) { return std::string(in_language(t, language)); }
 
 std::string short_device(const std::string& device)
 {
@@ -227,23 +227,23 @@ std::string port_item_text(const PORT_ENTRY& e)
     return out;
 }
 
-std::string port_state_text(const PORT_ENTRY& e, char language_flag)
+std::string port_state_text(const PORT_ENTRY& e, interface_language language)
 {
     if (!e.holders.empty())
-        return with_arguments(in_language(TEXT_PORT_IN_USE, language_flag),
+        return with_arguments(in_language(TEXT_PORT_IN_USE, language),
                               {pid_text(e.holders.front().pid), e.holders.front().name});
     if (!e.accessible)
-        return text(TEXT_PORT_NO_ACCESS, language_flag);
-    return text(TEXT_PORT_FREE, language_flag);
+        return text(TEXT_PORT_NO_ACCESS, language);
+    return text(TEXT_PORT_FREE, language);
 }
 
-std::string port_item_tooltip(const PORT_ENTRY& e, char language_flag)
+std::string port_item_tooltip(const PORT_ENTRY& e, interface_language language)
 {
     std::string out = e.device + "\n";
     const USB_ADAPTER& a = e.adapter;
     auto line = [&](const ADDED_TEXT& t, const std::string& value) {
         if (!value.empty())
-            out += with_arguments(in_language(t, language_flag), {value}) + "\n";
+            out += with_arguments(in_language(t, language), {value}) + "\n";
     };
     if (a.is_usb())
         out += "USB " + a.vendor_id + ":" + a.product_id + "\n";
@@ -253,7 +253,7 @@ std::string port_item_tooltip(const PORT_ENTRY& e, char language_flag)
     if (a.is_usb() && a.serial.empty())
         line(TEXT_TIP_NO_SERIAL, a.usb_path);
     line(TEXT_TIP_LINK, e.link);
-    line(TEXT_TIP_STATE, port_state_text(e, language_flag));
+    line(TEXT_TIP_STATE, port_state_text(e, language));
     return out;
 }
 
@@ -269,9 +269,9 @@ std::string comeback_path(const USB_ADAPTER& adapter, const std::string& device)
     return adapter.by_id.empty() ? device : adapter.by_id;
 }
 
-std::string bind_refusal_text(const std::string& device, char language_flag)
+std::string bind_refusal_text(const std::string& device, interface_language language)
 {
-    return with_arguments(in_language(TEXT_BIND_REFUSED, language_flag), {device});
+    return with_arguments(in_language(TEXT_BIND_REFUSED, language), {device});
 }
 
 // --- The diagnosis ----------------------------------------------------------------------
@@ -395,12 +395,12 @@ std::vector<FINDING> diagnose(const PORT_SNAPSHOT& s)
 
 // --- Texts ------------------------------------------------------------------------------
 
-std::string finding_text(const FINDING& f, char language)
+std::string finding_text(const FINDING& f, interface_language language)
 {
     auto with = [language](const ADDED_TEXT& t, std::initializer_list<std::string_view> values) {
         return with_arguments(in_language(t, language), values);
     };
-    const std::string between = language == 'e' ? " " : "";  // Chinese sentences join without a blank
+    const std::string between = language == interface_language::english ? " " : "";  // Chinese sentences join without a blank
     switch (f.kind) {
     case finding::no_device_for_name:
         return with(f.beyond_range ? TEXT_DOCTOR_NO_PORT_NUMBER : TEXT_DOCTOR_NO_DEVICE_FOR_NAME, {f.port});
@@ -446,7 +446,7 @@ std::string finding_text(const FINDING& f, char language)
     return {};
 }
 
-std::string doctor_report(const std::vector<FINDING>& findings, char language, const std::string& indent)
+std::string doctor_report(const std::vector<FINDING>& findings, interface_language language, const std::string& indent)
 {
     std::string out;
     for (const FINDING& f : findings) {

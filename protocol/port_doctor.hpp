@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "lang/lang.hpp"
+
 namespace corvel {
 
 // A USB serial adapter as the system describes it; what it does not say stays empty.
@@ -85,9 +87,9 @@ struct PORT_ENTRY {
 // told apart. Without COMn the item starts with the device.
 std::string port_item_text(const PORT_ENTRY& entry);
 // Its tooltip: USB ids, manufacturer, driver, lasting name, state; lines end with '\n'.
-std::string port_item_tooltip(const PORT_ENTRY& entry, char language_flag);
+std::string port_item_tooltip(const PORT_ENTRY& entry, interface_language language);
 // "free", "in use: 4242 minicom", "no access" (in the language).
-std::string port_state_text(const PORT_ENTRY& entry, char language_flag);
+std::string port_state_text(const PORT_ENTRY& entry, interface_language language);
 
 // The lasting name a COMn link should point to: /dev/serial/by-id/... for an adapter with a
 // serial number, /dev/serial/by-path/... (the USB socket) for one without. Empty when the
@@ -97,7 +99,7 @@ std::string bind_target(const USB_ADAPTER& adapter);
 // (which names that one adapter), else the device itself.
 std::string comeback_path(const USB_ADAPTER& adapter, const std::string& device);
 // Why a port cannot be bound: `device` has no lasting name.
-std::string bind_refusal_text(const std::string& device, char language_flag);
+std::string bind_refusal_text(const std::string& device, interface_language language);
 
 // Everything the doctor looks at.
 enum class device_kind { missing, char_device, directory, regular_file, other };
@@ -184,10 +186,10 @@ std::string finding_name(finding kind);
 std::vector<FINDING> diagnose(const PORT_SNAPSHOT& snapshot);
 
 // The cause and the fix as a paragraph, without the rule lines and commands.
-std::string finding_text(const FINDING& f, char language_flag);
+std::string finding_text(const FINDING& f, interface_language language);
 // The whole diagnosis as text: each finding's paragraph, then its ports, rule lines and
 // commands, each on a line of its own, indented by `indent`.
-std::string doctor_report(const std::vector<FINDING>& findings, char language_flag, const std::string& indent = "    ");
+std::string doctor_report(const std::vector<FINDING>& findings, interface_language language, const std::string& indent = "    ");
 
 // "EACCES" for an error number (the name is the same in every language); "errno N" when it
 // has none here.

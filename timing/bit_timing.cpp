@@ -5,7 +5,7 @@
 #include <limits>
 #include <system_error>
 
-#include "protocol/c_locale_chars.hpp"
+#include "lang/c_locale_chars.hpp"
 #include "protocol/device_params.hpp"
 
 namespace corvel {

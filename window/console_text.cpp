@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "protocol/c_locale_chars.hpp"
+#include "lang/c_locale_chars.hpp"
 
 namespace corvel {
 

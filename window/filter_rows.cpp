@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "protocol/c_locale_chars.hpp"
+#include "lang/c_locale_chars.hpp"
 
 namespace corvel {
 

@@ -12,8 +12,8 @@
 #include "lang/closest_name.hpp"
 #include "lang/filter_type_names.hpp"
 #include "lang/lang.hpp"
-#include "protocol/c_locale_chars.hpp"
-#include "protocol/form_values.hpp"
+#include "lang/c_locale_chars.hpp"
+#include "window/form_values.hpp"
 #include "timing/bit_timing.hpp"
 #include "window/filter_rows.hpp"
 
@@ -292,7 +292,7 @@ class config_reader {
 public:
     config_reader(const DEVICE_PARAMS& base, bool base_known) : rec_(base), base_known_(base_known) {}
 
-    bool read(const json& file);
+    bool take(const json& file);
     const DEVICE_PARAMS& record() const { return rec_; }
     const std::string& error() const { return error_; }
 
@@ -308,7 +308,7 @@ private:
     void check_register_view();
     bool known_keys(const json& object, const std::string& where, std::span<const std::string_view> keys);
     bool known(const char* key) const { return base_known_ || given_.contains(key); }
-    void fail(const std::string& message)
+    void refuse(const std::string& message)
     {
         if (error_.empty())
             error_ = message;
@@ -329,10 +329,10 @@ void store(T& field, std::optional<std::uint32_t> v)
         field = static_cast<T>(*v);
 }
 
-bool config_reader::read(const json& file)
+bool config_reader::take(const json& file)
 {
     if (!file.is_object()) {
-        fail("the configuration must be a JSON object, as read prints it");
+        refuse("the configuration must be a JSON object, as read prints it");
         return false;
     }
     if (!known_keys(file, "", TOP_KEYS))
@@ -368,7 +368,7 @@ bool config_reader::known_keys(const json& object, const std::string& where, std
 {
     for (const auto& item : object.items())
         if (std::find(keys.begin(), keys.end(), item.key()) == keys.end()) {
-            fail(where + item.key() + ": not a configuration field (did you mean " + where +
+            refuse(where + item.key() + ": not a configuration field (did you mean " + where +
                  closest_name(item.key(), keys) + "?)");
             return false;
         }
@@ -384,11 +384,11 @@ std::optional<std::uint32_t> config_reader::value(const json& object, const std:
     if (const auto it = object.find(key); it != object.end()) {
         const std::optional<std::uint64_t> n = as_number(*it);
         if (!n) {
-            fail(where + key + ": " + it->dump() + " is not a whole number from 0 (or a text of one, such as \"0x1F\")");
+            refuse(where + key + ": " + it->dump() + " is not a whole number from 0 (or a text of one, such as \"0x1F\")");
             return std::nullopt;
         }
         if (*n > max) {
-            fail(where + key + ": " + value_text(key, *n) + " does not fit the field (largest " + value_text(key, max) +
+            refuse(where + key + ": " + value_text(key, *n) + " does not fit the field (largest " + value_text(key, max) +
                  ")");
             return std::nullopt;
         }
@@ -400,11 +400,11 @@ std::optional<std::uint32_t> config_reader::value(const json& object, const std:
             std::string why;
             named = code_of_readable(*readable, *it, max, why);
             if (!named) {
-                fail(where + readable->key + ": " + it->dump() + " " + why);
+                refuse(where + readable->key + ": " + it->dump() + " " + why);
                 return std::nullopt;
             }
             if (code && *code != *named) {
-                fail(where + key + " " + value_text(key, *code) + " and " + where + readable->key + " " + it->dump() +
+                refuse(where + key + " " + value_text(key, *code) + " and " + where + readable->key + " " + it->dump() +
                      " disagree (" + readable->key + " " + it->dump() + " is " + key + " " + value_text(key, *named) +
                      "): change both, or leave one of them out");
                 return std::nullopt;
@@ -421,7 +421,7 @@ void config_reader::read_identity(const json& file)
     // Never written; a value of the wrong kind is still a mistake in the file.
     for (const char* key : {"model", "fw_version", "serial_no"})
         if (const auto it = file.find(key); it != file.end() && !it->is_string())
-            fail(std::string(key) + ": " + it->dump() + " is not a text");
+            refuse(std::string(key) + ": " + it->dump() + " is not a text");
 }
 
 void config_reader::read_can_rate(const json& file)
@@ -432,14 +432,14 @@ void config_reader::read_can_rate(const json& file)
     if (it == file.end() || !error_.empty())
         return;
     if (!it->is_number()) {
-        fail("can_rate: " + it->dump() + " is not a number of kbit/s, such as 250");
+        refuse("can_rate: " + it->dump() + " is not a number of kbit/s, such as 250");
         return;
     }
     const double kbps = it->get<double>();
     if (!code) {
         const std::optional<std::uint32_t> listed = fixed_can_code(kbps);
         if (!listed) {
-            fail("can_rate: " + it->dump() + " is not a rate of the list (" + fixed_can_rates() +
+            refuse("can_rate: " + it->dump() + " is not a rate of the list (" + fixed_can_rates() +
                  " kbit/s); a custom rate needs can_rate_code " + std::to_string(CUSTOM_RATE_CODE) +
                  " with sjw_index, tseg1_index, tseg2_index and brp");
             return;
@@ -449,7 +449,7 @@ void config_reader::read_can_rate(const json& file)
     } else if (*code == CUSTOM_RATE_CODE) {
         custom_rate_ = kbps;  // checked against the timing once the whole record is known
     } else if (const auto listed = fixed_can_kbps(*code); !listed || static_cast<double>(*listed) != kbps) {
-        fail("can_rate_code " + std::to_string(*code) + " and can_rate " + it->dump() + " disagree (can_rate_code " +
+        refuse("can_rate_code " + std::to_string(*code) + " and can_rate " + it->dump() + " disagree (can_rate_code " +
              std::to_string(*code) + (listed ? " is " + std::to_string(*listed) + " kbit/s" : " has no rate") +
              "): change both, or leave one of them out");
     }
@@ -461,7 +461,7 @@ void config_reader::read_filters(const json& file)
     if (it == file.end() || !error_.empty())
         return;
     if (!it->is_array() || it->size() != FILTER_COUNT) {
-        fail("filters: must be a list of " + std::to_string(FILTER_COUNT) +
+        refuse("filters: must be a list of " + std::to_string(FILTER_COUNT) +
              " entries, as read prints it ({} keeps an entry as it is)");
         return;
     }
@@ -469,7 +469,7 @@ void config_reader::read_filters(const json& file)
         const json& e = (*it)[k];
         const std::string where = "filters[" + std::to_string(k) + "].";
         if (!e.is_object()) {
-            fail("filters[" + std::to_string(k) + "]: " + e.dump() + " is not an object");
+            refuse("filters[" + std::to_string(k) + "]: " + e.dump() + " is not an object");
             return;
         }
         if (!known_keys(e, where, FILTER_KEYS))
@@ -494,12 +494,12 @@ void config_reader::check_custom_rate()
                                 std::to_string(rec_.tseg1_index) + ", tseg2_index " + std::to_string(rec_.tseg2_index) +
                                 " and brp " + std::to_string(rec_.brp);
     if (!timing) {
-        fail(std::string("can_rate ") + given + " and the custom timing disagree: " + indexes +
+        refuse(std::string("can_rate ") + given + " and the custom timing disagree: " + indexes +
              " give no rate; change both, or leave can_rate out");
     } else if (std::abs(*timing - *custom_rate_) >= 0.005) {
         char computed[32];
         std::snprintf(computed, sizeof computed, "%g", *timing);
-        fail(std::string("can_rate ") + given + " and the custom timing disagree: " + indexes + " give " + computed +
+        refuse(std::string("can_rate ") + given + " and the custom timing disagree: " + indexes + " give " + computed +
              " kbit/s; change both, or leave can_rate out");
     }
 }
@@ -513,7 +513,7 @@ void config_reader::check_register_view()
     const std::uint32_t tseg1 = (v >> 16) & 0xFF;
     const std::uint32_t tseg2 = (v >> 8) & 0xFF;
     if (sjw != rec_.sjw_index || tseg1 != rec_.tseg1_index || tseg2 != rec_.tseg2_index)
-        fail("register_view " + hex_text(v) + " (sjw " + std::to_string(sjw) + ", tseg1 " + std::to_string(tseg1) +
+        refuse("register_view " + hex_text(v) + " (sjw " + std::to_string(sjw) + ", tseg1 " + std::to_string(tseg1) +
              ", tseg2 " + std::to_string(tseg2) + ") and sjw_index " + std::to_string(rec_.sjw_index) +
              ", tseg1_index " + std::to_string(rec_.tseg1_index) + ", tseg2_index " +
              std::to_string(rec_.tseg2_index) +
@@ -701,7 +701,7 @@ std::optional<json> profile_of_text(std::string_view text, std::string& error)
 bool check_config(const json& file, std::string& error)
 {
     config_reader reader(DEVICE_PARAMS{}, false);
-    const bool ok = reader.read(file);
+    const bool ok = reader.take(file);
     error = reader.error();
     return ok;
 }
@@ -709,7 +709,7 @@ bool check_config(const json& file, std::string& error)
 bool merge_config(const json& file, const DEVICE_PARAMS& module, DEVICE_PARAMS& merged, std::string& error)
 {
     config_reader reader(module, true);
-    if (!reader.read(file)) {
+    if (!reader.take(file)) {
         error = reader.error();
         return false;
     }

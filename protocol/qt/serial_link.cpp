@@ -235,7 +235,7 @@ void CSerialLink::setup(const LINE_SETTINGS& line)
         missing_ |= LINE_PART_STOP_BITS;
 }
 
-QString CSerialLink::setup_shortfall() const { return QString::fromStdString(line_parts_text(line_, missing_, 'e')); }
+QString CSerialLink::setup_shortfall() const { return QString::fromStdString(line_parts_text(line_, missing_, interface_language::english)); }
 
 int CSerialLink::reopen()
 {

@@ -291,7 +291,7 @@ TEST_F(pty_link, a_port_that_goes_away_is_diagnosed_as_unplugged)
     EXPECT_LT(*s.lost_after_s, 5.0);
     const std::vector<FINDING> found = diagnose(s);
     EXPECT_EQ(found.front().kind, finding::unplugged);
-    EXPECT_EQ(finding_text(found.front(), 'c'), path + " 已断开：转换器被拔出、断电，或连接线松动。请重新插好。")
+    EXPECT_EQ(finding_text(found.front(), interface_language::chinese), path + " 已断开：转换器被拔出、断电，或连接线松动。请重新插好。")
         << "no English reason inside the Chinese sentence";
 }
 

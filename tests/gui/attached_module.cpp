@@ -8,7 +8,7 @@
 #include "app/settings.hpp"
 #include "tests/gui/gui_support.hpp"
 #include "tools/vmodule/state_file.hpp"
-#include "window/qt/corvel_cfgdlg.hpp"
+#include "window/qt/main_window.hpp"
 
 namespace corvel::test {
 
@@ -47,7 +47,7 @@ DEVICE_PARAMS attached_module::saved_configuration() const
     return params;
 }
 
-std::unique_ptr<CCorvel_cfgDlg> open_window(const private_config& config)
+std::unique_ptr<main_window> open_window(const private_config& config)
 {
     auto window = make_window(config);
     window->show();
@@ -58,9 +58,9 @@ std::unique_ptr<CCorvel_cfgDlg> open_window(const private_config& config)
 
 std::string attached_module::log() const { return process_->errors(); }
 
-bool open_port(CCorvel_cfgDlg& window, int timeout_ms)
+bool open_port(main_window& window, int timeout_ms)
 {
-    QSignalSpy probe(&window, &CCorvel_cfgDlg::probe_finished);
+    QSignalSpy probe(&window, &main_window::probe_finished);
     window.on_open_close();
     if (!window.port().port_is_open())
         return false;
@@ -69,9 +69,9 @@ bool open_port(CCorvel_cfgDlg& window, int timeout_ms)
     return (!probe.isEmpty() || probe.wait(timeout_ms)) && probe.first().at(0).toBool();
 }
 
-bool run_command(CCorvel_cfgDlg& window, int button_id, int timeout_ms)
+bool run_command(main_window& window, int button_id, int timeout_ms)
 {
-    QSignalSpy ended(&window, &CCorvel_cfgDlg::command_finished);
+    QSignalSpy ended(&window, &main_window::command_finished);
     static_cast<QPushButton*>(window.control(button_id))->click();
     return (!ended.isEmpty() || ended.wait(timeout_ms)) && ended.first().at(1).toBool();
 }

@@ -15,7 +15,7 @@
 #include "tests/vmodule/module_process.hpp"
 
 namespace corvel {
-class CCorvel_cfgDlg;
+class main_window;
 }
 
 namespace corvel::test {
@@ -48,12 +48,12 @@ private:
 
 // The main window of a private configuration, shown, with its port opened (and, with
 // "AUTO", the module found); null when that failed.
-std::unique_ptr<CCorvel_cfgDlg> open_window(const private_config& config);
+std::unique_ptr<main_window> open_window(const private_config& config);
 
 // Clicks the open button and waits (at most `timeout_ms`) for the port to be open and, with
 // "AUTO" chosen, for the probe to end; true when the module answered or the rate is fixed.
-bool open_port(CCorvel_cfgDlg& window, int timeout_ms = 20000);
+bool open_port(main_window& window, int timeout_ms = 20000);
 // Clicks a command button and waits for the command to end; true on success.
-bool run_command(CCorvel_cfgDlg& window, int button_id, int timeout_ms = 20000);
+bool run_command(main_window& window, int button_id, int timeout_ms = 20000);
 
 }  // namespace corvel::test

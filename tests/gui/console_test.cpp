@@ -14,7 +14,7 @@
 
 #include "lang/added_texts.hpp"
 #include "protocol/frame.hpp"
-#include "resources/templates/main_window.hpp"
+#include "window/qt/main_window_template.hpp"
 #include "tests/gui/gui_support.hpp"
 #include "window/console_text.hpp"
 
@@ -26,7 +26,7 @@ class console_test : public QObject {
     Q_OBJECT
 
     std::unique_ptr<window_on_pty> setup_;
-    CCorvel_cfgDlg* window() const { return setup_->window.get(); }
+    main_window* window() const { return setup_->window.get(); }
 
     QLineEdit* send_box() const { return static_cast<QLineEdit*>(window()->control(send_edit)); }
     QCheckBox* check(int id) const { return static_cast<QCheckBox*>(window()->control(id)); }
@@ -104,7 +104,7 @@ private slots:
 
         QCOMPARE(send(QString(SEND_BUFFER_SIZE + 1, QLatin1Char('x')), false), std::string());
         QCOMPARE(message_box_text(open_message_box(window())),
-                 QString::fromStdString(with_arguments(in_language(TEXT_SEND_TOO_LONG, 'c'), {"1025", "1024"})));
+                 QString::fromStdString(with_arguments(in_language(TEXT_SEND_TOO_LONG, interface_language::chinese), {"1025", "1024"})));
         close_message_boxes(window());
         QCOMPARE(send(QString(2 * SEND_BUFFER_SIZE + 2, QLatin1Char('a')), true), std::string());
         close_message_boxes(window());

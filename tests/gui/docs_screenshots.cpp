@@ -13,13 +13,13 @@
 
 #include <cstdio>
 
-#include "resources/templates/custom_baud.hpp"
-#include "resources/templates/main_window.hpp"
-#include "resources/templates/upgrade_window.hpp"
+#include "timing/qt/custom_rate_dialog_template.hpp"
+#include "window/qt/main_window_template.hpp"
+#include "upgrade/qt/upgrade_window_template.hpp"
 #include "tests/gui/attached_module.hpp"
 #include "tests/gui/gui_support.hpp"
-#include "timing/qt/custom_baud_dialog.hpp"
-#include "upgrade/qt/upgrade_dialog.hpp"
+#include "timing/qt/custom_rate_dialog.hpp"
+#include "upgrade/qt/upgrade_window.hpp"
 #include "window/qt/application_identity.hpp"
 #include "window/qt/filter_editor.hpp"
 
@@ -96,9 +96,9 @@ int main(int argc, char** argv)
         return 1;
     }
     bool ok = true;
-    for (const char language : {'c', 'e'}) {
-        const QString suffix = language == 'c' ? QStringLiteral("zh") : QStringLiteral("en");
-        language == 'c' ? window->on_menu_chinese() : window->on_menu_english();
+    for (const interface_language language : {interface_language::chinese, interface_language::english}) {
+        const QString suffix = language == interface_language::chinese ? QStringLiteral("zh") : QStringLiteral("en");
+        language == interface_language::chinese ? window->on_menu_chinese() : window->on_menu_english();
         if (!run_command(*window, main_controls::read_button))  // the status line in this language
             return 1;
         window->fold_console();
@@ -113,13 +113,13 @@ int main(int argc, char** argv)
         static_cast<QTableWidget*>(window->control(main_controls::filter_list))->selectRow(1);
         window->on_modify_filter();
         QTest::qWait(50);
-        ok &= save(&window->filter_editor(), QStringLiteral("filter_editor_%1.png").arg(suffix));
-        window->filter_editor().reject();
+        ok &= save(&window->editor(), QStringLiteral("filter_editor_%1.png").arg(suffix));
+        window->editor().reject();
 
         // The custom baud-rate dialog, asked for a rate its segments cannot meet.
         static_cast<QPushButton*>(window->control(main_controls::custom_rate_button))->click();
-        self* custom = nullptr;
-        for (self* d : window->findChildren<self*>())
+        custom_rate_dialog* custom = nullptr;
+        for (custom_rate_dialog* d : window->findChildren<custom_rate_dialog*>())
             if (d->isVisible())
                 custom = d;
         if (custom == nullptr)
@@ -131,11 +131,11 @@ int main(int argc, char** argv)
         custom->reject();
 
         // The upgrade window after a complete upgrade of a small image.
-        upgrade& up = window->upgrade_window();
+        upgrade_window& up = window->upgrade();
         up.image_path = (config.root() / "firmware.bin").string();
         up.image_name = "firmware.bin";
         window->on_menu_upgrade();
-        QSignalSpy ended(&up, &upgrade::ended);
+        QSignalSpy ended(&up, &upgrade_window::ended);
         up.controls().get<QPushButton>(upgrade_controls::start_button)->click();
         if (!ended.wait(30000))
             return 1;

@@ -8,8 +8,8 @@
 #include <QTableWidget>
 #include <QTest>
 
-#include "resources/templates/filter_editor.hpp"
-#include "resources/templates/main_window.hpp"
+#include "window/qt/filter_editor_template.hpp"
+#include "window/qt/main_window_template.hpp"
 #include "tests/gui/gui_support.hpp"
 #include "window/qt/filter_editor.hpp"
 
@@ -18,7 +18,7 @@ namespace corvel::test {
 namespace {
 
 struct editor_view {
-    filter& editor;
+    filter_editor& editor;
     QComboBox* type() const { return editor.controls().get<QComboBox>(filter_controls::type_list); }
     QLineEdit* acceptance() const { return editor.controls().get<QLineEdit>(filter_controls::acceptance_edit); }
     QLineEdit* mask() const { return editor.controls().get<QLineEdit>(filter_controls::mask_edit); }
@@ -56,10 +56,10 @@ class filter_table_test : public QObject {
     Q_OBJECT
 
     private_config* config_ = nullptr;
-    std::unique_ptr<CCorvel_cfgDlg> window_;
+    std::unique_ptr<main_window> window_;
     QTableWidget* list_ = nullptr;
 
-    editor_view editor() { return {window_->filter_editor()}; }
+    editor_view editor() { return {window_->editor()}; }
 
 private slots:
     void init()
@@ -78,13 +78,13 @@ private slots:
     void add_opens_below_the_list_prefilled_and_appends_the_accepted_filter()
     {
         window_->on_add_filter();
-        QVERIFY(window_->filter_editor().isVisible());
-        QCOMPARE(window_->filter_editor().pos(), list_->mapToGlobal(QPoint(0, list_->height())));
+        QVERIFY(window_->editor().isVisible());
+        QCOMPARE(window_->editor().pos(), list_->mapToGlobal(QPoint(0, list_->height())));
         QCOMPARE(editor().type()->currentText(), QStringLiteral("标准帧"));
         QCOMPARE(editor().acceptance()->text(), QStringLiteral("00 00 00 01"));
         QCOMPARE(editor().mask()->text(), QStringLiteral("00 00 00 01"));
         editor().enter(1, "1abcdef", "0x1fffffff");
-        QVERIFY(!window_->filter_editor().isVisible());
+        QVERIFY(!window_->editor().isVisible());
         QCOMPARE(row(list_, 0), (QStringList{"1", "扩展帧", "01 AB CD EF", "1F FF FF FF"}));
 
         // The next Add starts from the last row.
@@ -120,7 +120,7 @@ private slots:
             const int rows_before = list_->rowCount();
             window_->on_add_filter();
             editor().enter(c.type, c.acceptance, c.mask);
-            QWidget* box = open_message_box(&window_->filter_editor());
+            QWidget* box = open_message_box(&window_->editor());
             if (c.message == nullptr) {
                 QVERIFY2(box == nullptr, c.acceptance);
                 QCOMPARE(list_->rowCount(), rows_before + 1);
@@ -130,8 +130,8 @@ private slots:
             QCOMPARE(message_box_text(box), QString::fromStdString(current_texts.*c.message));
             QCOMPARE(box->windowTitle(), QStringLiteral("温馨提示"));
             static_cast<QMessageBox*>(box)->button(QMessageBox::Ok)->click();
-            QVERIFY(window_->filter_editor().isVisible());
-            QCOMPARE(window_->filter_editor().focusWidget(), window_->filter_editor().controls().widget(c.focus));
+            QVERIFY(window_->editor().isVisible());
+            QCOMPARE(window_->editor().focusWidget(), window_->editor().controls().widget(c.focus));
             QCOMPARE(editor().acceptance()->text(), QString::fromUtf8(c.acceptance));  // typed text kept
             editor().cancel();  // after a refused OK: nothing added
             QCOMPARE(list_->rowCount(), rows_before);
@@ -152,7 +152,7 @@ private slots:
         QCOMPARE(row(list_, 1), before);
         window_->on_add_filter();
         QTest::keyClick(editor().acceptance(), Qt::Key_Escape);
-        QVERIFY(!window_->filter_editor().isVisible());
+        QVERIFY(!window_->editor().isVisible());
         QCOMPARE(list_->rowCount(), 2);
     }
 
@@ -160,7 +160,7 @@ private slots:
     {
         window_->show_params(with_filters(14));
         window_->on_add_filter();
-        QVERIFY(!window_->filter_editor().isVisible());
+        QVERIFY(!window_->editor().isVisible());
         QWidget* box = open_message_box(window_.get());
         QVERIFY(box != nullptr);
         QCOMPARE(message_box_text(box), QStringLiteral("添加数量最大为14组"));
@@ -210,7 +210,7 @@ private slots:
         for (const auto& c : cases) {
             c.language == 'c' ? window_->on_menu_chinese() : window_->on_menu_english();
             list_->clearSelection();
-            for (auto action : {&CCorvel_cfgDlg::on_modify_filter, &CCorvel_cfgDlg::on_delete_filter}) {
+            for (auto action : {&main_window::on_modify_filter, &main_window::on_delete_filter}) {
                 (window_.get()->*action)();
                 auto* box = static_cast<QMessageBox*>(open_message_box(window_.get()));
                 QVERIFY(box != nullptr);
@@ -220,7 +220,7 @@ private slots:
                 QCOMPARE(box->buttons().first()->text(), c.ok);
                 close_message_boxes(window_.get());
             }
-            QVERIFY(!window_->filter_editor().isVisible());
+            QVERIFY(!window_->editor().isVisible());
             QCOMPARE(list_->rowCount(), 2);
         }
     }
@@ -249,12 +249,12 @@ private slots:
         // With a row chosen, the editor opens for it, once.
         list_->selectRow(1);
         QTest::mouseDClick(list_->viewport(), Qt::LeftButton, {}, empty_area);
-        QVERIFY(window_->filter_editor().isVisible());
+        QVERIFY(window_->editor().isVisible());
         QCOMPARE(editor().acceptance()->text(), QStringLiteral("00 00 00 01"));
         editor().cancel();
         const QPoint second_row = list_->visualRect(list_->model()->index(1, 2)).center();
         QTest::mouseDClick(list_->viewport(), Qt::LeftButton, {}, second_row);
-        QVERIFY(window_->filter_editor().isVisible());
+        QVERIFY(window_->editor().isVisible());
         editor().enter(0, "7F", "7FF");
         QCOMPARE(row(list_, 1), (QStringList{"2", "标准帧", "00 00 00 7F", "00 00 07 FF"}));
         QCOMPARE(list_->rowCount(), 2);

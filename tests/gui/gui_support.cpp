@@ -86,9 +86,9 @@ void linked_pty::put(const std::string& bytes)
         QFAIL("the pseudo-terminal took not every byte");
 }
 
-std::unique_ptr<CCorvel_cfgDlg> make_window(const private_config& config)
+std::unique_ptr<main_window> make_window(const private_config& config)
 {
-    return std::make_unique<CCorvel_cfgDlg>(nullptr, config.settings_file());
+    return std::make_unique<main_window>(nullptr, config.settings_file());
 }
 
 window_on_pty::window_on_pty(const std::string& settings, bool open)

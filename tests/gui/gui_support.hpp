@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "window/qt/corvel_cfgdlg.hpp"
+#include "window/qt/main_window.hpp"
 
 namespace corvel::test {
 
@@ -49,7 +49,7 @@ private:
 };
 
 // The main window of a private configuration, not shown.
-std::unique_ptr<CCorvel_cfgDlg> make_window(const private_config& config);
+std::unique_ptr<main_window> make_window(const private_config& config);
 
 // A private configuration with these settings lines, a pseudo-terminal linked as COM1, and
 // the main window on it, shown; with `open` its port opened.
@@ -57,7 +57,7 @@ struct window_on_pty {
     explicit window_on_pty(const std::string& settings, bool open);
     private_config config;
     linked_pty pty{config};
-    std::unique_ptr<CCorvel_cfgDlg> window;
+    std::unique_ptr<main_window> window;
 };
 
 // A firmware image for the virtual module: `size` bytes of a pattern, with the image marker

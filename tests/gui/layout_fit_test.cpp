@@ -14,13 +14,13 @@
 #include <QTableWidget>
 #include <QTest>
 
-#include "app/qt/about_dialog.hpp"
+#include "window/qt/about_box.hpp"
 #include "lang/added_texts.hpp"
 #include "protocol/line_shortfall.hpp"
-#include "resources/templates/main_window.hpp"
-#include "resources/templates/custom_baud.hpp"
-#include "timing/qt/custom_baud_dialog.hpp"
-#include "upgrade/qt/upgrade_dialog.hpp"
+#include "window/qt/main_window_template.hpp"
+#include "timing/qt/custom_rate_dialog_template.hpp"
+#include "timing/qt/custom_rate_dialog.hpp"
+#include "upgrade/qt/upgrade_window.hpp"
 #include "tests/gui/gui_support.hpp"
 #include "window/qt/filter_editor.hpp"
 
@@ -129,8 +129,8 @@ private slots:
                        ? QString()
                        : QStringLiteral("%1 (needs %2, has %3); ").arg(what).arg(needed.width()).arg(status->width());
         };
-        for (const char language : {'c', 'e'}) {
-            language == 'c' ? window->on_menu_chinese() : window->on_menu_english();
+        for (const interface_language language : {interface_language::chinese, interface_language::english}) {
+            language == interface_language::chinese ? window->on_menu_chinese() : window->on_menu_english();
             QString found;
             const lang& t = current_texts;
             for (const std::string& message :
@@ -172,8 +172,8 @@ private slots:
         for (FILTER_ENTRY& entry : full.filters)
             entry = {2, 0xFFFFFFFF, 0xFFFFFFFF};
         full.filters[0].type = 1;
-        for (const char language : {'c', 'e'}) {
-            language == 'c' ? window->on_menu_chinese() : window->on_menu_english();
+        for (const interface_language language : {interface_language::chinese, interface_language::english}) {
+            language == interface_language::chinese ? window->on_menu_chinese() : window->on_menu_english();
             window->show_params(full);
             QCOMPARE(list->rowCount(), 14);
             QTest::qWait(1);  // the list lays out its scroll bars
@@ -185,7 +185,7 @@ private slots:
                     widest = std::max(widest, metrics.horizontalAdvance(list->item(r, column)->text()) + 4);
                 QVERIFY2(list->columnWidth(column) >= widest,
                          qPrintable(QStringLiteral("language %1, column %2: %3 < %4")
-                                        .arg(language).arg(column).arg(list->columnWidth(column)).arg(widest)));
+                                        .arg(QString::fromUtf8(setting_of_language(language))).arg(column).arg(list->columnWidth(column)).arg(widest)));
             }
         }
     }
@@ -194,8 +194,8 @@ private slots:
     {
         private_config config;
         auto window = make_window(config);
-        for (const char language : {'c', 'e'}) {
-            language == 'c' ? window->on_menu_chinese() : window->on_menu_english();
+        for (const interface_language language : {interface_language::chinese, interface_language::english}) {
+            language == interface_language::chinese ? window->on_menu_chinese() : window->on_menu_english();
             // The longest texts the value places show.
             static_cast<QLabel*>(window->controls().widget("custom_rate_label"))->setText("12000.00k bps");
             static_cast<QLabel*>(window->controls().widget("model_field"))->setText("MMMMMMMMMMMMMMMM");
@@ -209,16 +209,16 @@ private slots:
                     ->setText(QString::fromStdString(open ? current_texts.button_close_port
                                                           : current_texts.button_open_port));
                 const QStringList found = misfits(window.get());
-                QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("language %1: ").arg(language) +
+                QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("language %1: ").arg(QString::fromUtf8(setting_of_language(language))) +
                                                      found.join(QStringLiteral("; "))));
             }
-            window->filter_editor().open_editor();
-            const QStringList in_editor = misfits(&window->filter_editor());
-            window->filter_editor().reject();
+            window->editor().open_editor();
+            const QStringList in_editor = misfits(&window->editor());
+            window->editor().reject();
             QVERIFY2(in_editor.isEmpty(), qPrintable(in_editor.join(QStringLiteral("; "))));
 
             // The custom baud-rate dialog with its longest texts: a suggestion shown.
-            self custom(window.get(), language);
+            custom_rate_dialog custom(window.get(), language);
             custom.brp = 9;
             custom.tseg1_index = 12;
             custom.tseg2_index = 1;
@@ -232,14 +232,14 @@ private slots:
             QVERIFY2(in_custom.isEmpty(), qPrintable(in_custom.join(QStringLiteral("; "))));
 
             // The upgrade window with its longest status text.
-            upgrade& up = window->upgrade_window();
+            upgrade_window& up = window->upgrade();
             up.open_window(language);
             up.set_status_text(current_texts.msg_upgrade_failed + "(bad checksum)");
             const QStringList in_upgrade = misfits(&up);
             up.reject();
             QVERIFY2(in_upgrade.isEmpty(), qPrintable(in_upgrade.join(QStringLiteral("; "))));
         }
-        CAboutDlg about;
+        about_box about;
         const QStringList in_about = misfits(&about);
         QVERIFY2(in_about.isEmpty(), qPrintable(in_about.join(QStringLiteral("; "))));
     }

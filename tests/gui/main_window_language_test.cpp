@@ -8,7 +8,7 @@
 #include <QTableWidget>
 #include <QTest>
 
-#include "resources/templates/main_window.hpp"
+#include "window/qt/main_window_template.hpp"
 #include "tests/gui/gui_support.hpp"
 
 namespace corvel::test {

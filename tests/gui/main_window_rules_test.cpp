@@ -8,7 +8,7 @@
 #include <QTest>
 
 #include "protocol/frame.hpp"
-#include "resources/templates/main_window.hpp"
+#include "window/qt/main_window_template.hpp"
 #include "tests/gui/gui_support.hpp"
 
 namespace corvel::test {

@@ -13,8 +13,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/qt/about_dialog.hpp"
-#include "resources/templates/main_window.hpp"
+#include "window/qt/about_box.hpp"
+#include "window/qt/main_window_template.hpp"
 #include "tests/gui/gui_support.hpp"
 
 namespace corvel::test {
@@ -113,7 +113,7 @@ private slots:
             QVERIFY2(widget != nullptr, e.control);
             QCOMPARE(widget->property(e.property), e.value);
         }
-        QCOMPARE(window->language_flag(), 'c');
+        QCOMPARE(window->language(), interface_language::chinese);
         QCOMPARE(window->windowTitle(), QStringLiteral("Orlesk CAN转串口配置软件   V1.15"));
         QVERIFY(window->findChild<QAction*>("menu_chinese")->isChecked());
         QVERIFY(!window->findChild<QAction*>("menu_english")->isChecked());
@@ -156,7 +156,7 @@ private slots:
         QCOMPARE(list("parity_list")->currentText(), QStringLiteral("EVEN"));
         QCOMPARE(list("data_bits_list")->currentText(), QStringLiteral("7"));
         QCOMPARE(list("stop_bits_list")->currentText(), QStringLiteral("2"));
-        QCOMPARE(window->language_flag(), 'e');
+        QCOMPARE(window->language(), interface_language::english);
         QCOMPARE(window->windowTitle(), QStringLiteral("CAN to Serial Port Configuration Tool   V1.15"));
         QVERIFY(window->findChild<QAction*>("menu_english")->isChecked());
         QCOMPARE(window->controls().widget("hex_display_check")->property("checked"), QVariant(true));
@@ -171,15 +171,18 @@ private slots:
 
     void any_language_but_c_starts_in_english()
     {
-        const std::pair<const char*, char> cases[] = {
-            {"english=e\n", 'e'}, {"english=x\n", 'e'}, {"english=\n", 'e'}, {"", 'c'}, {"english=chinese\n", 'c'}};
-        for (const auto& [line, flag] : cases) {
+        constexpr auto english = interface_language::english;
+        constexpr auto chinese = interface_language::chinese;
+        const std::pair<const char*, interface_language> cases[] = {
+            {"english=e\n", english}, {"english=x\n", english}, {"english=\n", english}, {"", chinese},
+            {"english=chinese\n", chinese}};
+        for (const auto& [line, language] : cases) {
             private_config config;
             config.write_settings(line);
             auto window = make_window(config);
-            QVERIFY2(window->language_flag() == flag, line);
+            QVERIFY2(window->language() == language, line);
             QCOMPARE(window->controls().widget("read_button")->property("text").toString(),
-                     flag == 'e' ? QStringLiteral("Read Device Parameters") : QStringLiteral("获取设备参数"));
+                     language == english ? QStringLiteral("Read Device Parameters") : QStringLiteral("获取设备参数"));
         }
     }
 
@@ -220,7 +223,7 @@ private slots:
         // send box it sends the text, once. Escape does not end the window; its close does,
         // and saves.
         window_on_pty setup("bitrate=4\n", true);
-        CCorvel_cfgDlg& window = *setup.window;
+        main_window& window = *setup.window;
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         auto* open_close = static_cast<QPushButton*>(window.control(main_controls::open_close_button));
         auto* filters = static_cast<QTableWidget*>(window.control(main_controls::filter_list));
@@ -271,7 +274,7 @@ private slots:
         private_config config;
         auto window = make_window(config);
         window->findChild<QAction*>("menu_about")->trigger();
-        auto* about = window->findChild<CAboutDlg*>();
+        auto* about = window->findChild<about_box*>();
         QVERIFY(about != nullptr);
         QCOMPARE(about->windowTitle(), QStringLiteral("About"));
         QCOMPARE(about->controls().widget("version_label")->property("text").toString(), QStringLiteral("V1.15"));

@@ -8,11 +8,11 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "resources/templates/main_window.hpp"
-#include "resources/templates/upgrade_window.hpp"
+#include "window/qt/main_window_template.hpp"
+#include "upgrade/qt/upgrade_window_template.hpp"
 #include "tests/gui/attached_module.hpp"
 #include "tests/gui/gui_support.hpp"
-#include "upgrade/qt/upgrade_dialog.hpp"
+#include "upgrade/qt/upgrade_window.hpp"
 
 namespace corvel::test {
 
@@ -44,8 +44,8 @@ private slots:
         auto window = make_window(config);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        for (const char language : {'c', 'e'}) {
-            language == 'c' ? window->on_menu_chinese() : window->on_menu_english();
+        for (const interface_language language : {interface_language::chinese, interface_language::english}) {
+            language == interface_language::chinese ? window->on_menu_chinese() : window->on_menu_english();
             for (const CONTROL_TEMPLATE& row : MAIN_WINDOW_TEMPLATE.controls) {
                 if (row.caption_of == NO_CONTROL)
                     continue;
@@ -54,7 +54,7 @@ private slots:
                 QCOMPARE(iface(caption)->text(QAccessible::Name), widget_text(caption));
             }
             // Described, not named: the name stays what the control shows.
-            const QString log = language == 'c' ? QStringLiteral("收发记录") : QStringLiteral("Traffic log");
+            const QString log = language == interface_language::chinese ? QStringLiteral("收发记录") : QStringLiteral("Traffic log");
             QCOMPARE(iface(window->control(main_controls::console_log))->text(QAccessible::Description), log);
             for (const int id : {main_controls::filter_list, main_controls::status_line, main_controls::console_fold,
                                  main_controls::send_edit, main_controls::custom_rate_label}) {
@@ -73,8 +73,8 @@ private slots:
 
         // The upgrade window: the picture-only browse button is named, the rest described.
         window->on_open_close();
-        upgrade& up = window->upgrade_window();
-        up.open_window('e');
+        upgrade_window& up = window->upgrade();
+        up.open_window(interface_language::english);
         QCOMPARE(iface(up.controls().widget(upgrade_controls::browse_button))->text(QAccessible::Name),
                  QStringLiteral("Choose the firmware file"));
         up.set_status_text("3/25");

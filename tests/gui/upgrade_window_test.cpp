@@ -12,10 +12,10 @@
 
 #include <fstream>
 
-#include "resources/templates/main_window.hpp"
-#include "resources/templates/upgrade_window.hpp"
+#include "window/qt/main_window_template.hpp"
+#include "upgrade/qt/upgrade_window_template.hpp"
 #include "tests/gui/gui_support.hpp"
-#include "upgrade/qt/upgrade_dialog.hpp"
+#include "upgrade/qt/upgrade_window.hpp"
 
 namespace corvel::test {
 
@@ -36,9 +36,9 @@ class upgrade_window_test : public QObject {
     Q_OBJECT
 
     std::unique_ptr<window_on_pty> setup_;
-    CCorvel_cfgDlg* window() const { return setup_->window.get(); }
+    main_window* window() const { return setup_->window.get(); }
 
-    upgrade& dialog() { return window()->upgrade_window(); }
+    upgrade_window& dialog() { return window()->upgrade(); }
     QString text(int id) { return dialog().controls().widget(id)->property("text").toString(); }
     void open_upgrade() { window()->findChild<QAction*>("menu_upgrade")->trigger(); }
 

@@ -11,13 +11,13 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "resources/templates/custom_baud.hpp"
-#include "resources/templates/filter_editor.hpp"
-#include "resources/templates/main_window.hpp"
+#include "timing/qt/custom_rate_dialog_template.hpp"
+#include "window/qt/filter_editor_template.hpp"
+#include "window/qt/main_window_template.hpp"
 #include "tests/gui/attached_module.hpp"
 #include "tests/gui/gui_support.hpp"
 #include "timing/bit_timing.hpp"
-#include "timing/qt/custom_baud_dialog.hpp"
+#include "timing/qt/custom_rate_dialog.hpp"
 #include "window/qt/filter_editor.hpp"
 
 namespace corvel::test {
@@ -85,7 +85,7 @@ private slots:
         // The user's changes: the CAN id, a new filter, the conversion mode.
         static_cast<QLineEdit*>(window->control(can_id_edit))->setText(QStringLiteral("1ABC"));
         window->on_add_filter();
-        filter& editor = window->filter_editor();
+        filter_editor& editor = window->editor();
         editor.controls().get<QComboBox>(filter_controls::type_list)->setCurrentIndex(0);
         editor.controls().get<QLineEdit>(filter_controls::acceptance_edit)->setText(QStringLiteral("321"));
         editor.controls().get<QLineEdit>(filter_controls::mask_edit)->setText(QStringLiteral("7FF"));
@@ -119,7 +119,7 @@ private slots:
         QVERIFY(run_command(*window, read_button));
         static_cast<QLineEdit*>(window->control(can_id_edit))->setText(QStringLiteral("2BC"));
 
-        QSignalSpy ended(window.get(), &CCorvel_cfgDlg::command_finished);
+        QSignalSpy ended(window.get(), &main_window::command_finished);
         static_cast<QPushButton*>(window->control(save_button))->click();
         // Enter, as a user presses it while the 18 exchanges run: in the send box, the CAN id
         // box and the window.
@@ -154,7 +154,7 @@ private slots:
         rates->setCurrentIndex(16);
         emit rates->activated(16);
         static_cast<QPushButton*>(window->control(custom_rate_button))->click();
-        self* dialog = window->findChild<self*>();
+        custom_rate_dialog* dialog = window->findChild<custom_rate_dialog*>();
         QVERIFY(dialog != nullptr && dialog->isVisible());
         auto* expected_rate = dialog->controls().get<QLineEdit>(custom_baud_controls::expected_edit);
         expected_rate->clear();

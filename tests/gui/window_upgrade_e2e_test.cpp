@@ -9,12 +9,12 @@
 
 
 #include "protocol/frame.hpp"
-#include "resources/templates/main_window.hpp"
-#include "resources/templates/upgrade_window.hpp"
+#include "window/qt/main_window_template.hpp"
+#include "upgrade/qt/upgrade_window_template.hpp"
 #include "tests/gui/attached_module.hpp"
 #include "tests/gui/gui_support.hpp"
 #include "tools/vmodule/line_model.hpp"
-#include "upgrade/qt/upgrade_dialog.hpp"
+#include "upgrade/qt/upgrade_window.hpp"
 
 namespace corvel::test {
 
@@ -52,7 +52,7 @@ class window_upgrade_e2e_test : public QObject {
 
     // A window on 9600 baud whose chosen firmware file is `image` (settings), with the port
     // open to the module.
-    std::unique_ptr<CCorvel_cfgDlg> open_window(const private_config& config, const std::filesystem::path& image)
+    std::unique_ptr<main_window> open_window(const private_config& config, const std::filesystem::path& image)
     {
         config.write_settings("bitrate=4\npath=" + image.string() + "\nname=" + image.filename().string() + "\n");
         auto window = make_window(config);
@@ -61,8 +61,8 @@ class window_upgrade_e2e_test : public QObject {
         window->findChild<QAction*>("menu_upgrade")->trigger();
         return window;
     }
-    static QString text_of(upgrade& d, int id) { return d.controls().widget(id)->property("text").toString(); }
-    static QPushButton* start_of(upgrade& d) { return d.controls().get<QPushButton>(start_button); }
+    static QString text_of(upgrade_window& d, int id) { return d.controls().widget(id)->property("text").toString(); }
+    static QPushButton* start_of(upgrade_window& d) { return d.controls().get<QPushButton>(start_button); }
 
 private slots:
     void an_upgrade_through_the_window_reaches_the_module_whole()
@@ -75,11 +75,11 @@ private slots:
         attached_module module({"--image-out", copy.string()});
         QVERIFY(module.started());
         auto window = open_window(config, image);
-        upgrade& dialog = window->upgrade_window();
+        upgrade_window& dialog = window->upgrade();
         QVERIFY(dialog.isVisible());
         QCOMPARE(text_of(dialog, path_edit), QString::fromStdString(image.string()));
 
-        QSignalSpy ended(&dialog, &upgrade::ended);
+        QSignalSpy ended(&dialog, &upgrade_window::ended);
         start_of(dialog)->click();
         QTRY_VERIFY(!start_of(dialog)->isEnabled());  // during the transfer
         QVERIFY(ended.wait(30000));
@@ -105,8 +105,8 @@ private slots:
         attached_module module({"--upg-bad-checksum"});
         QVERIFY(module.started());
         auto window = open_window(config, image);
-        upgrade& dialog = window->upgrade_window();
-        QSignalSpy ended(&dialog, &upgrade::ended);
+        upgrade_window& dialog = window->upgrade();
+        QSignalSpy ended(&dialog, &upgrade_window::ended);
         start_of(dialog)->click();
         QVERIFY(ended.wait(30000));
         QCOMPARE(ended.first().at(0).value<upgrade_outcome>(), upgrade_outcome::bad_checksum);
@@ -135,7 +135,7 @@ private slots:
             window->show();
             window->on_open_close();
             window->findChild<QAction*>("menu_upgrade")->trigger();
-            upgrade& dialog = window->upgrade_window();
+            upgrade_window& dialog = window->upgrade();
             QVERIFY(dialog.isVisible());
             start_of(dialog)->click();
             if (m != moment::start_pause) {
@@ -177,8 +177,8 @@ private slots:
         attached_module module({"--verbose"});  // its log shows every piece it receives
         QVERIFY(module.started());
         auto window = open_window(config, image);
-        upgrade& dialog = window->upgrade_window();
-        QSignalSpy ended(&dialog, &upgrade::ended);
+        upgrade_window& dialog = window->upgrade();
+        QSignalSpy ended(&dialog, &upgrade_window::ended);
         start_of(dialog)->click();
         QTRY_VERIFY_WITH_TIMEOUT(dialog.transfer().block_counter() >= 20, 20000);  // blocks under way
         QVERIFY(ended.isEmpty());

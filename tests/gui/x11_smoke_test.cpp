@@ -14,12 +14,12 @@
 
 #include <xcb/xcb.h>
 
-#include "resources/templates/main_window.hpp"
+#include "window/qt/main_window_template.hpp"
 #include "tests/gui/gui_support.hpp"
-#include "timing/qt/custom_baud_dialog.hpp"
-#include "upgrade/qt/upgrade_dialog.hpp"
+#include "timing/qt/custom_rate_dialog.hpp"
+#include "upgrade/qt/upgrade_window.hpp"
 #include "window/qt/application_identity.hpp"
-#include "window/qt/message_box.hpp"
+#include "kit/qt/message_box.hpp"
 
 namespace corvel::test {
 
@@ -125,14 +125,14 @@ private slots:
         QTRY_COMPARE(shown_caption(plain), QStringLiteral("Corvel_cfg"));
         close_message_boxes(window.get());
 
-        self custom(window.get(), 'c');
+        custom_rate_dialog custom(window.get(), interface_language::chinese);
         custom.open_dialog();
         QVERIFY(QTest::qWaitForWindowExposed(&custom));
         QTRY_COMPARE(shown_caption(&custom), QStringLiteral("自定义波特率"));
         custom.reject();
 
-        upgrade& up = window->upgrade_window();
-        up.open_window('c');
+        upgrade_window& up = window->upgrade();
+        up.open_window(interface_language::chinese);
         QVERIFY(QTest::qWaitForWindowExposed(&up));
         QTRY_COMPARE(shown_caption(&up), QStringLiteral(" "));  // a title bar without a title
         up.reject();

@@ -3,7 +3,7 @@
 #include <numeric>
 #include <vector>
 
-#include "window/dialog_template.hpp"
+#include "kit/dialog_template.hpp"
 
 namespace corvel {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "protocol/form_values.hpp"
+#include "window/form_values.hpp"
 #include "timing/bit_timing.hpp"
 
 namespace corvel {

@@ -20,10 +20,10 @@ TEST(line_shortfall, the_missing_parts_are_named_in_the_window_s_language)
          "波特率14400、7位数据位、校验位、1.5位停止位", "14400 bit/s, 7 data bits, parity, 1.5 stop bits"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(line_parts_text(line, c.missing, 'c'), c.chinese);
-        EXPECT_EQ(line_parts_text(line, c.missing, 'e'), c.english);
+        EXPECT_EQ(line_parts_text(line, c.missing, interface_language::chinese), c.chinese);
+        EXPECT_EQ(line_parts_text(line, c.missing, interface_language::english), c.english);
     }
-    EXPECT_EQ(line_parts_text({9600, 8, 0, 2}, LINE_PART_STOP_BITS, 'e'), "2 stop bits");
+    EXPECT_EQ(line_parts_text({9600, 8, 0, 2}, LINE_PART_STOP_BITS, interface_language::english), "2 stop bits");
 }
 
 }  // namespace

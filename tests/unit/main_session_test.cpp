@@ -304,7 +304,7 @@ TEST_F(main_session_test, probe_finds_a_module_at_9600)
     EXPECT_EQ(port.writes[1].at, 460u);
     EXPECT_EQ(port.writes[1].line.baud, 9600);
     EXPECT_EQ(view.statuses.back(), (recording_view::status{460, "Communication success,current baudrate:9600\r\n"}));
-    EXPECT_EQ(status_line_text('e', view.last_status()), "Tips->Communication success,current baudrate:9600\r\n");
+    EXPECT_EQ(status_line_text(interface_language::english, view.last_status()), "Tips->Communication success,current baudrate:9600\r\n");
     EXPECT_EQ(view.model_field, "CVL-CAN232");
     EXPECT_EQ(session.params().model, "CVL-CAN232");
     EXPECT_EQ(session.probe_index(), 2);
@@ -593,7 +593,7 @@ TEST_F(main_session_test, read_and_save_need_an_open_port)
     EXPECT_TRUE(view.command_buttons.empty());
     EXPECT_EQ(session.pending_command(), PENDING_NONE);
     EXPECT_FALSE(command_timer_running());
-    EXPECT_EQ(status_line_text('c', current_texts.msg_port_not_open),
+    EXPECT_EQ(status_line_text(interface_language::chinese, current_texts.msg_port_not_open),
               "提示->The serial port is not open,please open the serial port first!!!\r\n");
 }
 
@@ -609,7 +609,7 @@ TEST_F(main_session_test, restart_and_factory_reset_with_the_port_closed_end_by_
         view.statuses.clear();
         const std::uint64_t t = clock.now();
         (session.*start)();
-        EXPECT_EQ(status_line_text('e', view.last_status()), "Tips->") << "the cleared line replaces the notice";
+        EXPECT_EQ(status_line_text(interface_language::english, view.last_status()), "Tips->") << "the cleared line replaces the notice";
         run_for(1000);
         EXPECT_EQ(view.statuses.size(), 3u);
         EXPECT_EQ(view.statuses.back(), (recording_view::status{t + 1000, failure}));

@@ -324,8 +324,8 @@ TEST(port_doctor, snapshots_give_the_cause_and_the_one_fix_in_both_languages)
         for (const FINDING& f : found)
             kinds.push_back(f.kind);
         EXPECT_EQ(kinds, c.kinds);
-        const std::string english = finding_text(found[0], 'e');
-        const std::string chinese = finding_text(found[0], 'c');
+        const std::string english = finding_text(found[0], interface_language::english);
+        const std::string chinese = finding_text(found[0], interface_language::chinese);
         if (!c.english.empty()) {
             EXPECT_EQ(english, c.english);
         }
@@ -354,20 +354,20 @@ TEST(port_doctor, the_report_puts_each_fix_line_and_port_on_a_line_of_its_own)
     b.device = "/dev/ttyUSB2";
     b.adapter = ch340("1-4");
     s.present = {a, b};
-    EXPECT_EQ(doctor_report(diagnose(s), 'e', "  "),
+    EXPECT_EQ(doctor_report(diagnose(s), interface_language::english, "  "),
               "COM33 (/dev/ttyUSB0) does not exist: no adapter is plugged in under this name, or it came up under "
               "another number. Plug it in, or choose a port that exists.\n"
               "Ports that exist now:\n"
               "  COM34  ttyUSB1 \xC2\xB7 USB2.0-Serial \xC2\xB7 USB 1-3\n"
               "  COM35  ttyUSB2 \xC2\xB7 USB2.0-Serial \xC2\xB7 USB 1-4\n");
     s.present.clear();
-    EXPECT_TRUE(has(doctor_report(diagnose(s), 'c'), "现在没有任何串口。\n"));
+    EXPECT_TRUE(has(doctor_report(diagnose(s), interface_language::chinese), "现在没有任何串口。\n"));
 
     PORT_SNAPSHOT mm = healthy();
     mm.modem_manager_running = true;
     mm.adapter.modem_manager_ignores = false;
     mm.adapter.serial.clear();
-    const std::string report = doctor_report(diagnose(mm), 'e');
+    const std::string report = doctor_report(diagnose(mm), interface_language::english);
     EXPECT_TRUE(has(report, ":\nudev rule (for /etc/udev/rules.d/99-corvel-serial.rules):\n"
                             "    ATTRS{idVendor}==\"0403\", ATTRS{idProduct}==\"6001\", ENV{ID_MM_DEVICE_IGNORE}=\"1\"\n"
                             "    echo '"))
@@ -409,8 +409,8 @@ TEST(port_list, items_name_the_adapter_and_tell_look_alikes_apart_by_their_usb_s
     right.adapter = ch340("1-4");
     EXPECT_EQ(port_item_text(left), "COM33  ttyUSB0 \xC2\xB7 USB2.0-Serial \xC2\xB7 USB 1-3");
     EXPECT_EQ(port_item_text(right), "COM34  ttyUSB1 \xC2\xB7 USB2.0-Serial \xC2\xB7 USB 1-4");
-    EXPECT_TRUE(has(port_item_tooltip(left, 'e'), "No serial number: told apart by the USB socket 1-3")) << port_item_tooltip(left, 'e');
-    EXPECT_TRUE(has(port_item_tooltip(left, 'c'), "USB 接口 1-3")) << port_item_tooltip(left, 'c');
+    EXPECT_TRUE(has(port_item_tooltip(left, interface_language::english), "No serial number: told apart by the USB socket 1-3")) << port_item_tooltip(left, interface_language::english);
+    EXPECT_TRUE(has(port_item_tooltip(left, interface_language::chinese), "USB 接口 1-3")) << port_item_tooltip(left, interface_language::chinese);
 
     PORT_ENTRY plain;
     plain.com = 1;
@@ -422,15 +422,15 @@ TEST(port_list, items_name_the_adapter_and_tell_look_alikes_apart_by_their_usb_s
     unnamed.adapter.product_id = "2303";
     EXPECT_EQ(port_item_text(unnamed), "ttyUSB40 \xC2\xB7 USB 067b:2303");
 
-    const std::string tip = port_item_tooltip(e, 'e');
+    const std::string tip = port_item_tooltip(e, interface_language::english);
     EXPECT_EQ(tip, "/dev/ttyUSB0\nUSB 0403:6001\nManufacturer: FTDI\nDriver: ftdi_sio\nLasting name: "
                    "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0\nState: free\n");
     e.holders = {{4242, "minicom"}};
-    EXPECT_EQ(port_state_text(e, 'e'), "in use: 4242 minicom");
-    EXPECT_EQ(port_state_text(e, 'c'), "被占用：4242 minicom");
+    EXPECT_EQ(port_state_text(e, interface_language::english), "in use: 4242 minicom");
+    EXPECT_EQ(port_state_text(e, interface_language::chinese), "被占用：4242 minicom");
     e.holders.clear();
     e.accessible = false;
-    EXPECT_EQ(port_state_text(e, 'e'), "no access");
+    EXPECT_EQ(port_state_text(e, interface_language::english), "no access");
 }
 
 TEST(port_list, a_binding_follows_the_serial_number_else_the_usb_socket)
@@ -444,8 +444,8 @@ TEST(port_list, a_binding_follows_the_serial_number_else_the_usb_socket)
     EXPECT_EQ(bind_target(USB_ADAPTER{}), "");
     EXPECT_EQ(comeback_path(ftdi(), "/dev/ttyUSB0"), ftdi().by_id);
     EXPECT_EQ(comeback_path(USB_ADAPTER{}, "/dev/ttyUSB0"), "/dev/ttyUSB0");
-    EXPECT_TRUE(has(bind_refusal_text("/dev/pts/3", 'e'), "/dev/pts/3 cannot be bound"));
-    EXPECT_TRUE(has(bind_refusal_text("/dev/pts/3", 'c'), "无法绑定 /dev/pts/3"));
+    EXPECT_TRUE(has(bind_refusal_text("/dev/pts/3", interface_language::english), "/dev/pts/3 cannot be bound"));
+    EXPECT_TRUE(has(bind_refusal_text("/dev/pts/3", interface_language::chinese), "无法绑定 /dev/pts/3"));
 }
 
 TEST(port_doctor, error_names_are_the_systems_symbols)

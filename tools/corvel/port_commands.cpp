@@ -24,7 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char LANGUAGE = 'e';  // the command line speaks English
+constexpr interface_language LANGUAGE = interface_language::english;  // the command line speaks English
 
 int print_data(const std::string& text)
 {

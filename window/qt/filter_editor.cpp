@@ -6,24 +6,24 @@
 #include <QPushButton>
 #include <QStyleOptionFrame>
 
-#include "resources/templates/filter_editor.hpp"
-#include "window/qt/message_box.hpp"
+#include "window/qt/filter_editor_template.hpp"
+#include "kit/qt/message_box.hpp"
 
 namespace corvel {
 
 using namespace filter_controls;
 
-filter::filter(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+filter_editor::filter_editor(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("filter_editor"));
     controls_ = build_dialog(this, FILTER_EDITOR_TEMPLATE);
     auto* ok = controls_.get<QPushButton>(ok_button);
     ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &filter::on_ok);
-    connect(controls_.get<QPushButton>(cancel_button), &QPushButton::clicked, this, &filter::on_cancel);
+    connect(ok, &QPushButton::clicked, this, &filter_editor::on_ok);
+    connect(controls_.get<QPushButton>(cancel_button), &QPushButton::clicked, this, &filter_editor::on_cancel);
 }
 
-void filter::open_editor()
+void filter_editor::open_editor()
 {
     move(anchor_x, anchor_y);
     auto* types = controls_.get<QComboBox>(type_list);
@@ -38,7 +38,7 @@ void filter::open_editor()
     open();
 }
 
-void filter::on_ok()
+void filter_editor::on_ok()
 {
     const FILTER_EDITOR_CHECK check =
         check_editor_input(controls_.get<QComboBox>(type_list)->currentIndex(),
@@ -58,15 +58,15 @@ void filter::on_ok()
     done(QDialog::Accepted);
 }
 
-void filter::on_cancel()
+void filter_editor::on_cancel()
 {
     editor_type = EDITOR_NO_TYPE;
     done(QDialog::Rejected);
 }
 
-void filter::reject() { on_cancel(); }
+void filter_editor::reject() { on_cancel(); }
 
-void filter::paintEvent(QPaintEvent* event)
+void filter_editor::paintEvent(QPaintEvent* event)
 {
     // No title bar: a raised frame shows the editor's edge.
     QDialog::paintEvent(event);

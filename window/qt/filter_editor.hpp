@@ -1,4 +1,4 @@
-// The filter editor (class filter): a small modal dialog without a title bar in which the
+// The filter editor (class filter_editor): a small modal dialog without a title bar in which the
 // user enters one filter, opened by Add and Modify of the main window just below the lower
 // left corner of the filter list. One instance is reused, so its members keep their last
 // values between uses. It opens window-modal and returns at once; the main window reads the
@@ -15,14 +15,14 @@
 #include <cstdint>
 
 #include "window/filter_rows.hpp"
-#include "window/qt/template_builder.hpp"
+#include "kit/qt/template_builder.hpp"
 
 namespace corvel {
 
-class filter : public QDialog {
+class filter_editor : public QDialog {
     Q_OBJECT
 public:
-    explicit filter(QWidget* parent);
+    explicit filter_editor(QWidget* parent);
 
     std::int32_t anchor_x = 0;
     std::int32_t anchor_y = 0;

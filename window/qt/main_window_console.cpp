@@ -19,10 +19,10 @@
 #include <array>
 
 #include "lang/added_texts.hpp"
-#include "resources/templates/main_window.hpp"
+#include "window/qt/main_window_template.hpp"
 #include "window/console_text.hpp"
-#include "window/qt/corvel_cfgdlg.hpp"
-#include "window/qt/message_box.hpp"
+#include "window/qt/main_window.hpp"
+#include "kit/qt/message_box.hpp"
 
 namespace corvel {
 
@@ -36,7 +36,7 @@ constexpr int CONSOLE_OPTION_CONTROLS[] = {clear_button, hex_display_check, mill
 
 }  // namespace
 
-void CCorvel_cfgDlg::fold_console()
+void main_window::fold_console()
 {
     // The window's bottom edge 20 pixels below the status line.
     set_window_height(control(status_line)->geometry().bottom() + 1 + 20);
@@ -45,7 +45,7 @@ void CCorvel_cfgDlg::fold_console()
     console_unfolded_ = false;
 }
 
-void CCorvel_cfgDlg::unfold_console()
+void main_window::unfold_console()
 {
     // The window's bottom edge 20 pixels below the send box.
     set_window_height(control(send_edit)->geometry().bottom() + 1 + 20);
@@ -54,7 +54,7 @@ void CCorvel_cfgDlg::unfold_console()
     console_unfolded_ = true;
 }
 
-void CCorvel_cfgDlg::on_console_arrow(int action)
+void main_window::on_console_arrow(int action)
 {
     auto* arrows = get<QScrollBar>(console_fold);
     if (action == QAbstractSlider::SliderSingleStepAdd)
@@ -65,7 +65,7 @@ void CCorvel_cfgDlg::on_console_arrow(int action)
     arrows->setSliderPosition(1);
 }
 
-void CCorvel_cfgDlg::on_send()
+void main_window::on_send()
 {
     const QString text = get<QLineEdit>(send_edit)->text();
     const QByteArray gbk = QStringEncoder("GBK").encode(text);
@@ -79,7 +79,7 @@ void CCorvel_cfgDlg::on_send()
     }
     if (send.cut) {
         // Nothing is cut behind the user's back: one press sends at most the send buffer.
-        show_message(this, qs(with_arguments(in_language(TEXT_SEND_TOO_LONG, language_flag_),
+        show_message(this, qs(with_arguments(in_language(TEXT_SEND_TOO_LONG, language_),
                                           {std::to_string(send.wanted), std::to_string(SEND_BUFFER_SIZE)})));
         return;
     }
@@ -91,7 +91,7 @@ void CCorvel_cfgDlg::on_send()
         history_.add(to_std(text));
 }
 
-bool CCorvel_cfgDlg::eventFilter(QObject* watched, QEvent* event)
+bool main_window::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonDblClick && watched == get<QTableWidget>(filter_list)->viewport()) {
         on_modify_filter();
@@ -112,7 +112,7 @@ bool CCorvel_cfgDlg::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void CCorvel_cfgDlg::on_log_file_clicked(bool checked)
+void main_window::on_log_file_clicked(bool checked)
 {
     if (!checked) {
         stop_log_file();
@@ -132,12 +132,12 @@ void CCorvel_cfgDlg::on_log_file_clicked(bool checked)
     dialog->open();
 }
 
-bool CCorvel_cfgDlg::start_log_file(const std::string& path)
+bool main_window::start_log_file(const std::string& path)
 {
     stop_log_file();
     auto file = std::make_unique<QFile>(qs(path));
     if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
-        show_message(this, qs(with_arguments(in_language(TEXT_LOG_FILE_FAILED, language_flag_),
+        show_message(this, qs(with_arguments(in_language(TEXT_LOG_FILE_FAILED, language_),
                                              {path, to_std(file->errorString())})));
         return false;
     }
@@ -148,7 +148,7 @@ bool CCorvel_cfgDlg::start_log_file(const std::string& path)
     return true;
 }
 
-void CCorvel_cfgDlg::stop_log_file()
+void main_window::stop_log_file()
 {
     if (log_file_) {
         log_file_->write(pending_file_.toUtf8());
@@ -160,9 +160,9 @@ void CCorvel_cfgDlg::stop_log_file()
     get<QLabel>(log_file_label)->setToolTip(QString());
 }
 
-std::string CCorvel_cfgDlg::log_file_path() const { return log_file_ ? to_std(log_file_->fileName()) : std::string(); }
+std::string main_window::log_file_path() const { return log_file_ ? to_std(log_file_->fileName()) : std::string(); }
 
-void CCorvel_cfgDlg::on_clear()
+void main_window::on_clear()
 {
     pending_log_.clear();
     clear_log_on_flush_ = false;
@@ -170,7 +170,7 @@ void CCorvel_cfgDlg::on_clear()
     get<QPlainTextEdit>(console_log)->clear();
 }
 
-void CCorvel_cfgDlg::log_traffic(const std::uint8_t* data, std::size_t length, char direction)
+void main_window::log_traffic(const std::uint8_t* data, std::size_t length, char direction)
 {
     const QTime now = QTime::currentTime();
     const std::string entry = format_log_entry(data, length, direction,
@@ -196,11 +196,11 @@ void CCorvel_cfgDlg::log_traffic(const std::uint8_t* data, std::size_t length, c
     pending_log_ += text;
     if (!log_flush_posted_) {
         log_flush_posted_ = true;  // one flush per turn of the event loop, however many entries
-        QTimer::singleShot(0, this, &CCorvel_cfgDlg::flush_log);
+        QTimer::singleShot(0, this, &main_window::flush_log);
     }
 }
 
-void CCorvel_cfgDlg::flush_log()
+void main_window::flush_log()
 {
     log_flush_posted_ = false;
     auto* log = get<QPlainTextEdit>(console_log);
@@ -215,7 +215,7 @@ void CCorvel_cfgDlg::flush_log()
             const std::string path = log_file_path();
             const std::string reason = to_std(log_file_->errorString());
             stop_log_file();
-            show_message(this, qs(with_arguments(in_language(TEXT_LOG_FILE_FAILED, language_flag_), {path, reason})));
+            show_message(this, qs(with_arguments(in_language(TEXT_LOG_FILE_FAILED, language_), {path, reason})));
         }
     }
     if (pending_log_.isEmpty())

@@ -6,16 +6,16 @@
 #include <QPalette>
 #include <QTableWidget>
 
-#include "resources/templates/main_window.hpp"
-#include "window/qt/corvel_cfgdlg.hpp"
+#include "window/qt/main_window_template.hpp"
+#include "window/qt/main_window.hpp"
 #include "window/qt/filter_editor.hpp"
-#include "window/qt/message_box.hpp"
+#include "kit/qt/message_box.hpp"
 
 namespace corvel {
 
 using namespace main_controls;
 
-void CCorvel_cfgDlg::setup_filter_list(int code_column_width)
+void main_window::setup_filter_list(int code_column_width)
 {
     auto* list = get<QTableWidget>(filter_list);
     list->setColumnCount(4);
@@ -29,8 +29,8 @@ void CCorvel_cfgDlg::setup_filter_list(int code_column_width)
     auto width_of = [&](std::string_view text) { return metrics.horizontalAdvance(qs(text)) + cell_margin; };
     const std::string widest_code = code_text(0xFFFFFFFF);
     const int widest_content[] = {width_of(std::to_string(FILTER_COUNT)),
-                                  std::max(width_of(type_name(1, *filter_type_names_)),
-                                           width_of(type_name(2, *filter_type_names_))),
+                                  std::max(width_of(type_name(1, filter_type_names(language_))),
+                                           width_of(type_name(2, filter_type_names(language_)))),
                                   width_of(widest_code), width_of(widest_code)};
     int needed[4];
     for (int column = 0; column < 4; ++column)
@@ -49,7 +49,7 @@ void CCorvel_cfgDlg::setup_filter_list(int code_column_width)
     list->setPalette(palette);
 }
 
-FILTER_ROWS CCorvel_cfgDlg::read_filter_rows() const
+FILTER_ROWS main_window::read_filter_rows() const
 {
     const auto* list = get<QTableWidget>(filter_list);
     FILTER_ROWS rows(static_cast<std::size_t>(list->rowCount()));
@@ -63,7 +63,7 @@ FILTER_ROWS CCorvel_cfgDlg::read_filter_rows() const
     return rows;
 }
 
-void CCorvel_cfgDlg::write_filter_rows(const FILTER_ROWS& rows)
+void main_window::write_filter_rows(const FILTER_ROWS& rows)
 {
     auto* list = get<QTableWidget>(filter_list);
     const int selected = selected_filter_row();
@@ -85,7 +85,7 @@ void CCorvel_cfgDlg::write_filter_rows(const FILTER_ROWS& rows)
         list->selectRow(selected);
 }
 
-int CCorvel_cfgDlg::selected_filter_row() const
+int main_window::selected_filter_row() const
 {
     // The last row in the selected state; -1 when none is.
     const auto* list = get<QTableWidget>(filter_list);
@@ -96,28 +96,28 @@ int CCorvel_cfgDlg::selected_filter_row() const
     return selected;
 }
 
-void CCorvel_cfgDlg::show_no_selection_box()
+void main_window::show_no_selection_box()
 {
-    const bool chinese = language_flag_ == 'c';
+    const bool chinese = language_ == interface_language::chinese;
     show_message(this, chinese ? QStringLiteral("至少选中一行") : QStringLiteral("please select one"),
                  chinese ? QStringLiteral("信息") : QStringLiteral("info"));
 }
 
-void CCorvel_cfgDlg::on_add_filter()
+void main_window::on_add_filter()
 {
     const FILTER_ROWS rows = read_filter_rows();
     if (rows.size() >= FILTER_ROW_LIMIT) {
         show_message(this, qs(current_texts.msg_filter_limit));
         return;
     }
-    const FILTER_EDITOR_VALUES values = editor_prefill_for_add(rows, *filter_type_names_);
+    const FILTER_EDITOR_VALUES values = editor_prefill_for_add(rows, filter_type_names(language_));
     filter_editor_->editor_type = values.editor_type;
     filter_editor_->editor_acceptance = values.editor_acceptance;
     filter_editor_->editor_mask = values.editor_mask;
     open_filter_editor(-1);
 }
 
-void CCorvel_cfgDlg::on_modify_filter()
+void main_window::on_modify_filter()
 {
     const int row = selected_filter_row();
     if (row < 0) {
@@ -125,14 +125,14 @@ void CCorvel_cfgDlg::on_modify_filter()
         return;
     }
     const FILTER_EDITOR_VALUES values =
-        editor_prefill(read_filter_rows()[static_cast<std::size_t>(row)], *filter_type_names_);
+        editor_prefill(read_filter_rows()[static_cast<std::size_t>(row)], filter_type_names(language_));
     filter_editor_->editor_type = values.editor_type;
     filter_editor_->editor_acceptance = values.editor_acceptance;
     filter_editor_->editor_mask = values.editor_mask;
     open_filter_editor(row);
 }
 
-void CCorvel_cfgDlg::on_delete_filter()
+void main_window::on_delete_filter()
 {
     const int row = selected_filter_row();
     if (row < 0) {
@@ -146,7 +146,7 @@ void CCorvel_cfgDlg::on_delete_filter()
     write_filter_rows(rows);
 }
 
-void CCorvel_cfgDlg::open_filter_editor(int modified_row)
+void main_window::open_filter_editor(int modified_row)
 {
     // The editor opens just below the list's lower left corner.
     const auto* list = get<QTableWidget>(filter_list);
@@ -157,9 +157,9 @@ void CCorvel_cfgDlg::open_filter_editor(int modified_row)
     filter_editor_->open_editor();
 }
 
-void CCorvel_cfgDlg::on_filter_editor_closed()
+void main_window::on_filter_editor_closed()
 {
-    const filter& editor = *filter_editor_;
+    const filter_editor& editor = *filter_editor_;
     if (editor.editor_type == EDITOR_NO_TYPE)
         return;
     // A read may have rebuilt the list while the editor was open: Add still keeps the limit,
@@ -172,23 +172,23 @@ void CCorvel_cfgDlg::on_filter_editor_closed()
             return;
         }
         append_filter_row(rows, values.editor_type, values.editor_acceptance, values.editor_mask,
-                          *filter_type_names_);
+                          filter_type_names(language_));
     } else {
         if (static_cast<std::size_t>(editor_row_) >= rows.size())
             return;
-        modify_filter_row(rows[static_cast<std::size_t>(editor_row_)], values, *filter_type_names_);
+        modify_filter_row(rows[static_cast<std::size_t>(editor_row_)], values, filter_type_names(language_));
     }
     write_filter_rows(rows);
 }
 
-void CCorvel_cfgDlg::retranslate_filter_types(const FILTER_TYPE_NAMES& old_names)
+void main_window::retranslate_filter_types(const FILTER_TYPE_NAMES& old_names)
 {
     // Rows written in the previous language get the type names of the new one, so that a
     // save still reads them as the filters they are.
     FILTER_ROWS rows = read_filter_rows();
     for (FILTER_ROW& row : rows)
         if (const std::uint8_t type = type_from_text(row.type_name, old_names); type != 0)
-            row.type_name = std::string(type_name(type, *filter_type_names_));
+            row.type_name = std::string(type_name(type, filter_type_names(language_)));
     write_filter_rows(rows);
 }
 

@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <QTableWidget>
 
-#include "resources/templates/main_window.hpp"
-#include "window/qt/corvel_cfgdlg.hpp"
-#include "window/qt/message_box.hpp"
+#include "window/qt/main_window_template.hpp"
+#include "window/qt/main_window.hpp"
+#include "kit/qt/message_box.hpp"
 
 namespace corvel {
 
@@ -29,60 +29,60 @@ QString status_display_text(const std::string& text)
 
 }  // namespace
 
-void CCorvel_cfgDlg::show_status(const std::string& message)
+void main_window::show_status(const std::string& message)
 {
     auto* line = get<QLabel>(status_line);
-    line->setText(status_display_text(status_line_text(language_flag_, message)));
+    line->setText(status_display_text(status_line_text(language_, message)));
     line->setToolTip(QString());
 }
 
-void CCorvel_cfgDlg::message_box(const std::string& text, box_caption caption)
+void main_window::message_box(const std::string& text, box_caption caption)
 {
     show_message(this, qs(text),
                  caption == box_caption::prompt ? qs(current_texts.caption_prompt) : application_caption());
 }
 
-void CCorvel_cfgDlg::set_command_buttons_enabled(bool enabled)
+void main_window::set_command_buttons_enabled(bool enabled)
 {
     for (int id : {read_button, save_button, restart_button, factory_reset_button})
         button(id)->setEnabled(enabled);
 }
 
-void CCorvel_cfgDlg::set_open_button_enabled(bool enabled) { button(open_close_button)->setEnabled(enabled); }
+void main_window::set_open_button_enabled(bool enabled) { button(open_close_button)->setEnabled(enabled); }
 
-void CCorvel_cfgDlg::set_model_field(const std::string& model) { get<QLabel>(model_field)->setText(qs(model)); }
+void main_window::set_model_field(const std::string& model) { get<QLabel>(model_field)->setText(qs(model)); }
 
-void CCorvel_cfgDlg::show_params(const DEVICE_PARAMS& params)
+void main_window::show_params(const DEVICE_PARAMS& params)
 {
     // The filter list is rebuilt from the record with no row chosen: Modify and Delete act
     // only on a row the user picks afterwards.
     get<QTableWidget>(filter_list)->clearSelection();
     FORM_STATE form = read_form();
-    corvel::show_params(params, *filter_type_names_, form);
+    corvel::show_params(params, filter_type_names(language_), form);
     write_form(form);
 }
 
-void CCorvel_cfgDlg::collect_params(DEVICE_PARAMS& params)
+void main_window::collect_params(DEVICE_PARAMS& params)
 {
-    corvel::collect_params(read_form(), *filter_type_names_, params);
+    corvel::collect_params(read_form(), filter_type_names(language_), params);
 }
 
-PC_LINE CCorvel_cfgDlg::pc_line() const
+PC_LINE main_window::pc_line() const
 {
     return pc_line_of_lists(to_std(combo(baud_list)->currentText()), combo(parity_list)->currentIndex(),
                             combo(data_bits_list)->currentIndex(), combo(stop_bits_list)->currentIndex());
 }
 
-void CCorvel_cfgDlg::command_ended(command_kind kind, command_outcome outcome)
+void main_window::command_ended(command_kind kind, command_outcome outcome)
 {
     emit command_finished(kind, outcome == command_outcome::success);
 }
 
-void CCorvel_cfgDlg::probe_ended(bool found, std::int32_t rate) { emit probe_finished(found, rate); }
+void main_window::probe_ended(bool found, std::int32_t rate) { emit probe_finished(found, rate); }
 
 // --- Form mapping ---------------------------------------------------------------------
 
-FORM_STATE CCorvel_cfgDlg::read_form() const
+FORM_STATE main_window::read_form() const
 {
     FORM_STATE form;
     form.uart_rate_position = combo(uart_rate_list)->currentIndex();
@@ -118,7 +118,7 @@ FORM_STATE CCorvel_cfgDlg::read_form() const
     return form;
 }
 
-void CCorvel_cfgDlg::write_form(const FORM_STATE& form)
+void main_window::write_form(const FORM_STATE& form)
 {
     const std::pair<int, int> positions[] = {
         {uart_rate_list, form.uart_rate_position},   {uart_parity_list, form.uart_parity_position},
@@ -149,7 +149,7 @@ void CCorvel_cfgDlg::write_form(const FORM_STATE& form)
     write_filter_rows(form.filter_rows);
 }
 
-void CCorvel_cfgDlg::write_enabled_states(const FORM_STATE& form)
+void main_window::write_enabled_states(const FORM_STATE& form)
 {
     button(custom_rate_button)->setEnabled(form.custom_rate_enabled);
     get<QLineEdit>(register_edit)->setEnabled(form.register_enabled);
@@ -159,14 +159,14 @@ void CCorvel_cfgDlg::write_enabled_states(const FORM_STATE& form)
     combo(id_length_list)->setEnabled(form.id_length_enabled);
 }
 
-void CCorvel_cfgDlg::on_mode_picked(int position)
+void main_window::on_mode_picked(int position)
 {
     FORM_STATE form = read_form();
     apply_mode_rules(position + 1, form);
     write_enabled_states(form);
 }
 
-void CCorvel_cfgDlg::on_can_rate_picked(int position)
+void main_window::on_can_rate_picked(int position)
 {
     FORM_STATE form = read_form();
     apply_can_rate_pick(to_std(combo(can_rate_list)->itemText(position)), form, session_->params());

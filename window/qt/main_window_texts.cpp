@@ -13,8 +13,8 @@
 
 #include "lang/added_texts.hpp"
 #include "protocol/port_names.hpp"
-#include "resources/templates/main_window.hpp"
-#include "window/qt/corvel_cfgdlg.hpp"
+#include "window/qt/main_window_template.hpp"
+#include "window/qt/main_window.hpp"
 
 namespace corvel {
 
@@ -38,35 +38,33 @@ void set_drop_width(QComboBox* list, int pixels) { list->view()->setMinimumWidth
 
 }  // namespace
 
-void CCorvel_cfgDlg::on_menu_english()
+void main_window::on_menu_english()
 {
-    const FILTER_TYPE_NAMES& old_names = *filter_type_names_;
-    language_flag_ = 'e';
-    filter_type_names_ = &filter_type_names_en;
+    const FILTER_TYPE_NAMES& old_names = filter_type_names(language_);
+    language_ = interface_language::english;
     lang::fill_english(current_texts);
     apply_window_texts();
     retranslate_filter_types(old_names);
     set_language_checks();
 }
 
-void CCorvel_cfgDlg::on_menu_chinese()
+void main_window::on_menu_chinese()
 {
-    const FILTER_TYPE_NAMES& old_names = *filter_type_names_;
-    language_flag_ = 'c';
-    filter_type_names_ = &filter_type_names_cn;
+    const FILTER_TYPE_NAMES& old_names = filter_type_names(language_);
+    language_ = interface_language::chinese;
     lang::fill_chinese(current_texts);
     apply_window_texts();
     retranslate_filter_types(old_names);
     set_language_checks();
 }
 
-void CCorvel_cfgDlg::set_language_checks()
+void main_window::set_language_checks()
 {
-    chinese_action_->setChecked(language_flag_ == 'c');
-    english_action_->setChecked(language_flag_ != 'c');
+    chinese_action_->setChecked(language_ == interface_language::chinese);
+    english_action_->setChecked(language_ != interface_language::chinese);
 }
 
-void CCorvel_cfgDlg::apply_window_texts()
+void main_window::apply_window_texts()
 {
     const lang& t = current_texts;
     setWindowTitle(qs(t.title));
@@ -126,8 +124,8 @@ void CCorvel_cfgDlg::apply_window_texts()
     for (const auto& [id, text] : conversion_captions)
         set_widget_text(control(id), qs(*text));
 
-    set_drop_width(combo(mode_list), language_flag_ == 'e' ? 200 : 0);
-    set_drop_width(combo(direction_list), language_flag_ == 'e' ? 140 : 0);
+    set_drop_width(combo(mode_list), language_ == interface_language::english ? 200 : 0);
+    set_drop_width(combo(direction_list), language_ == interface_language::english ? 140 : 0);
     replace_items(combo(mode_list), {&t.item_mode_transparent, &t.item_mode_transparent_id, &t.item_mode_format,
                                      &t.item_mode_modbus, &t.item_mode_head_tail});
     replace_items(combo(direction_list),
@@ -136,13 +134,13 @@ void CCorvel_cfgDlg::apply_window_texts()
     set_widget_text(control(clear_button), qs(t.button_clear));
     set_widget_text(control(send_button), qs(t.button_send));
     // The console's own options.
-    set_widget_text(control(milliseconds_check), qs(in_language(CHECK_MILLISECONDS, language_flag_)));
-    set_widget_text(control(history_check), qs(in_language(CHECK_HISTORY, language_flag_)));
-    set_widget_text(control(log_file_check), qs(in_language(CHECK_LOG_FILE, language_flag_)));
+    set_widget_text(control(milliseconds_check), qs(in_language(CHECK_MILLISECONDS, language_)));
+    set_widget_text(control(history_check), qs(in_language(CHECK_HISTORY, language_)));
+    set_widget_text(control(log_file_check), qs(in_language(CHECK_LOG_FILE, language_)));
     describe_uncaptioned_controls();
 }
 
-void CCorvel_cfgDlg::describe_uncaptioned_controls()
+void main_window::describe_uncaptioned_controls()
 {
     // Controls without a caption of their own are described, not named: a name would hide
     // what they show (the status line's message, the log, the custom rate).
@@ -151,10 +149,10 @@ void CCorvel_cfgDlg::describe_uncaptioned_controls()
         {console_log, &DESCRIPTION_CONSOLE_LOG},   {send_edit, &DESCRIPTION_SEND_EDIT},     {custom_rate_label, &DESCRIPTION_CUSTOM_RATE_LABEL},
     };
     for (const auto& [id, description] : uncaptioned)
-        control(id)->setAccessibleDescription(qs(in_language(*description, language_flag_)));
+        control(id)->setAccessibleDescription(qs(in_language(*description, language_)));
 }
 
-void CCorvel_cfgDlg::refresh_port_items(bool with_devices)
+void main_window::refresh_port_items(bool with_devices)
 {
     // The item's own text (its data) stays "COMn"; while the list is open, items whose
     // device exists show it beside the name.

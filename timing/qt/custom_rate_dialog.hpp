@@ -1,4 +1,4 @@
-// The custom baud-rate dialog (class self): the user edits the custom CAN bit timing by
+// The custom baud-rate dialog (class custom_rate_dialog): the user edits the custom CAN bit timing by
 // typing a wanted rate, from which the prescaler is derived with the current segments, or,
 // after opening the advanced options, by choosing the second and third segments and typing
 // the prescaler. The actual rate and the sample point follow every change; when the wanted
@@ -15,14 +15,14 @@
 #include <optional>
 
 #include "timing/timing_suggestion.hpp"
-#include "window/qt/template_builder.hpp"
+#include "kit/qt/template_builder.hpp"
 
 namespace corvel {
 
-class self : public QDialog {
+class custom_rate_dialog : public QDialog {
     Q_OBJECT
 public:
-    explicit self(QWidget* parent, char language_flag);
+    explicit custom_rate_dialog(QWidget* parent, interface_language language);
 
     std::uint8_t tseg1_index = 0;
     std::uint8_t tseg2_index = 0;
@@ -53,7 +53,7 @@ private:
     void enable_advanced();
 
     built_dialog controls_;
-    char language_flag_;
+    interface_language language_;
     std::optional<TIMING_SUGGESTION> suggestion_;  // the one shown, if any
     bool filling_ = false;  // the controls are being filled: no handler runs
 };

@@ -16,7 +16,7 @@
 
 #include "app/settings.hpp"
 #include "lang/filter_type_names.hpp"
-#include "protocol/form_values.hpp"
+#include "window/form_values.hpp"
 #include "protocol/main_session.hpp"
 #include "protocol/main_view.hpp"
 #include "protocol/qt/qt_timers.hpp"
@@ -25,7 +25,7 @@
 #include "upgrade/firmware_image.hpp"
 #include "upgrade/upgrade_view.hpp"
 #include "window/console_text.hpp"
-#include "window/qt/template_builder.hpp"
+#include "kit/qt/template_builder.hpp"
 
 class QAction;
 class QFile;
@@ -36,26 +36,26 @@ class QPushButton;
 
 namespace corvel {
 
-class filter;
-class upgrade;
+class filter_editor;
+class upgrade_window;
 
-class CCorvel_cfgDlg : public QDialog, public main_view, public upgrade_host {
+class main_window : public QDialog, public main_view, public upgrade_host {
     Q_OBJECT
 public:
     // Builds the window and runs its start-up: settings read, lists filled, language applied,
     // console folded. `settings_file` defaults to the user's settings file.
-    explicit CCorvel_cfgDlg(QWidget* parent = nullptr, std::optional<std::filesystem::path> settings_file = {});
-    ~CCorvel_cfgDlg() override;
+    explicit main_window(QWidget* parent = nullptr, std::optional<std::filesystem::path> settings_file = {});
+    ~main_window() override;
 
     // --- What tests, benchmarks and the start-up program reach -----------------------
     const built_dialog& controls() const { return controls_; }
     QWidget* control(int id) const { return controls_.widget(id); }
-    filter& filter_editor() { return *filter_editor_; }
-    upgrade& upgrade_window() { return *upgrade_window_; }
+    filter_editor& editor() { return *filter_editor_; }
+    upgrade_window& upgrade() { return *upgrade_window_; }
     rx_router& router() { return router_; }
     main_session& session() { return *session_; }
     CSerialLink& port() { return port_; }
-    char language_flag() const { return language_flag_; }
+    interface_language language() const { return language_; }
     bool console_unfolded() const { return console_unfolded_; }
     // The file the console log is also written to; empty when none.
     std::string log_file_path() const;
@@ -172,12 +172,11 @@ private:
     QAction* about_action_ = nullptr;
     QWidget* client_ = nullptr;
     built_dialog controls_;
-    filter* filter_editor_ = nullptr;
+    filter_editor* filter_editor_ = nullptr;
     firmware_image image_;  // the image buffer, lent to the upgrade window; keeps the last image
-    upgrade* upgrade_window_ = nullptr;
+    upgrade_window* upgrade_window_ = nullptr;
 
-    char language_flag_ = 'c';
-    const FILTER_TYPE_NAMES* filter_type_names_ = &filter_type_names_cn;
+    interface_language language_ = interface_language::chinese;
     int filter_enable_state_ = 0;  // the hidden filter-enable mirror (may hold any code - 1)
     bool console_unfolded_ = false;
     int editor_row_ = -1;  // the row Modify opened the editor for; -1 for Add

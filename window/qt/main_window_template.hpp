@@ -2,7 +2,7 @@
 // the console band below the status line is folded away at start-up.
 #pragma once
 
-#include "window/dialog_template.hpp"
+#include "kit/dialog_template.hpp"
 
 namespace corvel::main_controls {
 

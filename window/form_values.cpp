@@ -1,4 +1,4 @@
-#include "protocol/form_values.hpp"
+#include "window/form_values.hpp"
 
 #include <algorithm>
 #include <cstdio>

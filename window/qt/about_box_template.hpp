@@ -1,7 +1,7 @@
 // Template 100: the about box, 170 x 62 dialog units, caption "About" in both languages.
 #pragma once
 
-#include "window/dialog_template.hpp"
+#include "kit/dialog_template.hpp"
 
 namespace corvel {
 

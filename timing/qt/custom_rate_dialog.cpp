@@ -1,4 +1,4 @@
-#include "timing/qt/custom_baud_dialog.hpp"
+#include "timing/qt/custom_rate_dialog.hpp"
 
 #include <QComboBox>
 #include <QLabel>
@@ -6,32 +6,32 @@
 #include <QPushButton>
 
 #include "lang/added_texts.hpp"
-#include "resources/templates/custom_baud.hpp"
+#include "timing/qt/custom_rate_dialog_template.hpp"
 #include "timing/bit_timing.hpp"
-#include "window/qt/enter_key.hpp"
-#include "window/qt/message_box.hpp"
+#include "kit/qt/enter_key.hpp"
+#include "kit/qt/message_box.hpp"
 
 namespace corvel {
 
 using namespace custom_baud_controls;
 
-self::self(QWidget* parent, char language_flag) : QDialog(parent), language_flag_(language_flag)
+custom_rate_dialog::custom_rate_dialog(QWidget* parent, interface_language language) : QDialog(parent), language_(language)
 {
     setObjectName(QStringLiteral("custom_baud"));
     controls_ = build_dialog(this, CUSTOM_BAUD_TEMPLATE);
     auto* expected = controls_.get<QLineEdit>(expected_edit);
-    connect(expected, &QLineEdit::textEdited, this, &self::on_expected_edited);
+    connect(expected, &QLineEdit::textEdited, this, &custom_rate_dialog::on_expected_edited);
     connect(controls_.get<QLineEdit>(brp_edit), &QLineEdit::textChanged, this, [this] { recompute(); });
     for (int id : {sjw_list, tseg1_list, tseg2_list})
         connect(controls_.get<QComboBox>(id), &QComboBox::currentIndexChanged, this, [this] { recompute(); });
-    connect(controls_.get<QPushButton>(advanced_button), &QPushButton::clicked, this, &self::on_advanced);
-    connect(controls_.get<QPushButton>(ok_button), &QPushButton::clicked, this, &self::on_ok);
-    connect(controls_.get<QPushButton>(cancel_button), &QPushButton::clicked, this, &self::on_cancel);
-    connect(controls_.get<QPushButton>(use_suggestion_button), &QPushButton::clicked, this, &self::on_use_suggestion);
+    connect(controls_.get<QPushButton>(advanced_button), &QPushButton::clicked, this, &custom_rate_dialog::on_advanced);
+    connect(controls_.get<QPushButton>(ok_button), &QPushButton::clicked, this, &custom_rate_dialog::on_ok);
+    connect(controls_.get<QPushButton>(cancel_button), &QPushButton::clicked, this, &custom_rate_dialog::on_cancel);
+    connect(controls_.get<QPushButton>(use_suggestion_button), &QPushButton::clicked, this, &custom_rate_dialog::on_use_suggestion);
     controls_.get<QLabel>(suggestion_label)->setWordWrap(true);
 }
 
-void self::open_dialog()
+void custom_rate_dialog::open_dialog()
 {
     filling_ = true;
     for (int id : {sjw_list, tseg1_list, tseg2_list}) {
@@ -53,21 +53,21 @@ void self::open_dialog()
 
     setWindowTitle(qs(current_texts.button_custom_baud));
     controls_.apply_template_texts();
-    controls_.get<QLabel>(sample_point_caption)->setText(qs(in_language(LABEL_SAMPLE_POINT, language_flag_)));
-    controls_.get<QPushButton>(use_suggestion_button)->setText(qs(in_language(BUTTON_USE_SUGGESTION, language_flag_)));
+    controls_.get<QLabel>(sample_point_caption)->setText(qs(in_language(LABEL_SAMPLE_POINT, language_)));
+    controls_.get<QPushButton>(use_suggestion_button)->setText(qs(in_language(BUTTON_USE_SUGGESTION, language_)));
     filling_ = false;
     recompute();
     open();
 }
 
-void self::read_segments()
+void custom_rate_dialog::read_segments()
 {
     sjw_index = static_cast<std::uint8_t>(controls_.get<QComboBox>(sjw_list)->currentIndex());
     tseg1_index = static_cast<std::uint8_t>(controls_.get<QComboBox>(tseg1_list)->currentIndex());
     tseg2_index = static_cast<std::uint8_t>(controls_.get<QComboBox>(tseg2_list)->currentIndex());
 }
 
-void self::recompute()
+void custom_rate_dialog::recompute()
 {
     if (filling_)
         return;
@@ -83,7 +83,7 @@ void self::recompute()
     show_suggestion();
 }
 
-void self::show_suggestion()
+void custom_rate_dialog::show_suggestion()
 {
     const float expected = parse_expected_rate(to_std(controls_.get<QLineEdit>(expected_edit)->text()));
     const BIT_TIMING segments{sjw_index, tseg1_index, tseg2_index, 0};
@@ -97,12 +97,12 @@ void self::show_suggestion()
         return;
     const BIT_TIMING& t = suggestion_->timing;
     label->setText(qs(with_arguments(
-        in_language(TEXT_SUGGESTION, language_flag_),
+        in_language(TEXT_SUGGESTION, language_),
         {std::to_string(t.tseg1_index + 1), std::to_string(t.tseg2_index + 1), std::to_string(t.brp),
          format_dialog_rate(bit_rate_kbps(t)), format_sample_point(sample_point(t))})));
 }
 
-void self::on_expected_edited()
+void custom_rate_dialog::on_expected_edited()
 {
     // Only a change the user makes derives the prescaler from the wanted rate.
     read_segments();
@@ -114,20 +114,20 @@ void self::on_expected_edited()
     recompute();
 }
 
-void self::on_advanced()
+void custom_rate_dialog::on_advanced()
 {
     show_message(this, qs(current_texts.msg_advanced_help), qs(current_texts.caption_prompt), {},
                  [this] { enable_advanced(); });
 }
 
-void self::enable_advanced()
+void custom_rate_dialog::enable_advanced()
 {
     // The first segment keeps the value the dialog opened with.
     for (int id : {brp_edit, tseg2_list, tseg1_list})
         controls_.widget(id)->setEnabled(true);
 }
 
-void self::on_use_suggestion()
+void custom_rate_dialog::on_use_suggestion()
 {
     if (!suggestion_)
         return;
@@ -139,7 +139,7 @@ void self::on_use_suggestion()
     recompute();
 }
 
-void self::on_ok()
+void custom_rate_dialog::on_ok()
 {
     read_segments();
     const std::int32_t prescaler = parse_prescaler(to_std(controls_.get<QLineEdit>(brp_edit)->text()));
@@ -152,15 +152,15 @@ void self::on_ok()
     done(QDialog::Accepted);
 }
 
-void self::on_cancel()
+void custom_rate_dialog::on_cancel()
 {
     accepted = 0;
     done(QDialog::Rejected);
 }
 
-void self::reject() { on_cancel(); }
+void custom_rate_dialog::reject() { on_cancel(); }
 
-void self::keyPressEvent(QKeyEvent* event)
+void custom_rate_dialog::keyPressEvent(QKeyEvent* event)
 {
     // Enter stores nothing: only OK does. Escape cancels.
     if (is_enter_key(event)) {

@@ -2,7 +2,7 @@
 // title.
 #pragma once
 
-#include "window/dialog_template.hpp"
+#include "kit/dialog_template.hpp"
 
 namespace corvel::upgrade_controls {
 

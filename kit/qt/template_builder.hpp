@@ -12,7 +12,7 @@
 #include <map>
 #include <string_view>
 
-#include "window/dialog_template.hpp"
+#include "kit/dialog_template.hpp"
 
 namespace corvel {
 

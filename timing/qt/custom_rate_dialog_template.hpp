@@ -4,7 +4,7 @@
 // to make room.
 #pragma once
 
-#include "window/dialog_template.hpp"
+#include "kit/dialog_template.hpp"
 
 namespace corvel::custom_baud_controls {
 

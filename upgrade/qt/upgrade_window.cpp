@@ -1,4 +1,4 @@
-#include "upgrade/qt/upgrade_dialog.hpp"
+#include "upgrade/qt/upgrade_window.hpp"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -8,10 +8,10 @@
 #include <QPushButton>
 
 #include "lang/added_texts.hpp"
-#include "resources/templates/upgrade_window.hpp"
-#include "window/qt/enter_key.hpp"
-#include "window/qt/message_box.hpp"
-#include "window/qt/pictures.hpp"
+#include "upgrade/qt/upgrade_window_template.hpp"
+#include "kit/qt/enter_key.hpp"
+#include "kit/qt/message_box.hpp"
+#include "kit/qt/pictures.hpp"
 
 namespace corvel {
 
@@ -25,20 +25,20 @@ QStringList image_file_filters()
     return {QStringLiteral("(*.bin) (*.bin)"), QStringLiteral("所有文件(*.*) (*)")};
 }
 
-upgrade::upgrade(QWidget* parent, link& port, timer_service& timers, upgrade_host& host, firmware_image& image)
+upgrade_window::upgrade_window(QWidget* parent, link& port, timer_service& timers, upgrade_host& host, firmware_image& image)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       transfer_(port, timers, *this, host, image)
 {
     setObjectName(QStringLiteral("upgrade_window"));
     setWindowTitle(QStringLiteral(" "));  // a title bar without a title
     controls_ = build_dialog(this, UPGRADE_WINDOW_TEMPLATE);
-    connect(controls_.get<QPushButton>(browse_button), &QPushButton::clicked, this, &upgrade::choose_image_file);
-    connect(controls_.get<QPushButton>(start_button), &QPushButton::clicked, this, &upgrade::on_start);
-    connect(controls_.get<QPushButton>(exit_button), &QPushButton::clicked, this, &upgrade::on_exit);
+    connect(controls_.get<QPushButton>(browse_button), &QPushButton::clicked, this, &upgrade_window::choose_image_file);
+    connect(controls_.get<QPushButton>(start_button), &QPushButton::clicked, this, &upgrade_window::on_start);
+    connect(controls_.get<QPushButton>(exit_button), &QPushButton::clicked, this, &upgrade_window::on_exit);
     controls_.get<QLabel>(status_label)->setTextFormat(Qt::PlainText);
 }
 
-upgrade::~upgrade()
+upgrade_window::~upgrade_window()
 {
     // Its widgets (the file dialog among them) go after its members: nothing of theirs
     // reaches it any more.
@@ -47,7 +47,7 @@ upgrade::~upgrade()
     transfer_.abandon();
 }
 
-void upgrade::open_window(char language_flag)
+void upgrade_window::open_window(interface_language language)
 {
     const std::pair<int, picture> pictures[] = {
         {start_button, picture::upgrade_start}, {browse_button, picture::upgrade_browse}, {exit_button, picture::upgrade_exit}};
@@ -62,18 +62,18 @@ void upgrade::open_window(char language_flag)
     controls_.apply_template_texts();
     // The browse button shows only a picture: it is named. The others show what they hold
     // and are described.
-    controls_.widget(browse_button)->setAccessibleName(qs(in_language(NAME_BROWSE, language_flag)));
-    controls_.widget(browse_button)->setToolTip(qs(in_language(NAME_BROWSE, language_flag)));
+    controls_.widget(browse_button)->setAccessibleName(qs(in_language(NAME_BROWSE, language)));
+    controls_.widget(browse_button)->setToolTip(qs(in_language(NAME_BROWSE, language)));
     const std::pair<int, const ADDED_TEXT*> descriptions[] = {{path_edit, &DESCRIPTION_UPGRADE_PATH},
                                                               {status_label, &DESCRIPTION_UPGRADE_STATUS},
                                                               {progress_bar, &DESCRIPTION_UPGRADE_PROGRESS}};
     for (const auto& [id, description] : descriptions)
-        controls_.widget(id)->setAccessibleDescription(qs(in_language(*description, language_flag)));
+        controls_.widget(id)->setAccessibleDescription(qs(in_language(*description, language)));
     open();
     controls_.widget(start_button)->setFocus();
 }
 
-void upgrade::choose_image_file()
+void upgrade_window::choose_image_file()
 {
     // Opens and returns; the choice is taken when the file dialog closes.
     if (file_dialog_ == nullptr) {
@@ -99,7 +99,7 @@ void upgrade::choose_image_file()
     file_dialog_->open();
 }
 
-void upgrade::show_path()
+void upgrade_window::show_path()
 {
     // The end of a long path, where the file's name is, stays in view.
     auto* path = controls_.get<QLineEdit>(path_edit);
@@ -108,13 +108,13 @@ void upgrade::show_path()
     path->setToolTip(path->text());
 }
 
-void upgrade::on_start() { transfer_.start_upgrade(image_path, image_name); }
+void upgrade_window::on_start() { transfer_.start_upgrade(image_path, image_name); }
 
-void upgrade::on_exit() { done(QDialog::Rejected); }
+void upgrade_window::on_exit() { done(QDialog::Rejected); }
 
-void upgrade::reject() { on_exit(); }
+void upgrade_window::reject() { on_exit(); }
 
-void upgrade::keyPressEvent(QKeyEvent* event)
+void upgrade_window::keyPressEvent(QKeyEvent* event)
 {
     // Enter never starts a transfer: Start is pressed by a click, or by Space on the focused
     // button. Escape closes the window.
@@ -125,23 +125,23 @@ void upgrade::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-void upgrade::set_status_text(const std::string& text) { controls_.get<QLabel>(status_label)->setText(qs(text)); }
+void upgrade_window::set_status_text(const std::string& text) { controls_.get<QLabel>(status_label)->setText(qs(text)); }
 
-void upgrade::set_progress_range(std::uint32_t low, std::uint32_t high)
+void upgrade_window::set_progress_range(std::uint32_t low, std::uint32_t high)
 {
     // A progress bar holds int: a range beyond it is shown scaled by the bar itself.
     controls_.get<QProgressBar>(progress_bar)->setRange(static_cast<int>(low), static_cast<int>(std::min<std::uint32_t>(high, INT32_MAX)));
 }
 
-void upgrade::set_progress_position(std::uint32_t position)
+void upgrade_window::set_progress_position(std::uint32_t position)
 {
     controls_.get<QProgressBar>(progress_bar)->setValue(static_cast<int>(std::min<std::uint32_t>(position, INT32_MAX)));
 }
 
-void upgrade::set_start_enabled(bool enabled) { controls_.get<QPushButton>(start_button)->setEnabled(enabled); }
+void upgrade_window::set_start_enabled(bool enabled) { controls_.get<QPushButton>(start_button)->setEnabled(enabled); }
 
-void upgrade::message_box(const std::string& text) { show_message(this, qs(text)); }
+void upgrade_window::message_box(const std::string& text) { show_message(this, qs(text)); }
 
-void upgrade::upgrade_ended(upgrade_outcome outcome) { emit ended(outcome); }
+void upgrade_window::upgrade_ended(upgrade_outcome outcome) { emit ended(outcome); }
 
 }  // namespace corvel

@@ -9,7 +9,7 @@
 
 #include "lang/lang.hpp"
 #include "window/qt/application_identity.hpp"
-#include "window/qt/corvel_cfgdlg.hpp"
+#include "window/qt/main_window.hpp"
 
 namespace {
 
@@ -69,9 +69,9 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     corvel::set_application_identity();
-    QApplication::setApplicationVersion(QStringLiteral(CORVEL_VERSION));
+    QApplication::setApplicationVersion(QStringLiteral(CORVEL_VERSION));  // the project's, as version_text
 
-    corvel::CCorvel_cfgDlg window;
+    corvel::main_window window;
     window.show();
     return QApplication::exec();
 }

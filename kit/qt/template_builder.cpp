@@ -1,4 +1,4 @@
-#include "window/qt/template_builder.hpp"
+#include "kit/qt/template_builder.hpp"
 
 #include <QAbstractButton>
 #include <QCheckBox>

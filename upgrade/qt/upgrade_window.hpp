@@ -1,4 +1,4 @@
-// The firmware upgrade window (class upgrade): the user picks the image file, starts the
+// The firmware upgrade window (class upgrade_window): the user picks the image file, starts the
 // transfer and follows it on a progress bar and a one-line status text. It is the view of the
 // core's upgrade_transfer, which it owns; the main window owns one instance for its whole
 // life, opens it window-modal from its Device menu and takes the link back when it closes.
@@ -10,17 +10,17 @@
 
 #include "upgrade/upgrade_transfer.hpp"
 #include "upgrade/upgrade_view.hpp"
-#include "window/qt/template_builder.hpp"
+#include "kit/qt/template_builder.hpp"
 
 class QFileDialog;
 
 namespace corvel {
 
-class upgrade : public QDialog, public upgrade_view {
+class upgrade_window : public QDialog, public upgrade_view {
     Q_OBJECT
 public:
-    upgrade(QWidget* parent, link& port, timer_service& timers, upgrade_host& host, firmware_image& image);
-    ~upgrade() override;
+    upgrade_window(QWidget* parent, link& port, timer_service& timers, upgrade_host& host, firmware_image& image);
+    ~upgrade_window() override;
 
     // The chosen file (full path, UTF-8) and its file-name part; kept between openings and,
     // through the settings file, between runs.
@@ -28,7 +28,7 @@ public:
     std::string image_name;
 
     // Initialises the window (pictures, path, progress, texts) and opens it.
-    void open_window(char language_flag);
+    void open_window(interface_language language);
 
     upgrade_transfer& transfer() { return transfer_; }
     const built_dialog& controls() const { return controls_; }

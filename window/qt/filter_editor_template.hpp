@@ -2,7 +2,7 @@
 // time it opens.
 #pragma once
 
-#include "window/dialog_template.hpp"
+#include "kit/dialog_template.hpp"
 
 namespace corvel::filter_controls {
 

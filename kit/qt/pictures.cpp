@@ -1,4 +1,4 @@
-#include "window/qt/pictures.hpp"
+#include "kit/qt/pictures.hpp"
 
 #include <QIconEngine>
 #include <QPainter>

@@ -1,9 +1,9 @@
-#include "window/qt/message_box.hpp"
+#include "kit/qt/message_box.hpp"
 
 #include <QPushButton>
 
 #include "lang/lang.hpp"
-#include "window/qt/template_builder.hpp"
+#include "kit/qt/template_builder.hpp"
 
 namespace corvel {
 

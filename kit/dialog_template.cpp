@@ -1,4 +1,4 @@
-#include "window/dialog_template.hpp"
+#include "kit/dialog_template.hpp"
 
 #include <numeric>
 

@@ -8,46 +8,46 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "resources/templates/custom_baud.hpp"
-#include "resources/templates/main_window.hpp"
+#include "timing/qt/custom_rate_dialog_template.hpp"
+#include "window/qt/main_window_template.hpp"
 #include "tests/gui/gui_support.hpp"
 #include "timing/bit_timing.hpp"
-#include "timing/qt/custom_baud_dialog.hpp"
+#include "timing/qt/custom_rate_dialog.hpp"
 
 namespace corvel::test {
 
 using namespace custom_baud_controls;
 
-class custom_baud_dialog_test : public QObject {
+class custom_rate_dialog_test : public QObject {
     Q_OBJECT
 
     private_config* config_ = nullptr;
-    std::unique_ptr<CCorvel_cfgDlg> window_;
+    std::unique_ptr<main_window> window_;
 
     // Opens the dialog from the main window with this timing in the record.
-    self* open_with(BIT_TIMING timing)
+    custom_rate_dialog* open_with(BIT_TIMING timing)
     {
         store_bit_timing(window_->session().params(), timing);
         static_cast<QPushButton*>(window_->control(main_controls::custom_rate_button))->setEnabled(true);
         static_cast<QPushButton*>(window_->control(main_controls::custom_rate_button))->click();
         // A closed dialog goes when control is back in the event loop: take the open one.
-        for (self* dialog : window_->findChildren<self*>())
+        for (custom_rate_dialog* dialog : window_->findChildren<custom_rate_dialog*>())
             if (dialog->isVisible())
                 return dialog;
         return nullptr;
     }
-    static QString text(const self* d, int id) { return d->controls().widget(id)->property("text").toString(); }
-    static void type_expected(self* d, const QString& rate)
+    static QString text(const custom_rate_dialog* d, int id) { return d->controls().widget(id)->property("text").toString(); }
+    static void type_expected(custom_rate_dialog* d, const QString& rate)
     {
         auto* edit = d->controls().get<QLineEdit>(expected_edit);
         edit->clear();
         QTest::keyClicks(edit, rate);  // as typed: each key is a change by the user
     }
-    static void click(self* d, int id) { d->controls().get<QPushButton>(id)->click(); }
+    static void click(custom_rate_dialog* d, int id) { d->controls().get<QPushButton>(id)->click(); }
     QString main_label() const { return window_->control(main_controls::custom_rate_label)->property("text").toString(); }
     BIT_TIMING record() const { return bit_timing_of(window_->session().params()); }
     // Dismisses the one message box over the dialog; gives its text.
-    static QString dismiss_box(self* d)
+    static QString dismiss_box(custom_rate_dialog* d)
     {
         auto* box = static_cast<QMessageBox*>(open_message_box(d));
         if (box == nullptr)
@@ -72,7 +72,7 @@ private slots:
 
     void it_opens_with_the_record_and_a_stored_prescaler_of_0_shows_1()
     {
-        self* d = open_with({0, 0, 0, 7});
+        custom_rate_dialog* d = open_with({0, 0, 0, 7});
         QVERIFY(d != nullptr);
         QCOMPARE(text(d, actual_label), QStringLiteral("1714.286 kbps"));
         QCOMPARE(text(d, expected_edit), QStringLiteral("1714.286"));
@@ -95,7 +95,7 @@ private slots:
 
     void a_typed_rate_derives_the_prescaler_and_ok_takes_it()
     {
-        self* d = open_with({0, 12, 1, 1});
+        custom_rate_dialog* d = open_with({0, 12, 1, 1});
         type_expected(d, QStringLiteral("250"));
         QCOMPARE(text(d, brp_edit), QStringLiteral("9"));
         QCOMPARE(text(d, actual_label), QStringLiteral("250.000 kbps"));
@@ -108,7 +108,7 @@ private slots:
 
     void enter_stores_nothing_only_ok_does()
     {
-        self* d = open_with({0, 12, 1, 1});
+        custom_rate_dialog* d = open_with({0, 12, 1, 1});
         type_expected(d, QStringLiteral("250"));
         auto* ok = d->controls().get<QPushButton>(ok_button);
         for (QWidget* target : {d->controls().widget(expected_edit), static_cast<QWidget*>(ok),
@@ -129,7 +129,7 @@ private slots:
 
     void an_unsupported_prescaler_keeps_the_dialog_open()
     {
-        self* d = open_with({0, 0, 0, 7});
+        custom_rate_dialog* d = open_with({0, 0, 0, 7});
         type_expected(d, QStringLiteral("20000"));
         QCOMPARE(text(d, brp_edit), QStringLiteral("0"));
         click(d, ok_button);
@@ -145,7 +145,7 @@ private slots:
 
     void the_advanced_options_open_after_their_message_but_never_the_first_segment()
     {
-        self* d = open_with({0, 0, 0, 7});
+        custom_rate_dialog* d = open_with({0, 0, 0, 7});
         click(d, advanced_button);
         QVERIFY(!d->controls().widget(brp_edit)->isEnabled());  // not before the message is read
         QCOMPARE(dismiss_box(d), QString::fromStdString(current_texts.msg_advanced_help));
@@ -171,7 +171,7 @@ private slots:
     void a_rate_the_segments_cannot_meet_gets_a_suggestion_to_take()
     {
         window_->on_menu_english();
-        self* d = open_with({0, 12, 1, 9});
+        custom_rate_dialog* d = open_with({0, 12, 1, 9});
         type_expected(d, QStringLiteral("1000"));
         QCOMPARE(text(d, brp_edit), QStringLiteral("2"));
         QCOMPARE(text(d, actual_label), QStringLiteral("1125.000 kbps"));
@@ -192,5 +192,5 @@ private slots:
 
 }  // namespace corvel::test
 
-QTEST_MAIN(corvel::test::custom_baud_dialog_test)
-#include "custom_baud_dialog_test.moc"
+QTEST_MAIN(corvel::test::custom_rate_dialog_test)
+#include "custom_rate_dialog_test.moc"

@@ -1,5 +1,5 @@
 // The main window: start-up, the menu, the port, the four commands and the close.
-#include "window/qt/corvel_cfgdlg.hpp"
+#include "window/qt/main_window.hpp"
 
 #include <QAction>
 #include <QCheckBox>
@@ -14,20 +14,20 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "app/qt/about_dialog.hpp"
+#include "window/qt/about_box.hpp"
 #include "timing/bit_timing.hpp"
-#include "timing/qt/custom_baud_dialog.hpp"
-#include "upgrade/qt/upgrade_dialog.hpp"
+#include "timing/qt/custom_rate_dialog.hpp"
+#include "upgrade/qt/upgrade_window.hpp"
 #include "lang/added_texts.hpp"
 #include "protocol/device_params.hpp"
 #include "protocol/line_shortfall.hpp"
 #include "protocol/port_names.hpp"
-#include "resources/templates/main_window.hpp"
-#include "window/qt/enter_key.hpp"
+#include "window/qt/main_window_template.hpp"
+#include "kit/qt/enter_key.hpp"
 #include "window/qt/filter_editor.hpp"
-#include "window/qt/message_box.hpp"
-#include "window/qt/pictures.hpp"
-#include "window/qt/system_menu.hpp"
+#include "kit/qt/message_box.hpp"
+#include "kit/qt/pictures.hpp"
+#include "kit/qt/system_menu.hpp"
 
 namespace corvel {
 
@@ -74,7 +74,7 @@ void select_position(QComboBox* list, int index)
 
 }  // namespace
 
-CCorvel_cfgDlg::CCorvel_cfgDlg(QWidget* parent, std::optional<std::filesystem::path> settings_file)
+main_window::main_window(QWidget* parent, std::optional<std::filesystem::path> settings_file)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       settings_file_(settings_file.value_or(settings_path()))
@@ -82,7 +82,7 @@ CCorvel_cfgDlg::CCorvel_cfgDlg(QWidget* parent, std::optional<std::filesystem::p
     setObjectName(QStringLiteral("main_window"));
     port_.set_ports_directory(ports_directory());
     port_.set_read_handler([this](const std::uint8_t* data, std::size_t n) { router_.on_read(data, n); });
-    connect(&port_, &CSerialLink::port_lost, this, &CCorvel_cfgDlg::on_port_lost);
+    connect(&port_, &CSerialLink::port_lost, this, &main_window::on_port_lost);
     session_ = std::make_unique<main_session>(port_, timers_, router_, *this);
 
     build_menu();
@@ -97,15 +97,15 @@ CCorvel_cfgDlg::CCorvel_cfgDlg(QWidget* parent, std::optional<std::filesystem::p
     frame->setMenuBar(menu_bar_);
     frame->addWidget(client_);
     frame->setSizeConstraint(QLayout::SetFixedSize);
-    filter_editor_ = new filter(this);
-    connect(filter_editor_, &QDialog::finished, this, &CCorvel_cfgDlg::on_filter_editor_closed);
-    upgrade_window_ = new upgrade(this, port_, timers_, *this, image_);
-    connect(upgrade_window_, &QDialog::finished, this, &CCorvel_cfgDlg::on_upgrade_window_closed);
+    filter_editor_ = new filter_editor(this);
+    connect(filter_editor_, &QDialog::finished, this, &main_window::on_filter_editor_closed);
+    upgrade_window_ = new upgrade_window(this, port_, timers_, *this, image_);
+    connect(upgrade_window_, &QDialog::finished, this, &main_window::on_upgrade_window_closed);
     connect_controls();
     on_init_dialog();
 }
 
-CCorvel_cfgDlg::~CCorvel_cfgDlg()
+main_window::~main_window()
 {
     // The widgets outlive this class's members (the base class deletes them), and some say
     // things as they go (a drop-down list hides its open list): nothing reaches this window
@@ -121,10 +121,10 @@ CCorvel_cfgDlg::~CCorvel_cfgDlg()
     port_.close_port();
 }
 
-QComboBox* CCorvel_cfgDlg::combo(int id) const { return controls_.get<QComboBox>(id); }
-QPushButton* CCorvel_cfgDlg::button(int id) const { return controls_.get<QPushButton>(id); }
+QComboBox* main_window::combo(int id) const { return controls_.get<QComboBox>(id); }
+QPushButton* main_window::button(int id) const { return controls_.get<QPushButton>(id); }
 
-void CCorvel_cfgDlg::build_menu()
+void main_window::build_menu()
 {
     menu_bar_ = new QMenuBar(this);
     menu_bar_->setObjectName(QStringLiteral("menu_bar"));
@@ -143,44 +143,43 @@ void CCorvel_cfgDlg::build_menu()
     chinese_action_->setCheckable(true);
     about_action_ = menu_bar_->addAction(QString());
     about_action_->setObjectName(QStringLiteral("menu_about"));
-    connect(english_action_, &QAction::triggered, this, &CCorvel_cfgDlg::on_menu_english);
-    connect(chinese_action_, &QAction::triggered, this, &CCorvel_cfgDlg::on_menu_chinese);
-    connect(about_action_, &QAction::triggered, this, &CCorvel_cfgDlg::on_about);
-    connect(upgrade_action_, &QAction::triggered, this, &CCorvel_cfgDlg::on_menu_upgrade);
+    connect(english_action_, &QAction::triggered, this, &main_window::on_menu_english);
+    connect(chinese_action_, &QAction::triggered, this, &main_window::on_menu_chinese);
+    connect(about_action_, &QAction::triggered, this, &main_window::on_about);
+    connect(upgrade_action_, &QAction::triggered, this, &main_window::on_menu_upgrade);
 }
 
-void CCorvel_cfgDlg::connect_controls()
+void main_window::connect_controls()
 {
-    connect(button(open_close_button), &QPushButton::clicked, this, &CCorvel_cfgDlg::on_open_close);
+    connect(button(open_close_button), &QPushButton::clicked, this, &main_window::on_open_close);
     connect(button(read_button), &QPushButton::clicked, this, [this] { session_->on_read_params(); });
-    connect(button(save_button), &QPushButton::clicked, this, &CCorvel_cfgDlg::on_save_clicked);
+    connect(button(save_button), &QPushButton::clicked, this, &main_window::on_save_clicked);
     connect(button(restart_button), &QPushButton::clicked, this, [this] { session_->on_restart(); });
     connect(button(factory_reset_button), &QPushButton::clicked, this, [this] { session_->on_factory_reset(); });
-    connect(combo(mode_list), &QComboBox::activated, this, &CCorvel_cfgDlg::on_mode_picked);
-    connect(combo(can_rate_list), &QComboBox::activated, this, &CCorvel_cfgDlg::on_can_rate_picked);
-    connect(button(custom_rate_button), &QPushButton::clicked, this, &CCorvel_cfgDlg::on_custom_baud);
-    connect(button(add_filter_button), &QPushButton::clicked, this, &CCorvel_cfgDlg::on_add_filter);
-    connect(button(modify_filter_button), &QPushButton::clicked, this, &CCorvel_cfgDlg::on_modify_filter);
-    connect(button(delete_filter_button), &QPushButton::clicked, this, &CCorvel_cfgDlg::on_delete_filter);
+    connect(combo(mode_list), &QComboBox::activated, this, &main_window::on_mode_picked);
+    connect(combo(can_rate_list), &QComboBox::activated, this, &main_window::on_can_rate_picked);
+    connect(button(custom_rate_button), &QPushButton::clicked, this, &main_window::on_custom_baud);
+    connect(button(add_filter_button), &QPushButton::clicked, this, &main_window::on_add_filter);
+    connect(button(modify_filter_button), &QPushButton::clicked, this, &main_window::on_modify_filter);
+    connect(button(delete_filter_button), &QPushButton::clicked, this, &main_window::on_delete_filter);
     // A double-click anywhere in the filter list, its empty area included, is Modify.
     get<QTableWidget>(filter_list)->viewport()->installEventFilter(this);
-    connect(get<QScrollBar>(console_fold), &QScrollBar::actionTriggered, this, &CCorvel_cfgDlg::on_console_arrow);
-    connect(button(send_button), &QPushButton::clicked, this, &CCorvel_cfgDlg::on_send);
-    connect(get<QLineEdit>(send_edit), &QLineEdit::returnPressed, this, &CCorvel_cfgDlg::on_send);
+    connect(get<QScrollBar>(console_fold), &QScrollBar::actionTriggered, this, &main_window::on_console_arrow);
+    connect(button(send_button), &QPushButton::clicked, this, &main_window::on_send);
+    connect(get<QLineEdit>(send_edit), &QLineEdit::returnPressed, this, &main_window::on_send);
     control(send_edit)->installEventFilter(this);
-    connect(get<QCheckBox>(log_file_check), &QCheckBox::clicked, this, &CCorvel_cfgDlg::on_log_file_clicked);
-    connect(button(clear_button), &QPushButton::clicked, this, &CCorvel_cfgDlg::on_clear);
+    connect(get<QCheckBox>(log_file_check), &QCheckBox::clicked, this, &main_window::on_log_file_clicked);
+    connect(button(clear_button), &QPushButton::clicked, this, &main_window::on_clear);
     auto* ports = static_cast<CDropList*>(combo(port_list));
     connect(ports, &CDropList::popup_about_to_show, this, [this] { refresh_port_items(true); });
     connect(ports, &CDropList::popup_hidden, this, [this] { refresh_port_items(false); });
 }
 
-void CCorvel_cfgDlg::on_init_dialog()
+void main_window::on_init_dialog()
 {
     ensure_settings_directory();
     add_system_menu_about(this);
     setWindowIcon(picture_icon(picture::window_icon));
-    filter_type_names_ = &filter_type_names_cn;
     // First reading: the lists are still empty, so only the language, the console's check
     // boxes and the last firmware image take effect.
     apply_settings(load_settings(settings_file_));
@@ -189,7 +188,7 @@ void CCorvel_cfgDlg::on_init_dialog()
     button(add_filter_button)->setIcon(picture_icon(picture::filter_add));
     button(delete_filter_button)->setIcon(picture_icon(picture::filter_delete));
     button(modify_filter_button)->setIcon(picture_icon(picture::filter_modify));
-    if (language_flag_ == 'c')
+    if (language_ == interface_language::chinese)
         lang::fill_chinese(current_texts);
     else
         lang::fill_english(current_texts);
@@ -197,14 +196,14 @@ void CCorvel_cfgDlg::on_init_dialog()
     // Second reading: now the lists have their items and take their saved positions.
     apply_settings(load_settings(settings_file_));
     fold_console();
-    if (language_flag_ == 'c')
+    if (language_ == interface_language::chinese)
         on_menu_chinese();
     else
         on_menu_english();
     button(custom_rate_button)->setEnabled(false);
 }
 
-void CCorvel_cfgDlg::fill_lists()
+void main_window::fill_lists()
 {
     QComboBox* ports = combo(port_list);
     for (int n = 1; n <= PORT_COUNT; ++n)
@@ -239,7 +238,7 @@ void CCorvel_cfgDlg::fill_lists()
         combo(id)->setCurrentIndex(-1);
 }
 
-void CCorvel_cfgDlg::apply_settings(const SETTINGS& settings)
+void main_window::apply_settings(const SETTINGS& settings)
 {
     select_position(combo(port_list), settings.serial);
     select_position(combo(baud_list), settings.bitrate);
@@ -248,7 +247,7 @@ void CCorvel_cfgDlg::apply_settings(const SETTINGS& settings)
     select_position(combo(stop_bits_list), settings.stop);
     upgrade_window_->image_path = settings.path;
     upgrade_window_->image_name = settings.name;
-    language_flag_ = settings.english.empty() ? '\0' : settings.english[0];
+    language_ = language_of_setting(settings.english);
     get<QCheckBox>(hex_display_check)->setChecked(settings.hexrev != 0);
     get<QCheckBox>(hex_send_check)->setChecked(settings.hexsend != 0);
     get<QCheckBox>(milliseconds_check)->setChecked(settings.milliseconds != 0);
@@ -257,7 +256,7 @@ void CCorvel_cfgDlg::apply_settings(const SETTINGS& settings)
         start_log_file(settings.log_file);
 }
 
-SETTINGS CCorvel_cfgDlg::current_settings() const
+SETTINGS main_window::current_settings() const
 {
     SETTINGS settings;
     settings.serial = combo(port_list)->currentIndex();
@@ -267,7 +266,7 @@ SETTINGS CCorvel_cfgDlg::current_settings() const
     settings.stop = combo(stop_bits_list)->currentIndex();
     settings.path = upgrade_window_->image_path;
     settings.name = upgrade_window_->image_name;
-    settings.english = std::string(1, language_flag_);
+    settings.english = std::string(setting_of_language(language_));
     settings.hexrev = get<QCheckBox>(hex_display_check)->isChecked() ? 1 : 0;
     settings.hexsend = get<QCheckBox>(hex_send_check)->isChecked() ? 1 : 0;
     settings.milliseconds = get<QCheckBox>(milliseconds_check)->isChecked() ? 1 : 0;
@@ -278,7 +277,7 @@ SETTINGS CCorvel_cfgDlg::current_settings() const
 
 // --- Port -----------------------------------------------------------------------------
 
-void CCorvel_cfgDlg::on_open_close()
+void main_window::on_open_close()
 {
     // The button's text is the port's state: only the two open-port texts mean closed.
     if (text_of_either_language(&lang::button_open_port, to_std(button(open_close_button)->text()))) {
@@ -291,26 +290,26 @@ void CCorvel_cfgDlg::on_open_close()
         show_port_state(true);
         // What the platform cannot set (Linux has no 1.5 stop bits) is not passed over in silence.
         if (port_.setup_missing() != 0 && !pc_line().auto_baud)
-            show_status(with_arguments(in_language(TEXT_LINE_SHORTFALL, language_flag_),
-                                       {line_parts_text(port_.line(), port_.setup_missing(), language_flag_)}));
+            show_status(with_arguments(in_language(TEXT_LINE_SHORTFALL, language_),
+                                       {line_parts_text(port_.line(), port_.setup_missing(), language_)}));
     } else {
         close_port_from_button();
     }
 }
 
-int CCorvel_cfgDlg::open_port()
+int main_window::open_port()
 {
     return port_.open_port(combo(port_list)->currentData().toString());
 }
 
-void CCorvel_cfgDlg::close_port_from_button()
+void main_window::close_port_from_button()
 {
     session_->on_port_closing();
     port_.close_port();
     show_port_state(false);
 }
 
-void CCorvel_cfgDlg::show_port_state(bool open)
+void main_window::show_port_state(bool open)
 {
     QPushButton* open_close = button(open_close_button);
     const picture shown = open ? picture::port_open : picture::port_closed;
@@ -319,18 +318,18 @@ void CCorvel_cfgDlg::show_port_state(bool open)
     open_close->setText(qs(open ? current_texts.button_close_port : current_texts.button_open_port));
 }
 
-void CCorvel_cfgDlg::on_port_lost(const QString& reason)
+void main_window::on_port_lost(const QString& reason)
 {
     // The adapter or the far end has gone: the port is closed as the button closes it, and
     // the user is told why and what to do.
     close_port_from_button();
     button(open_close_button)->setEnabled(true);
-    show_message(this, qs(with_arguments(in_language(TEXT_PORT_LOST, language_flag_), {to_std(reason)})));
+    show_message(this, qs(with_arguments(in_language(TEXT_PORT_LOST, language_), {to_std(reason)})));
 }
 
 // --- Commands -------------------------------------------------------------------------
 
-void CCorvel_cfgDlg::on_save_clicked()
+void main_window::on_save_clicked()
 {
     if (port_.port_is_open()) {
         if (const int missing = first_unselected_list(read_form()); missing != 0) {
@@ -338,7 +337,7 @@ void CCorvel_cfgDlg::on_save_clicked()
             // and the status line names the list to choose ("group: caption").
             const QString name = widget_text(control(group_of_list(missing))) + QStringLiteral(": ") +
                                  controls_.caption_text(missing);
-            show_status(with_arguments(in_language(TEXT_CHOOSE_BEFORE_SAVE, language_flag_), {to_std(name)}));
+            show_status(with_arguments(in_language(TEXT_CHOOSE_BEFORE_SAVE, language_), {to_std(name)}));
             control(missing)->setFocus();
             return;
         }
@@ -346,9 +345,9 @@ void CCorvel_cfgDlg::on_save_clicked()
     session_->on_save_params();
 }
 
-void CCorvel_cfgDlg::on_custom_baud()
+void main_window::on_custom_baud()
 {
-    auto* dialog = new self(this, language_flag_);
+    auto* dialog = new custom_rate_dialog(this, language_);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     const BIT_TIMING stored = bit_timing_of(session_->params());
     dialog->brp = stored.brp == 0 ? 1 : stored.brp;  // a prescaler of 0 has no rate: shown as 1
@@ -366,7 +365,7 @@ void CCorvel_cfgDlg::on_custom_baud()
     dialog->open_dialog();
 }
 
-void CCorvel_cfgDlg::on_menu_upgrade()
+void main_window::on_menu_upgrade()
 {
     if (!port_.port_is_open()) {
         show_status(current_texts.msg_port_not_open);
@@ -375,10 +374,10 @@ void CCorvel_cfgDlg::on_menu_upgrade()
     // The upgrade window takes the link: received frames go to its transfer from now on.
     router_.set_upgrade_window_link(&upgrade_window_->transfer());
     router_.set_upgrade_mode(true);
-    upgrade_window_->open_window(language_flag_);
+    upgrade_window_->open_window(language_);
 }
 
-void CCorvel_cfgDlg::on_upgrade_window_closed()
+void main_window::on_upgrade_window_closed()
 {
     // Whatever the transfer's state, the main window gets the link back: open, with its own
     // line. If the port could not be opened again (the adapter has gone), the open/close
@@ -393,30 +392,30 @@ void CCorvel_cfgDlg::on_upgrade_window_closed()
         button(open_close_button)->setEnabled(true);
     }
     if (transfer.module_may_be_in_upgrade_mode())
-        show_status(std::string(in_language(TEXT_UPGRADE_INTERRUPTED, language_flag_)));
+        show_status(std::string(in_language(TEXT_UPGRADE_INTERRUPTED, language_)));
 }
 
-void CCorvel_cfgDlg::send_bytes(const std::uint8_t* data, std::size_t length) { session_->send_bytes(data, length); }
+void main_window::send_bytes(const std::uint8_t* data, std::size_t length) { session_->send_bytes(data, length); }
 
-LINE_SETTINGS CCorvel_cfgDlg::main_line_settings() const { return session_->main_line_settings(); }
+LINE_SETTINGS main_window::main_line_settings() const { return session_->main_line_settings(); }
 
-void CCorvel_cfgDlg::on_about()
+void main_window::on_about()
 {
-    auto* about = new CAboutDlg(this);
+    auto* about = new about_box(this);
     about->setAttribute(Qt::WA_DeleteOnClose);
     about->open();
 }
 
 // --- Window ---------------------------------------------------------------------------
 
-void CCorvel_cfgDlg::set_window_height(int client_bottom)
+void main_window::set_window_height(int client_bottom)
 {
     client_->setFixedHeight(client_bottom);
     layout()->activate();  // the window follows at once, not at the next layout pass
 }
 
 #ifdef Q_OS_WIN
-bool CCorvel_cfgDlg::nativeEvent(const QByteArray& event_type, void* message, qintptr* result)
+bool main_window::nativeEvent(const QByteArray& event_type, void* message, qintptr* result)
 {
     if (system_menu_about_event(message, [this] { on_about(); })) {
         *result = 0;
@@ -426,7 +425,7 @@ bool CCorvel_cfgDlg::nativeEvent(const QByteArray& event_type, void* message, qi
 }
 #endif
 
-void CCorvel_cfgDlg::keyPressEvent(QKeyEvent* event)
+void main_window::keyPressEvent(QKeyEvent* event)
 {
     // Enter and Escape do not end the main window (only its close does), and Enter presses
     // none of its buttons: the send box has sent its text already.
@@ -437,14 +436,14 @@ void CCorvel_cfgDlg::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-void CCorvel_cfgDlg::closeEvent(QCloseEvent* event)
+void main_window::closeEvent(QCloseEvent* event)
 {
     on_window_close();
     event->accept();
     QDialog::done(QDialog::Rejected);
 }
 
-void CCorvel_cfgDlg::on_window_close()
+void main_window::on_window_close()
 {
     if (closing_)
         return;

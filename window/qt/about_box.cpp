@@ -1,15 +1,15 @@
-#include "app/qt/about_dialog.hpp"
+#include "window/qt/about_box.hpp"
 
 #include <QLabel>
 #include <QPushButton>
 
 #include "lang/lang.hpp"
-#include "resources/templates/about_box.hpp"
-#include "window/qt/pictures.hpp"
+#include "window/qt/about_box_template.hpp"
+#include "kit/qt/pictures.hpp"
 
 namespace corvel {
 
-CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
+about_box::about_box(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("about_box"));
     setWindowTitle(QStringLiteral("About"));

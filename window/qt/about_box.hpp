@@ -4,14 +4,14 @@
 
 #include <QDialog>
 
-#include "window/qt/template_builder.hpp"
+#include "kit/qt/template_builder.hpp"
 
 namespace corvel {
 
-class CAboutDlg : public QDialog {
+class about_box : public QDialog {
     Q_OBJECT
 public:
-    explicit CAboutDlg(QWidget* parent = nullptr);
+    explicit about_box(QWidget* parent = nullptr);
     const built_dialog& controls() const { return controls_; }
 
     static constexpr const char* RIGHTS_TEXT = "Copyright (C) 2026 Corvel_cfg";

@@ -1,4 +1,4 @@
-#include "window/qt/system_menu.hpp"
+#include "kit/qt/system_menu.hpp"
 
 #include <QWidget>
 
