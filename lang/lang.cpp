@@ -173,15 +173,4 @@ const std::string* lang::find_text(std::string_view name) const
     return nullptr;
 }
 
-bool text_of_either_language(std::string lang::*entry, std::string_view text)
-{
-    static const auto [chinese, english] = [] {
-        std::pair<lang, lang> both;
-        lang::fill_chinese(both.first);
-        lang::fill_english(both.second);
-        return both;
-    }();
-    return text == chinese.*entry || text == english.*entry;
-}
-
 }  // namespace corvel

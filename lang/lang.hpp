@@ -244,10 +244,6 @@ public:
     const std::string* find_text(std::string_view name) const;
 };
 
-// True when `text` is the entry `entry` of the Chinese or of the English texts, compared
-// exactly: how the window recognises its own texts whichever language is current (the
-// custom CAN rate item, the open/close button's two states).
-bool text_of_either_language(std::string lang::*entry, std::string_view text);
 
 // The one record of the current texts: empty until the main window's start-up fills it.
 extern lang current_texts;

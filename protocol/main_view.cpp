@@ -1,16 +1,14 @@
 #include "protocol/main_view.hpp"
 
-#include <charconv>
 
 namespace corvel {
 
-PC_LINE pc_line_of_lists(std::string_view rate_text, int parity_position, int data_bits_position, int stop_position)
+PC_LINE pc_line_of_lists(int rate_position, int parity_position, int data_bits_position, int stop_position)
 {
     PC_LINE pc;
-    pc.auto_baud = rate_text == "AUTO";
-    std::int32_t rate = 0;
-    std::from_chars(rate_text.data(), rate_text.data() + rate_text.size(), rate);
-    pc.line.baud = rate;
+    pc.auto_baud = rate_position == 0;
+    const bool fixed_rate = rate_position >= 1 && static_cast<std::size_t>(rate_position) <= UART_RATES.size();
+    pc.line.baud = fixed_rate ? static_cast<std::int32_t>(UART_RATES[static_cast<std::size_t>(rate_position) - 1]) : 0;
     pc.line.data_bits = static_cast<std::uint8_t>(data_bits_position + 7);
     pc.line.parity = static_cast<std::uint8_t>(parity_position);
     pc.line.stop_bits = static_cast<std::uint8_t>(stop_position);

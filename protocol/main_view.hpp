@@ -19,11 +19,11 @@ struct PC_LINE {
     LINE_SETTINGS line;      // line.baud is meaningless while auto_baud is set
 };
 
-// The PC side as the window's top row gives it: the rate list's text ("AUTO" asks for
-// probing, any other text is the rate in decimal) and the selected positions of the parity
-// (none, odd, even), data-bit ("7", "8": position + 7) and stop-bit lists (1, 1.5, 2).
-PC_LINE pc_line_of_lists(std::string_view rate_text, int parity_position, int data_bits_position,
-                         int stop_position);
+// The PC side as the window's top row gives it, from the selected positions of its lists: the
+// rate list ("AUTO", which asks for probing, then the 16 rates of UART_RATES; no selection
+// gives rate 0), parity (none, odd, even), data bits ("7", "8": position + 7) and stop bits
+// (1, 1.5, 2).
+PC_LINE pc_line_of_lists(int rate_position, int parity_position, int data_bits_position, int stop_position);
 
 // Caption of a message box: the application's name, or `caption_prompt`.
 enum class box_caption { application, prompt };

@@ -44,52 +44,63 @@ std::uint32_t code_from_text(std::string_view text)
     return hex_number_from_text(without_blanks);
 }
 
-std::uint8_t type_from_text(std::string_view text, const FILTER_TYPE_NAMES& names)
-{
-    if (text == names[1])
-        return 1;
-    if (text == names[2])
-        return 2;
-    return 0;
-}
-
 std::string_view type_name(unsigned type, const FILTER_TYPE_NAMES& names)
 {
     return names[type > 2 ? 1 : type];
 }
 
-void append_filter_row(FILTER_ROWS& rows, unsigned type, std::uint32_t acceptance, std::uint32_t mask,
-                       const FILTER_TYPE_NAMES& names)
+FILTER_LIST filter_list_of(const DEVICE_PARAMS& params)
 {
-    rows.push_back({std::to_string(rows.size() + 1), std::string(type_name(type, names)), code_text(acceptance),
-                    code_text(mask)});
+    FILTER_LIST list;
+    for (const FILTER_ENTRY& entry : params.filters)
+        if (entry.type != 0)
+            list.entries[list.count++] = {static_cast<std::uint8_t>(entry.type > 2 ? 1 : entry.type), entry.acceptance,
+                                          entry.mask};
+    return list;
 }
 
-void renumber_rows(FILTER_ROWS& rows)
+void collect_filters(const FILTER_LIST& list, DEVICE_PARAMS& params)
 {
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        rows[i].number = std::to_string(i + 1);
+    params.filters = {};
+    for (std::size_t i = 0; i < list.count && i < FILTER_COUNT; ++i)
+        params.filters[i] = list.entries[i];
 }
 
-FILTER_EDITOR_VALUES editor_prefill(const FILTER_ROW& row, const FILTER_TYPE_NAMES& names)
+bool add_filter(FILTER_LIST& list, const FILTER_ENTRY& entry)
+{
+    if (list.count >= FILTER_COUNT)
+        return false;
+    list.entries[list.count++] = entry;
+    return true;
+}
+
+void delete_filter(FILTER_LIST& list, std::size_t row)
+{
+    if (row >= list.count)
+        return;
+    for (std::size_t i = row; i + 1 < list.count; ++i)
+        list.entries[i] = list.entries[i + 1];
+    list.entries[--list.count] = {};
+}
+
+FILTER_ROW row_texts(const FILTER_LIST& list, std::size_t row, const FILTER_TYPE_NAMES& names)
+{
+    const FILTER_ENTRY& entry = list.entries[row];
+    return {std::to_string(row + 1), std::string(type_name(entry.type, names)), code_text(entry.acceptance),
+            code_text(entry.mask)};
+}
+
+FILTER_EDITOR_VALUES editor_prefill(const FILTER_ENTRY& entry)
 {
     // Type 1 or 2 becomes list position 0 or 1; type 0 wraps to EDITOR_NO_TYPE.
-    return {static_cast<std::uint8_t>(type_from_text(row.type_name, names) - 1), code_from_text(row.acceptance),
-            code_from_text(row.mask)};
+    return {static_cast<std::uint8_t>(entry.type - 1), entry.acceptance, entry.mask};
 }
 
-FILTER_EDITOR_VALUES editor_prefill_for_add(const FILTER_ROWS& rows, const FILTER_TYPE_NAMES& names)
+FILTER_EDITOR_VALUES editor_prefill_for_add(const FILTER_LIST& list)
 {
-    if (rows.empty())
+    if (list.count == 0)
         return {0, 1, 1};
-    return editor_prefill(rows.back(), names);
-}
-
-void modify_filter_row(FILTER_ROW& row, const FILTER_EDITOR_VALUES& values, const FILTER_TYPE_NAMES& names)
-{
-    row.type_name = type_name(values.editor_type, names);
-    row.acceptance = code_text(values.editor_acceptance);
-    row.mask = code_text(values.editor_mask);
+    return editor_prefill(list.entries[list.count - 1]);
 }
 
 namespace {

@@ -1,14 +1,15 @@
-// The filter table's rules: the rows of list 1033 (up to 14 filters, each a row of four
-// texts), the code texts "%02X %02X %02X %02X", the reading of typed hexadecimal codes, and
-// the filter editor's pre-fill and range check. The rows are the only store of the filters
-// while the user edits; type and codes are read back from their texts when needed.
+// The filter table's rules: the list of up to 14 filters as the table shows them (numbers and
+// type codes), its rows' texts ("%02X %02X %02X %02X" codes, type names of the current
+// language), Add, Modify and Delete on the list, the reading of typed hexadecimal codes, and
+// the filter editor's pre-fill and range check. A language switch only renders the list anew;
+// no text is read back into a number.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <array>
 #include <string_view>
-#include <vector>
 
 #include "lang/filter_type_names.hpp"
 #include "lang/lang.hpp"
@@ -16,13 +17,30 @@
 
 namespace corvel {
 
-// Add refuses a new row when the list already holds this many.
-inline constexpr std::size_t FILTER_ROW_LIMIT = FILTER_COUNT;
 
 // The ranges the editor allows for the codes of each frame type.
 inline constexpr std::uint32_t STANDARD_CODE_MAX = 0x7FF;
 inline constexpr std::uint32_t EXTENDED_CODE_MAX = 0x1FFFFFFF;
 
+// The filters of the table, in its order. A row may hold type 0 (a disabled filter, shown
+// with the name of type 0), which a save sends as it is.
+struct FILTER_LIST {
+    std::array<FILTER_ENTRY, FILTER_COUNT> entries{};
+    std::size_t count = 0;
+    friend bool operator==(const FILTER_LIST&, const FILTER_LIST&) = default;
+};
+
+// The list a configuration read shows: the used entries (type not 0) in entry order, packed;
+// a type above 2 is shown, and later saved, as type 1 (standard).
+FILTER_LIST filter_list_of(const DEVICE_PARAMS& params);
+// A save takes the list: all 14 entries emptied, then filled from the list in its order.
+void collect_filters(const FILTER_LIST& list, DEVICE_PARAMS& params);
+// Add: false, and nothing changed, when the list holds 14 filters already.
+bool add_filter(FILTER_LIST& list, const FILTER_ENTRY& entry);
+// Delete: the rows behind `row` move up one place.
+void delete_filter(FILTER_LIST& list, std::size_t row);
+
+// The texts of one row of the table.
 struct FILTER_ROW {
     std::string number;       // column 0: position + 1, "%d"
     std::string type_name;    // column 1: entry [type] of the filter type names
@@ -30,7 +48,7 @@ struct FILTER_ROW {
     std::string mask;         // column 3: code text
     friend bool operator==(const FILTER_ROW&, const FILTER_ROW&) = default;
 };
-using FILTER_ROWS = std::vector<FILTER_ROW>;
+FILTER_ROW row_texts(const FILTER_LIST& list, std::size_t row, const FILTER_TYPE_NAMES& names);
 
 // Four bytes, most significant first, two upper-case hexadecimal digits each, one blank
 // between: 0x000007FF -> "00 00 07 FF".
@@ -45,18 +63,8 @@ std::uint32_t hex_number_from_text(std::string_view text);
 // A filter code: every blank removed, then read as hex_number_from_text does.
 std::uint32_t code_from_text(std::string_view text);
 
-// 1 when the text is entry 1 of the names, 2 when it is entry 2, otherwise 0.
-std::uint8_t type_from_text(std::string_view text, const FILTER_TYPE_NAMES& names);
-
 // Name shown for a filter type: entry [type], a type above 2 shown as type 1.
 std::string_view type_name(unsigned type, const FILTER_TYPE_NAMES& names);
-
-// Adds a row at the end, numbered with the new row count.
-void append_filter_row(FILTER_ROWS& rows, unsigned type, std::uint32_t acceptance, std::uint32_t mask,
-                       const FILTER_TYPE_NAMES& names);
-
-// Numbers every row with its position + 1.
-void renumber_rows(FILTER_ROWS& rows);
 
 // The filter editor's values: on entry the type position to select (0 standard, 1 extended,
 // EDITOR_NO_TYPE nothing) and the codes shown; on exit the type (1 standard, 2 extended, 0 when
@@ -69,14 +77,11 @@ struct FILTER_EDITOR_VALUES {
     friend bool operator==(const FILTER_EDITOR_VALUES&, const FILTER_EDITOR_VALUES&) = default;
 };
 
-// Pre-fill from a row (Modify: the selected row): its type position and codes; a type text
-// that names neither type gives EDITOR_NO_TYPE.
-FILTER_EDITOR_VALUES editor_prefill(const FILTER_ROW& row, const FILTER_TYPE_NAMES& names);
+// Pre-fill from a filter (Modify: the selected row): its type position and codes; type 0
+// selects no type (EDITOR_NO_TYPE).
+FILTER_EDITOR_VALUES editor_prefill(const FILTER_ENTRY& entry);
 // Pre-fill for Add: from the last row, or standard with codes 1 and 1 on an empty list.
-FILTER_EDITOR_VALUES editor_prefill_for_add(const FILTER_ROWS& rows, const FILTER_TYPE_NAMES& names);
-
-// Writes accepted editor values into an existing row (Modify); its number stays.
-void modify_filter_row(FILTER_ROW& row, const FILTER_EDITOR_VALUES& values, const FILTER_TYPE_NAMES& names);
+FILTER_EDITOR_VALUES editor_prefill_for_add(const FILTER_LIST& list);
 
 // The editor's OK check of its type list position (-1 none) and its two boxes. Standard
 // codes must lie in 0..0x7FF, extended codes in 0..0x1FFFFFFF; with no type selected nothing

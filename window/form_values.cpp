@@ -6,6 +6,7 @@
 
 #include "lang/lang.hpp"
 #include "timing/bit_timing.hpp"
+#include "window/filter_rows.hpp"
 
 namespace corvel {
 
@@ -34,7 +35,7 @@ std::uint8_t carry_code(bool checked) { return checked ? 1 : 2; }
 
 }  // namespace
 
-void collect_params(const FORM_STATE& form, const FILTER_TYPE_NAMES& names, DEVICE_PARAMS& params)
+void collect_params(const FORM_STATE& form, DEVICE_PARAMS& params)
 {
     params.uart_rate_code = low8(form.uart_rate_position + 2);
     params.uart_parity_code = parity_code_of(form.uart_parity_position);
@@ -55,13 +56,7 @@ void collect_params(const FORM_STATE& form, const FILTER_TYPE_NAMES& names, DEVI
     params.carry_frame_info = carry_code(form.frame_info_checked);
     params.carry_frame_id = carry_code(form.frame_id_checked);
 
-    params.filters = {};
-    const std::size_t taken = std::min(form.filter_rows.size(), FILTER_COUNT);
-    for (std::size_t i = 0; i < taken; ++i) {
-        const FILTER_ROW& row = form.filter_rows[i];
-        params.filters[i] = {type_from_text(row.type_name, names), code_from_text(row.acceptance),
-                             code_from_text(row.mask)};
-    }
+    store_bit_timing(params, form.custom_timing);
 }
 
 int first_unselected_list(const FORM_STATE& form)
@@ -78,7 +73,7 @@ int first_unselected_list(const FORM_STATE& form)
     return 0;
 }
 
-void show_params(const DEVICE_PARAMS& params, const FILTER_TYPE_NAMES& names, FORM_STATE& form)
+void show_params(const DEVICE_PARAMS& params, FORM_STATE& form)
 {
     form.model_text = params.model;
     form.fw_version_text = params.fw_version;
@@ -105,11 +100,6 @@ void show_params(const DEVICE_PARAMS& params, const FILTER_TYPE_NAMES& names, FO
     form.frame_type_position = params.frame_type == 0 ? 0 : 1;
     form.filter_enable_state = params.filter_enable - 1;
 
-    form.filter_rows.clear();
-    for (const FILTER_ENTRY& entry : params.filters)
-        if (entry.type != 0)
-            append_filter_row(form.filter_rows, entry.type, entry.acceptance, entry.mask, names);
-
     form.id_offset_position = position_of(params.id_offset, 0, ID_OFFSET_ITEMS);
     form.id_length_position = position_of(params.id_length, 1, ID_LENGTH_ITEMS);
     form.mode_position = position_of(params.conv_mode, 1, MODE_ITEMS);
@@ -118,7 +108,14 @@ void show_params(const DEVICE_PARAMS& params, const FILTER_TYPE_NAMES& names, FO
     form.frame_info_checked = params.carry_frame_info == 1;
     form.frame_id_checked = params.carry_frame_id == 1;
 
-    form.rate_label = format_main_rate(bit_rate_kbps(bit_timing_of(params)));
+    form.custom_timing = bit_timing_of(params);
+    form.rate_label = format_main_rate(bit_rate_kbps(form.custom_timing));
+}
+
+void accept_custom_timing(const BIT_TIMING& timing, FORM_STATE& form)
+{
+    form.custom_timing = timing;
+    form.rate_label = format_main_rate(bit_rate_kbps(timing));
 }
 
 void apply_mode_rules(int mode, FORM_STATE& form)
@@ -129,16 +126,10 @@ void apply_mode_rules(int mode, FORM_STATE& form)
     form.id_length_enabled = mode == 2;
 }
 
-bool is_custom_rate_item(std::string_view item_text)
+void apply_can_rate_pick(int position, FORM_STATE& form)
 {
-    return text_of_either_language(&lang::item_custom_baud, item_text);
-}
-
-void apply_can_rate_pick(std::string_view item_text, FORM_STATE& form, DEVICE_PARAMS& params)
-{
-    form.custom_rate_enabled = is_custom_rate_item(item_text);
-    if (form.custom_rate_enabled)
-        params.can_rate_code = CUSTOM_RATE_CODE;
+    form.can_rate_position = position;
+    form.custom_rate_enabled = position == CUSTOM_RATE_POSITION;
 }
 
 std::string serial_no_text(const std::array<std::uint8_t, 6>& serial_no)

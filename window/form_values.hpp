@@ -1,8 +1,9 @@
-// The mapping between the main window's configuration controls and DEVICE_PARAMS, over a
-// plain record of what the controls hold, so that the window only copies FORM_STATE to and
-// from its widgets. collect_params takes the controls into the record before a save;
-// show_params puts the record into the controls after a complete read. Also the rules that
-// tie the conversion and CAN controls together.
+// The configuration form's model: FORM_STATE holds what the main window's configuration
+// controls show (list positions, check states, texts, enabled states, the custom bit timing),
+// and the window only renders it and updates it from the user's edits. collect_params takes
+// it into the record before a save; show_params puts the record into it after a complete
+// read. Also the rules that tie the conversion and CAN controls together. The filters have a
+// model of their own (window/filter_rows).
 #pragma once
 
 #include <array>
@@ -10,9 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "lang/filter_type_names.hpp"
 #include "protocol/device_params.hpp"
-#include "window/filter_rows.hpp"
+#include "timing/bit_timing.hpp"
 
 namespace corvel {
 
@@ -55,7 +55,8 @@ struct FORM_STATE {
     std::string model_text = "...";    // 1047
     std::string fw_version_text = "...";  // 1048
     std::string serial_no_text = "...";   // 1049
-    std::string rate_label;            // 1084
+    std::string rate_label;            // 1084: the custom timing's rate, once shown
+    BIT_TIMING custom_timing;          // what the custom baud-rate dialog edits; a save sends it
 
     // Enabled states.
     bool custom_rate_enabled = false;  // button 1083
@@ -65,17 +66,14 @@ struct FORM_STATE {
     bool id_offset_enabled = false;    // 1042
     bool id_length_enabled = true;     // 1043
 
-    FILTER_ROWS filter_rows;           // list 1033
-
     friend bool operator==(const FORM_STATE&, const FORM_STATE&) = default;
 };
 
-// Takes the controls into the record: every configuration field and all 14 filter entries
-// (emptied first, then filled from the rows; rows beyond the 14th are not taken). A number
+// Takes the form into the record: every configuration field and the custom timing. A number
 // derived from a position is stored as its low 8 bits, so no selection gives, for example,
-// can_rate_code 255 and conv_mode 0. Not taken: the identity, uart_reserved and the custom
-// timing fields.
-void collect_params(const FORM_STATE& form, const FILTER_TYPE_NAMES& names, DEVICE_PARAMS& params);
+// can_rate_code 255 and conv_mode 0. Not taken: the identity and uart_reserved (and the
+// filters, which collect_filters takes).
+void collect_params(const FORM_STATE& form, DEVICE_PARAMS& params);
 
 // The control number of the first configuration list that shows no selection, in the order
 // of the window (serial side, CAN side, conversion); 0 when every list has one. A save from
@@ -83,23 +81,23 @@ void collect_params(const FORM_STATE& form, const FILTER_TYPE_NAMES& names, DEVI
 // mode 0), which can leave the module unreachable, so the window refuses it.
 int first_unselected_list(const FORM_STATE& form);
 
-// Puts the record into the controls: identity texts, selections (a code whose position lies
+// Puts the record into the form: identity texts, selections (a code whose position lies
 // outside its list selects nothing; a parity code other than 1..3 leaves 1021 as it is),
-// hexadecimal texts, the filter rows rebuilt from the used entries, the mode rules, and the
-// actual custom bit rate in 1084 (empty when the timing has no rate).
-void show_params(const DEVICE_PARAMS& params, const FILTER_TYPE_NAMES& names, FORM_STATE& form);
+// hexadecimal texts, the mode rules, the custom timing and its actual rate in 1084 (empty
+// when the timing has no rate).
+void show_params(const DEVICE_PARAMS& params, FORM_STATE& form);
+
+// The custom baud-rate dialog was accepted with `timing`: the form keeps it and 1084 shows
+// its rate.
+void accept_custom_timing(const BIT_TIMING& timing, FORM_STATE& form);
 
 // Conversion mode rules: 1040..1043 disabled, then mode 1 enables 1040 and 1041, mode 2
 // enables 1043; 1042 is never enabled. Check states and selections are left as they are.
 void apply_mode_rules(int mode, FORM_STATE& form);
 
-// The custom item of combo 1046 in either language ("自定义" / "customize"), compared exactly.
-bool is_custom_rate_item(std::string_view item_text);
-
-// Selection change of 1046, given the selected item's text: 1083 is enabled only for the
-// custom item, which also sets can_rate_code to CUSTOM_RATE_CODE at once. A fixed rate
-// leaves can_rate_code as it is (the next save takes it from the position).
-void apply_can_rate_pick(std::string_view item_text, FORM_STATE& form, DEVICE_PARAMS& params);
+// The user picks position `position` of combo 1046: 1083 is enabled only for the custom item
+// (the one after the 16 fixed rates), whose code a save sends as CUSTOM_RATE_CODE.
+void apply_can_rate_pick(int position, FORM_STATE& form);
 
 // The six serial number bytes as twelve lower-case hexadecimal digits.
 std::string serial_no_text(const std::array<std::uint8_t, 6>& serial_no);

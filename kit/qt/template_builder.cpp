@@ -154,6 +154,11 @@ built_dialog build_dialog(QWidget* client, const DIALOG_TEMPLATE& dialog)
             widget->hide();
         built.add(row, widget);
     }
+    // Fixed texts once (a value field's "..." is then the value's to change), then the texts
+    // of the language.
+    for (const CONTROL_TEMPLATE& row : dialog.controls)
+        if (row.text.entry == nullptr && !row.text.fixed.empty())
+            set_widget_text(built.widget_of(row), qs(row.text.fixed));
     built.apply_template_texts();
     built.connect_captions();
     return built;
@@ -178,8 +183,14 @@ void built_dialog::add(const CONTROL_TEMPLATE& row, QWidget* widget) { widgets_[
 void built_dialog::apply_template_texts() const
 {
     for (const auto& [row, w] : widgets_)
-        if (row->text.entry != nullptr || !row->text.fixed.empty())
+        if (row->text.entry != nullptr)
             set_widget_text(w, qs(row->text.text()));
+}
+
+QWidget* built_dialog::widget_of(const CONTROL_TEMPLATE& row) const
+{
+    const auto found = widgets_.find(&row);
+    return found != widgets_.end() ? found->second : nullptr;
 }
 
 void built_dialog::connect_captions() const

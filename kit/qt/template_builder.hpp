@@ -48,8 +48,10 @@ public:
 
     void add(const CONTROL_TEMPLATE& row, QWidget* widget);
 
-    // Sets every text that comes from the template (texts of current_texts as they are now).
+    // Sets every text of the language table the template names (current_texts as they are
+    // now); the fixed texts were set when the widgets were built.
     void apply_template_texts() const;
+    QWidget* widget_of(const CONTROL_TEMPLATE& row) const;
     // Makes each caption the label (buddy) of the control it names.
     void connect_captions() const;
     // The text of the caption that names control `id`; empty when none does.

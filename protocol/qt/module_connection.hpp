@@ -51,12 +51,14 @@ public:
 
     // Opening, closing and asking about the port.
     CSerialLink& serial_link() { return serial_link_; }
+    const CSerialLink& serial_link() const { return serial_link_; }
     // The link as the core sees it: everything sent through it goes to the serial link, past
     // the observer. Whatever else sends to the module (the upgrade transfer) is given this.
     link& core_link();
     CTimerService& timers() { return timers_; }
     rx_router& router() { return router_; }
     main_session& session() { return *session_; }
+    const main_session& session() const { return *session_; }
 
     // Where deliveries go while the router's upgrade mode is on; nullptr drops them.
     void set_upgrade_receiver(frame_receiver* receiver);

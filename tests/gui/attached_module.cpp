@@ -62,7 +62,7 @@ bool open_port(main_window& window, int timeout_ms)
 {
     QSignalSpy probe(&window, &main_window::probe_finished);
     window.on_open_close();
-    if (!window.port().port_is_open())
+    if (!window.connection().serial_link().port_is_open())
         return false;
     if (!window.pc_line().auto_baud)
         return true;

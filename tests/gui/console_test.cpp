@@ -48,7 +48,7 @@ private slots:
     void init()
     {
         setup_ = std::make_unique<window_on_pty>("bitrate=4\n", true);
-        QVERIFY(window()->port().port_is_open());
+        QVERIFY(window()->connection().serial_link().port_is_open());
     }
     void cleanup() { setup_.reset(); }
 
@@ -116,7 +116,7 @@ private slots:
     void sending_with_the_port_closed_still_logs()
     {
         window()->on_open_close();
-        QVERIFY(!window()->port().port_is_open());
+        QVERIFY(!window()->connection().serial_link().port_is_open());
         send(QStringLiteral("AT"), false);
         QCOMPARE(window()->control(status_line)->property("text").toString(),
                  QStringLiteral("提示->串口未打开，请先打开串口！！！"));
@@ -222,7 +222,7 @@ private slots:
         QVERIFY(check(milliseconds_check)->isChecked());
         QVERIFY(check(history_check)->isChecked());
         QVERIFY(check(log_file_check)->isChecked());
-        QCOMPARE(window()->log_file_path(), logfile);
+        QCOMPARE(window()->console().log_file_path(), logfile);
         window()->log_traffic(reinterpret_cast<const std::uint8_t*>("to the file"), 11, 'o');
         window()->log_traffic(reinterpret_cast<const std::uint8_t*>("and more"), 8, 'i');
         QTest::qWait(1);

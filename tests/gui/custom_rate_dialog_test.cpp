@@ -24,11 +24,13 @@ class custom_rate_dialog_test : public QObject {
     private_config* config_ = nullptr;
     std::unique_ptr<main_window> window_;
 
-    // Opens the dialog from the main window with this timing in the record.
+    // Opens the dialog from the main window after a read of a module that holds this timing.
     custom_rate_dialog* open_with(BIT_TIMING timing)
     {
-        store_bit_timing(window_->session().params(), timing);
-        static_cast<QPushButton*>(window_->control(main_controls::custom_rate_button))->setEnabled(true);
+        DEVICE_PARAMS read;
+        read.can_rate_code = CUSTOM_RATE_CODE;
+        store_bit_timing(read, timing);
+        window_->show_params(read);
         static_cast<QPushButton*>(window_->control(main_controls::custom_rate_button))->click();
         // A closed dialog goes when control is back in the event loop: take the open one.
         for (custom_rate_dialog* dialog : window_->findChildren<custom_rate_dialog*>())
@@ -45,7 +47,8 @@ class custom_rate_dialog_test : public QObject {
     }
     static void click(custom_rate_dialog* d, int id) { d->controls().get<QPushButton>(id)->click(); }
     QString main_label() const { return window_->control(main_controls::custom_rate_label)->property("text").toString(); }
-    BIT_TIMING record() const { return bit_timing_of(window_->session().params()); }
+    // The timing the form holds: what the next save sends.
+    BIT_TIMING record() const { return window_->form().state().custom_timing; }
     // Dismisses the one message box over the dialog; gives its text.
     static QString dismiss_box(custom_rate_dialog* d)
     {

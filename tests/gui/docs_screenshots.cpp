@@ -111,10 +111,10 @@ int main(int argc, char** argv)
         ok &= save(window.get(), QStringLiteral("main_window_console_%1.png").arg(suffix));
 
         static_cast<QTableWidget*>(window->control(main_controls::filter_list))->selectRow(1);
-        window->on_modify_filter();
+        window->filters().on_modify();
         QTest::qWait(50);
-        ok &= save(&window->editor(), QStringLiteral("filter_editor_%1.png").arg(suffix));
-        window->editor().reject();
+        ok &= save(&window->filters().editor(), QStringLiteral("filter_editor_%1.png").arg(suffix));
+        window->filters().editor().reject();
 
         // The custom baud-rate dialog, asked for a rate its segments cannot meet.
         static_cast<QPushButton*>(window->control(main_controls::custom_rate_button))->click();

@@ -12,6 +12,7 @@
 #include "window/qt/main_window_template.hpp"
 #include "tests/gui/gui_support.hpp"
 #include "window/qt/filter_editor.hpp"
+#include "window/qt/filter_table.hpp"
 
 namespace corvel::test {
 
@@ -59,7 +60,7 @@ class filter_table_test : public QObject {
     std::unique_ptr<main_window> window_;
     QTableWidget* list_ = nullptr;
 
-    editor_view editor() { return {window_->editor()}; }
+    editor_view editor() { return {window_->filters().editor()}; }
 
 private slots:
     void init()
@@ -77,18 +78,18 @@ private slots:
 
     void add_opens_below_the_list_prefilled_and_appends_the_accepted_filter()
     {
-        window_->on_add_filter();
-        QVERIFY(window_->editor().isVisible());
-        QCOMPARE(window_->editor().pos(), list_->mapToGlobal(QPoint(0, list_->height())));
+        window_->filters().on_add();
+        QVERIFY(window_->filters().editor().isVisible());
+        QCOMPARE(window_->filters().editor().pos(), list_->mapToGlobal(QPoint(0, list_->height())));
         QCOMPARE(editor().type()->currentText(), QStringLiteral("标准帧"));
         QCOMPARE(editor().acceptance()->text(), QStringLiteral("00 00 00 01"));
         QCOMPARE(editor().mask()->text(), QStringLiteral("00 00 00 01"));
         editor().enter(1, "1abcdef", "0x1fffffff");
-        QVERIFY(!window_->editor().isVisible());
+        QVERIFY(!window_->filters().editor().isVisible());
         QCOMPARE(row(list_, 0), (QStringList{"1", "扩展帧", "01 AB CD EF", "1F FF FF FF"}));
 
         // The next Add starts from the last row.
-        window_->on_add_filter();
+        window_->filters().on_add();
         QCOMPARE(editor().type()->currentText(), QStringLiteral("扩展帧"));
         QCOMPARE(editor().acceptance()->text(), QStringLiteral("01 AB CD EF"));
         QTest::keyClick(editor().mask(), Qt::Key_Return);  // Enter runs OK
@@ -118,9 +119,9 @@ private slots:
         };
         for (const CASE& c : cases) {
             const int rows_before = list_->rowCount();
-            window_->on_add_filter();
+            window_->filters().on_add();
             editor().enter(c.type, c.acceptance, c.mask);
-            QWidget* box = open_message_box(&window_->editor());
+            QWidget* box = open_message_box(&window_->filters().editor());
             if (c.message == nullptr) {
                 QVERIFY2(box == nullptr, c.acceptance);
                 QCOMPARE(list_->rowCount(), rows_before + 1);
@@ -130,8 +131,8 @@ private slots:
             QCOMPARE(message_box_text(box), QString::fromStdString(current_texts.*c.message));
             QCOMPARE(box->windowTitle(), QStringLiteral("温馨提示"));
             static_cast<QMessageBox*>(box)->button(QMessageBox::Ok)->click();
-            QVERIFY(window_->editor().isVisible());
-            QCOMPARE(window_->editor().focusWidget(), window_->editor().controls().widget(c.focus));
+            QVERIFY(window_->filters().editor().isVisible());
+            QCOMPARE(window_->filters().editor().focusWidget(), window_->filters().editor().controls().widget(c.focus));
             QCOMPARE(editor().acceptance()->text(), QString::fromUtf8(c.acceptance));  // typed text kept
             editor().cancel();  // after a refused OK: nothing added
             QCOMPARE(list_->rowCount(), rows_before);
@@ -146,21 +147,21 @@ private slots:
         window_->show_params(with_filters(2));
         list_->selectRow(1);
         const QStringList before = row(list_, 1);
-        window_->on_modify_filter();
+        window_->filters().on_modify();
         editor().acceptance()->setText(QStringLiteral("5"));
         editor().cancel();
         QCOMPARE(row(list_, 1), before);
-        window_->on_add_filter();
+        window_->filters().on_add();
         QTest::keyClick(editor().acceptance(), Qt::Key_Escape);
-        QVERIFY(!window_->editor().isVisible());
+        QVERIFY(!window_->filters().editor().isVisible());
         QCOMPARE(list_->rowCount(), 2);
     }
 
     void the_fifteenth_filter_is_refused_before_the_editor_opens()
     {
         window_->show_params(with_filters(14));
-        window_->on_add_filter();
-        QVERIFY(!window_->editor().isVisible());
+        window_->filters().on_add();
+        QVERIFY(!window_->filters().editor().isVisible());
         QWidget* box = open_message_box(window_.get());
         QVERIFY(box != nullptr);
         QCOMPARE(message_box_text(box), QStringLiteral("添加数量最大为14组"));
@@ -173,31 +174,30 @@ private slots:
     {
         window_->show_params(with_filters(3));
         list_->selectRow(1);
-        window_->on_modify_filter();
+        window_->filters().on_modify();
         QCOMPARE(editor().acceptance()->text(), QStringLiteral("00 00 00 01"));
         editor().enter(1, "1234", "5678");
         QCOMPARE(row(list_, 1), (QStringList{"2", "扩展帧", "00 00 12 34", "00 00 56 78"}));
 
         list_->selectRow(1);
-        window_->on_delete_filter();
+        window_->filters().on_delete();
         QCOMPARE(list_->rowCount(), 2);
         QCOMPARE(list_->item(0, 0)->text(), QStringLiteral("1"));
         QCOMPARE(list_->item(1, 0)->text(), QStringLiteral("2"));
         QCOMPARE(list_->item(1, 2)->text(), QStringLiteral("00 00 00 02"));
     }
 
-    void a_row_whose_type_names_neither_type_is_accepted_as_disabled()
+    void a_filter_accepted_with_no_type_chosen_is_a_disabled_row()
     {
         window_->show_params(with_filters(1));
-        list_->item(0, 1)->setText(QStringLiteral("Standard"));  // a name of the other language
-        window_->on_add_filter();
-        QCOMPARE(editor().type()->currentIndex(), -1);
+        window_->filters().on_add();
+        editor().type()->setCurrentIndex(-1);
         editor().ok();
         QCOMPARE(list_->item(1, 1)->text(), QStringLiteral("禁止"));
         DEVICE_PARAMS collected;
         window_->collect_params(collected);
-        QCOMPARE(int(collected.filters[0].type), 0);
-        QCOMPARE(int(collected.filters[1].type), 0);
+        QCOMPARE(int(collected.filters[0].type), 1);
+        QCOMPARE(collected.filters[1], (FILTER_ENTRY{0, 0, 0x7FF}));  // sent as a disabled filter
     }
 
     void without_a_selection_the_user_is_asked_to_choose_a_row()
@@ -210,8 +210,8 @@ private slots:
         for (const auto& c : cases) {
             c.language == 'c' ? window_->on_menu_chinese() : window_->on_menu_english();
             list_->clearSelection();
-            for (auto action : {&main_window::on_modify_filter, &main_window::on_delete_filter}) {
-                (window_.get()->*action)();
+            for (auto action : {&filter_table::on_modify, &filter_table::on_delete}) {
+                (window_->filters().*action)();
                 auto* box = static_cast<QMessageBox*>(open_message_box(window_.get()));
                 QVERIFY(box != nullptr);
                 QCOMPARE(box->text(), c.text);
@@ -220,7 +220,7 @@ private slots:
                 QCOMPARE(box->buttons().first()->text(), c.ok);
                 close_message_boxes(window_.get());
             }
-            QVERIFY(!window_->editor().isVisible());
+            QVERIFY(!window_->filters().editor().isVisible());
             QCOMPARE(list_->rowCount(), 2);
         }
     }
@@ -231,7 +231,7 @@ private slots:
         list_->selectRow(1);
         window_->show_params(with_filters(3));
         QVERIFY(list_->selectionModel()->selectedRows().isEmpty());
-        window_->on_delete_filter();
+        window_->filters().on_delete();
         QCOMPARE(message_box_text(open_message_box(window_.get())), QStringLiteral("至少选中一行"));
         close_message_boxes(window_.get());
         QCOMPARE(list_->rowCount(), 3);
@@ -249,12 +249,12 @@ private slots:
         // With a row chosen, the editor opens for it, once.
         list_->selectRow(1);
         QTest::mouseDClick(list_->viewport(), Qt::LeftButton, {}, empty_area);
-        QVERIFY(window_->editor().isVisible());
+        QVERIFY(window_->filters().editor().isVisible());
         QCOMPARE(editor().acceptance()->text(), QStringLiteral("00 00 00 01"));
         editor().cancel();
         const QPoint second_row = list_->visualRect(list_->model()->index(1, 2)).center();
         QTest::mouseDClick(list_->viewport(), Qt::LeftButton, {}, second_row);
-        QVERIFY(window_->editor().isVisible());
+        QVERIFY(window_->filters().editor().isVisible());
         editor().enter(0, "7F", "7FF");
         QCOMPARE(row(list_, 1), (QStringList{"2", "标准帧", "00 00 00 7F", "00 00 07 FF"}));
         QCOMPARE(list_->rowCount(), 2);
@@ -263,7 +263,7 @@ private slots:
     void a_read_while_the_editor_is_open_keeps_the_limit_and_the_rows()
     {
         window_->show_params(with_filters(13));
-        window_->on_add_filter();
+        window_->filters().on_add();
         window_->show_params(with_filters(14));  // a read completes meanwhile
         editor().ok();
         QCOMPARE(list_->rowCount(), 14);
@@ -271,7 +271,7 @@ private slots:
         close_message_boxes(window_.get());
 
         list_->selectRow(5);
-        window_->on_modify_filter();
+        window_->filters().on_modify();
         window_->show_params(with_filters(2));  // row 6 is gone
         editor().enter(1, "1", "1");
         QCOMPARE(list_->rowCount(), 2);

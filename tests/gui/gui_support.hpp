@@ -9,6 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "window/qt/config_form.hpp"
+#include "window/qt/console_panel.hpp"
+#include "window/qt/filter_table.hpp"
 #include "window/qt/main_window.hpp"
 
 namespace corvel::test {

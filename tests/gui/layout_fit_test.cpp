@@ -121,7 +121,7 @@ private slots:
         auto window = make_window(config);
         window->show();
         window->on_open_close();
-        QVERIFY(window->port().port_is_open());
+        QVERIFY(window->connection().serial_link().port_is_open());
         QWidget* status = window->control(main_controls::status_line);
         auto fits = [&](const QString& what) {
             const QSize needed = needed_size(status);
@@ -212,9 +212,9 @@ private slots:
                 QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("language %1: ").arg(QString::fromUtf8(setting_of_language(language))) +
                                                      found.join(QStringLiteral("; "))));
             }
-            window->editor().open_editor();
-            const QStringList in_editor = misfits(&window->editor());
-            window->editor().reject();
+            window->filters().on_add();
+            const QStringList in_editor = misfits(&window->filters().editor());
+            window->filters().editor().reject();
             QVERIFY2(in_editor.isEmpty(), qPrintable(in_editor.join(QStringLiteral("; "))));
 
             // The custom baud-rate dialog with its longest texts: a suggestion shown.

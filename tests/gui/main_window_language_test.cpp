@@ -110,17 +110,17 @@ private slots:
         auto window = make_window(config);
         auto* open_close = static_cast<QPushButton*>(window->control(open_close_button));
         window->on_open_close();
-        QVERIFY(window->port().port_is_open());
+        QVERIFY(window->connection().serial_link().port_is_open());
         window->on_menu_english();
         QCOMPARE(open_close->text(), QStringLiteral("Close Serial"));
         window->on_menu_chinese();
         QCOMPARE(open_close->text(), QStringLiteral("关闭串口"));
         open_close->click();
-        QVERIFY(!window->port().port_is_open());
+        QVERIFY(!window->connection().serial_link().port_is_open());
         window->on_menu_english();
         QCOMPARE(open_close->text(), QStringLiteral("Open Serial"));
         open_close->click();
-        QVERIFY(window->port().port_is_open());
+        QVERIFY(window->connection().serial_link().port_is_open());
         QCOMPARE(pty.take(), std::string());
     }
 

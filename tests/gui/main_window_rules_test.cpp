@@ -80,7 +80,7 @@ private slots:
         QCOMPARE(int(collected.id_offset), 0);
     }
 
-    void the_custom_rate_item_enables_its_button_and_sets_the_code_at_once()
+    void the_custom_rate_item_enables_its_button_and_a_save_sends_its_code()
     {
         for (const bool english : {false, true}) {
             private_config config;
@@ -90,17 +90,17 @@ private slots:
             DEVICE_PARAMS record = complete_record();
             record.brp = 7;
             window->show_params(record);
-            window->session().params() = record;
             auto* label = static_cast<QLabel*>(window->control(custom_rate_label));
             QCOMPARE(label->text(), QStringLiteral("1714.29k bps"));
-            pick(window->control(can_rate_list), 16);
+            DEVICE_PARAMS collected;
+            pick(window->control(can_rate_list), 16);  // "自定义" / "customize"
             QVERIFY(window->control(custom_rate_button)->isEnabled());
-            QCOMPARE(int(window->session().params().can_rate_code), 50);
+            window->collect_params(collected);
+            QCOMPARE(int(collected.can_rate_code), 50);
+            QCOMPARE(int(collected.brp), 7);  // the custom timing goes with it
             pick(window->control(can_rate_list), 5);
             QVERIFY(!window->control(custom_rate_button)->isEnabled());
-            QCOMPARE(int(window->session().params().can_rate_code), 50);  // the save takes the position
             QCOMPARE(label->text(), QStringLiteral("1714.29k bps"));
-            DEVICE_PARAMS collected;
             window->collect_params(collected);
             QCOMPARE(int(collected.can_rate_code), 5);
         }
@@ -114,7 +114,7 @@ private slots:
         auto window = make_window(config);
         window->show();
         window->on_open_close();
-        QVERIFY(window->port().port_is_open());
+        QVERIFY(window->connection().serial_link().port_is_open());
         auto* save = static_cast<QPushButton*>(window->control(save_button));
 
         save->click();  // before any read
@@ -155,7 +155,7 @@ private slots:
             linked_pty pty(config);
             auto window = make_window(config);
             window->on_open_close();
-            QVERIFY(window->port().port_is_open());
+            QVERIFY(window->connection().serial_link().port_is_open());
             QCOMPARE(window->control(status_line)->property("text").toString(), c.notice);
         }
     }
@@ -168,10 +168,10 @@ private slots:
         window->show();
         window->on_open_close();
         QVERIFY(!window->control(open_close_button)->isEnabled());  // probing
-        QTRY_VERIFY(window->session().probe_active());
+        QTRY_VERIFY(window->connection().session().probe_active());
         window->close();
-        QVERIFY(!window->port().port_is_open());
-        QVERIFY(!window->session().probe_active());
+        QVERIFY(!window->connection().serial_link().port_is_open());
+        QVERIFY(!window->connection().session().probe_active());
         QVERIFY(std::filesystem::exists(config.settings_file()));
         // The probe's timer is gone with it: no further rate is tried.
         const QString status = window->control(status_line)->property("text").toString();

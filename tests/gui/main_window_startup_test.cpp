@@ -231,7 +231,7 @@ private slots:
         filters->setItem(0, 0, new QTableWidgetItem(QStringLiteral("1")));
         filters->selectRow(0);
         for (const bool open : {true, false}) {
-            QCOMPARE(window.port().port_is_open(), open);
+            QCOMPARE(window.connection().serial_link().port_is_open(), open);
             const int controls[] = {main_controls::send_edit,      main_controls::can_id_edit,
                                     main_controls::parity_list,    main_controls::mode_list,
                                     main_controls::hex_send_check, main_controls::filter_list,
@@ -241,10 +241,10 @@ private slots:
                 target->setFocus();
                 QTest::keyClick(target, Qt::Key_Return);
                 QTest::keyClick(target, Qt::Key_Enter, Qt::KeypadModifier);
-                QVERIFY2(window.port().port_is_open() == open, qPrintable(target->objectName()));
+                QVERIFY2(window.connection().serial_link().port_is_open() == open, qPrintable(target->objectName()));
             }
             QTest::keyClick(&window, Qt::Key_Return);
-            QCOMPARE(window.port().port_is_open(), open);
+            QCOMPARE(window.connection().serial_link().port_is_open(), open);
             QCOMPARE(open_close->text(), open ? QStringLiteral("关闭串口") : QStringLiteral("打开串口"));
             QVERIFY(!open_close->isDefault());
             QCOMPARE(setup.pty.take(), std::string());
@@ -252,13 +252,13 @@ private slots:
                 window.on_open_close();
         }
         window.on_open_close();
-        QVERIFY(window.port().port_is_open());
+        QVERIFY(window.connection().serial_link().port_is_open());
         auto* send = window.control(main_controls::send_edit);
         static_cast<QLineEdit*>(send)->setText(QStringLiteral("hello"));
         send->setFocus();
         QTest::keyClick(send, Qt::Key_Return);
         QCOMPARE(setup.pty.take(), std::string("hello"));
-        QVERIFY(window.port().port_is_open());
+        QVERIFY(window.connection().serial_link().port_is_open());
 
         const std::string before = file_text(setup.config.settings_file());
         QTest::keyClick(&window, Qt::Key_Escape);

@@ -50,7 +50,7 @@ private slots:
     {
         open_upgrade();
         QVERIFY(!dialog().isVisible());
-        QVERIFY(!window()->router().upgrade_mode());
+        QVERIFY(!window()->connection().router().upgrade_mode());
         QCOMPARE(window()->control(main_controls::status_line)->property("text").toString(),
                  QStringLiteral("提示->串口未打开，请先打开串口！！！"));
     }
@@ -60,7 +60,7 @@ private slots:
         window()->on_open_close();
         open_upgrade();
         QVERIFY(dialog().isVisible());
-        QVERIFY(window()->router().upgrade_mode());
+        QVERIFY(window()->connection().router().upgrade_mode());
         QCOMPARE(text(firmware_group), QString());  // a group box: its title below
         QCOMPARE(dialog().controls().widget(firmware_group)->property("title").toString(), QStringLiteral("固件"));
         QCOMPARE(text(start_button), QStringLiteral("开始升级"));
@@ -68,7 +68,7 @@ private slots:
         QVERIFY(dialog().controls().widget(start_button)->isEnabled());
         static_cast<QPushButton*>(dialog().controls().widget(exit_button))->click();
         QVERIFY(!dialog().isVisible());
-        QVERIFY(!window()->router().upgrade_mode());
+        QVERIFY(!window()->connection().router().upgrade_mode());
         // Nothing was started: no word about a module waiting in upgrade mode.
         QVERIFY(!window()->control(main_controls::status_line)->property("text").toString().contains("115200"));
     }

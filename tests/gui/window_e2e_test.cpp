@@ -84,8 +84,8 @@ private slots:
 
         // The user's changes: the CAN id, a new filter, the conversion mode.
         static_cast<QLineEdit*>(window->control(can_id_edit))->setText(QStringLiteral("1ABC"));
-        window->on_add_filter();
-        filter_editor& editor = window->editor();
+        window->filters().on_add();
+        filter_editor& editor = window->filters().editor();
         editor.controls().get<QComboBox>(filter_controls::type_list)->setCurrentIndex(0);
         editor.controls().get<QLineEdit>(filter_controls::acceptance_edit)->setText(QStringLiteral("321"));
         editor.controls().get<QLineEdit>(filter_controls::mask_edit)->setText(QStringLiteral("7FF"));
@@ -131,7 +131,7 @@ private slots:
         QVERIFY(ended.wait(20000));
         QCOMPARE(ended.first().at(0).value<command_kind>(), command_kind::save);
         QVERIFY(ended.first().at(1).toBool());
-        QVERIFY(window->port().port_is_open());
+        QVERIFY(window->connection().serial_link().port_is_open());
         QCOMPARE(module.saved_configuration().can_id, 0x2BCu);
         window->close();
     }
@@ -147,7 +147,7 @@ private slots:
         QVERIFY(open_port(*window));
         QVERIFY(run_command(*window, read_button));
         // The module's factory configuration, as the window read it.
-        DEVICE_PARAMS before = window->session().params();
+        DEVICE_PARAMS before = window->connection().session().params();
 
         // The custom item, then the dialog: a wanted rate of 500 kbit/s and its suggestion.
         auto* rates = static_cast<QComboBox*>(window->control(can_rate_list));
@@ -165,7 +165,7 @@ private slots:
         QCOMPARE(shown, QStringLiteral("500.000 kbps"));
         dialog->controls().get<QPushButton>(custom_baud_controls::ok_button)->click();
         QCOMPARE(window->control(custom_rate_label)->property("text").toString(), QStringLiteral("500.00k bps"));
-        const BIT_TIMING chosen = bit_timing_of(window->session().params());
+        const BIT_TIMING chosen = window->form().state().custom_timing;  // the next save sends it
 
         QVERIFY(run_command(*window, save_button));
         DEVICE_PARAMS expected = before;

@@ -92,7 +92,7 @@ private slots:
 
         // Closed: the main window has the link again and talks to the module as before.
         dialog.controls().get<QPushButton>(exit_button)->click();
-        QVERIFY(!window->router().upgrade_mode());
+        QVERIFY(!window->connection().router().upgrade_mode());
         QVERIFY(!window->control(main_controls::status_line)->property("text").toString().contains("115200"));
         QVERIFY(run_command(*window, main_controls::read_button));
     }
@@ -159,7 +159,7 @@ private slots:
             QVERIFY(!dialog.isVisible());
 
             const QString moment_name = QString::number(static_cast<int>(m));
-            QVERIFY2(window->port().port_is_open(), qPrintable(moment_name));
+            QVERIFY2(window->connection().serial_link().port_is_open(), qPrintable(moment_name));
             QCOMPARE(window->control(main_controls::open_close_button)->property("text").toString(),
                      QStringLiteral("关闭串口"));
             QCOMPARE(read_line_settings(pty.master()), (LINE_SETTINGS{9600, 8, 0, 0}));
@@ -183,7 +183,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(dialog.transfer().block_counter() >= 20, 20000);  // blocks under way
         QVERIFY(ended.isEmpty());
         dialog.controls().get<QPushButton>(exit_button)->click();
-        QVERIFY(!window->router().upgrade_mode());
+        QVERIFY(!window->connection().router().upgrade_mode());
         QVERIFY(!dialog.transfer().pausing());
         QCOMPARE(window->control(main_controls::status_line)->property("text").toString(),
                  QStringLiteral("提示->升级中止，模块可能在115200波特率等待升级。继续：波特率选115200，再点固件升级→开始升级。"));

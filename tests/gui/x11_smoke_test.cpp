@@ -115,7 +115,7 @@ private slots:
         QTRY_COMPARE(shown_caption(about), QStringLiteral("About"));
         about->close();
 
-        window->on_modify_filter();  // no row chosen: the box captioned "信息"
+        window->filters().on_modify();  // no row chosen: the box captioned "信息"
         QWidget* box = open_message_box(window.get());
         QVERIFY(box != nullptr && QTest::qWaitForWindowExposed(box));
         QTRY_COMPARE(shown_caption(box), QStringLiteral("信息"));

@@ -5,9 +5,6 @@
 namespace corvel {
 namespace {
 
-const FILTER_TYPE_NAMES& cn = filter_type_names_cn;
-const FILTER_TYPE_NAMES& en = filter_type_names_en;
-
 TEST(filter_rows, code_text_shows_four_bytes_most_significant_first)
 {
     EXPECT_EQ(code_text(0x000007FF), "00 00 07 FF");
@@ -59,68 +56,64 @@ TEST(filter_rows, hex_number_from_text_ends_at_a_blank)
     EXPECT_EQ(hex_number_from_text("100000000"), 0xFFFFFFFFu);
 }
 
-TEST(filter_rows, type_from_text_matches_names_of_the_given_language_only)
+TEST(filter_rows, a_read_lists_the_used_entries_packed_and_a_save_writes_them_back_in_order)
 {
-    EXPECT_EQ(type_from_text("标准帧", cn), 1);
-    EXPECT_EQ(type_from_text("扩展帧", cn), 2);
-    EXPECT_EQ(type_from_text("禁止", cn), 0);
-    EXPECT_EQ(type_from_text("Standard", en), 1);
-    EXPECT_EQ(type_from_text("Extended", en), 2);
-    EXPECT_EQ(type_from_text("扩展帧", en), 0) << "a row written before a language switch";
-    EXPECT_EQ(type_from_text("standard", en), 0) << "exact comparison";
+    DEVICE_PARAMS params;
+    params.filters[0] = {1, 0x12345678, 0};
+    params.filters[2] = {2, 0x1FFFFFFF, 1};
+    params.filters[5] = {7, 5, 5};  // above 2: shown, and saved, as standard
+    const FILTER_LIST list = filter_list_of(params);
+    ASSERT_EQ(list.count, 3u);
+    EXPECT_EQ(list.entries[0], (FILTER_ENTRY{1, 0x12345678, 0}));
+    EXPECT_EQ(list.entries[1], (FILTER_ENTRY{2, 0x1FFFFFFF, 1}));
+    EXPECT_EQ(list.entries[2], (FILTER_ENTRY{1, 5, 5}));
+
+    DEVICE_PARAMS saved;
+    saved.filters[9] = {1, 9, 9};  // entries the list does not fill are emptied
+    collect_filters(list, saved);
+    EXPECT_EQ(saved.filters[0], list.entries[0]);
+    EXPECT_EQ(saved.filters[1], list.entries[1]);
+    EXPECT_EQ(saved.filters[2], list.entries[2]);
+    for (std::size_t k = 3; k < FILTER_COUNT; ++k)
+        EXPECT_EQ(saved.filters[k], FILTER_ENTRY{}) << k;
 }
 
-TEST(filter_rows, appended_rows_are_numbered_and_named_by_type)
+TEST(filter_rows, rows_render_in_the_language_given_and_type_0_shows_its_own_name)
 {
-    FILTER_ROWS rows;
-    append_filter_row(rows, 1, 0x7FF, 0, cn);
-    append_filter_row(rows, 2, 0x1FFFFFFF, 1, cn);
-    append_filter_row(rows, 7, 0x12345678, 0xFFFFFFFF, cn);   // above 2: shown as standard
-    append_filter_row(rows, 0, 1, 1, cn);
-    const FILTER_ROWS expected = {
-        {"1", "标准帧", "00 00 07 FF", "00 00 00 00"},
-        {"2", "扩展帧", "1F FF FF FF", "00 00 00 01"},
-        {"3", "标准帧", "12 34 56 78", "FF FF FF FF"},
-        {"4", "禁止", "00 00 00 01", "00 00 00 01"},
-    };
-    EXPECT_EQ(rows, expected);
+    FILTER_LIST list;
+    ASSERT_TRUE(add_filter(list, {1, 0x7FF, 0}));
+    ASSERT_TRUE(add_filter(list, {2, 0x1FFFFFFF, 1}));
+    ASSERT_TRUE(add_filter(list, {0, 1, 1}));  // accepted with no type selected
+    EXPECT_EQ(row_texts(list, 0, filter_type_names_cn), (FILTER_ROW{"1", "标准帧", "00 00 07 FF", "00 00 00 00"}));
+    EXPECT_EQ(row_texts(list, 1, filter_type_names_en), (FILTER_ROW{"2", "Extended", "1F FF FF FF", "00 00 00 01"}));
+    EXPECT_EQ(row_texts(list, 2, filter_type_names_en).type_name, "禁止");
 }
 
-TEST(filter_rows, deleting_a_middle_row_and_renumbering_closes_the_gap)
+TEST(filter_rows, add_keeps_the_limit_and_delete_closes_the_gap)
 {
-    FILTER_ROWS rows;
-    for (unsigned i = 0; i < 3; ++i)
-        append_filter_row(rows, 1, i, i, en);
-    rows.erase(rows.begin() + 1);
-    renumber_rows(rows);
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].number, "1");
-    EXPECT_EQ(rows[1].number, "2");
-    EXPECT_EQ(rows[1].acceptance, "00 00 00 02");
+    FILTER_LIST list;
+    for (std::uint32_t i = 0; i < FILTER_COUNT; ++i)
+        ASSERT_TRUE(add_filter(list, {1, i, i}));
+    EXPECT_FALSE(add_filter(list, {1, 99, 99}));
+    EXPECT_EQ(list.count, FILTER_COUNT);
+    delete_filter(list, 1);
+    ASSERT_EQ(list.count, FILTER_COUNT - 1);
+    EXPECT_EQ(list.entries[1], (FILTER_ENTRY{1, 2, 2}));
+    EXPECT_EQ(row_texts(list, 1, filter_type_names_en).number, "2");
+    EXPECT_EQ(list.entries[FILTER_COUNT - 1], FILTER_ENTRY{});
+    delete_filter(list, 40);  // no such row: nothing happens
+    EXPECT_EQ(list.count, FILTER_COUNT - 1);
 }
 
 TEST(filter_rows, editor_prefill)
 {
-    FILTER_ROWS rows;
-    EXPECT_EQ(editor_prefill_for_add(rows, cn), (FILTER_EDITOR_VALUES{0, 1, 1})) << "empty list";
-
-    append_filter_row(rows, 1, 0x7FF, 0, cn);
-    append_filter_row(rows, 2, 0x1FFFFFFF, 0x100, cn);
-    EXPECT_EQ(editor_prefill_for_add(rows, cn), (FILTER_EDITOR_VALUES{1, 0x1FFFFFFF, 0x100})) << "last row";
-    EXPECT_EQ(editor_prefill(rows[0], cn), (FILTER_EDITOR_VALUES{0, 0x7FF, 0}));
-    EXPECT_EQ(editor_prefill(rows[0], en), (FILTER_EDITOR_VALUES{EDITOR_NO_TYPE, 0x7FF, 0}))
-        << "a type text of the other language selects nothing";
-}
-
-TEST(filter_rows, modify_rewrites_type_and_codes_but_keeps_the_number)
-{
-    FILTER_ROWS rows;
-    append_filter_row(rows, 1, 1, 1, en);
-    append_filter_row(rows, 1, 2, 2, en);
-    modify_filter_row(rows[1], {2, 0x1ABCDEF, 0x20}, en);
-    EXPECT_EQ(rows[1], (FILTER_ROW{"2", "Extended", "01 AB CD EF", "00 00 00 20"}));
-    modify_filter_row(rows[0], {0, 3, 4}, en);
-    EXPECT_EQ(rows[0].type_name, "禁止") << "accepted with no type selected";
+    FILTER_LIST list;
+    EXPECT_EQ(editor_prefill_for_add(list), (FILTER_EDITOR_VALUES{0, 1, 1})) << "empty list";
+    add_filter(list, {1, 0x7FF, 0});
+    add_filter(list, {2, 0x1FFFFFFF, 0x100});
+    EXPECT_EQ(editor_prefill_for_add(list), (FILTER_EDITOR_VALUES{1, 0x1FFFFFFF, 0x100})) << "last row";
+    EXPECT_EQ(editor_prefill(list.entries[0]), (FILTER_EDITOR_VALUES{0, 0x7FF, 0}));
+    EXPECT_EQ(editor_prefill({0, 3, 4}), (FILTER_EDITOR_VALUES{EDITOR_NO_TYPE, 3, 4})) << "type 0 selects nothing";
 }
 
 struct EDITOR_CASE {

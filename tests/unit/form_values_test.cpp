@@ -2,19 +2,17 @@
 
 #include <utility>
 
+#include "window/filter_rows.hpp"
 #include "window/form_values.hpp"
 #include "timing/bit_timing.hpp"
 
 namespace corvel {
 namespace {
 
-const FILTER_TYPE_NAMES& cn = filter_type_names_cn;
-const FILTER_TYPE_NAMES& en = filter_type_names_en;
-
-DEVICE_PARAMS collected(const FORM_STATE& form, const FILTER_TYPE_NAMES& names = cn)
+DEVICE_PARAMS collected(const FORM_STATE& form)
 {
     DEVICE_PARAMS params;
-    collect_params(form, names, params);
+    collect_params(form, params);
     return params;
 }
 
@@ -36,7 +34,7 @@ TEST(form_values, serial_side_positions_map_to_codes_and_back)
     EXPECT_EQ(collected(form).uart_rate_code, 12);
 
     FORM_STATE shown;
-    show_params(params, cn, shown);
+    show_params(params, shown);
     EXPECT_EQ(shown.uart_rate_position, 9);
     EXPECT_EQ(shown.uart_parity_position, 1);
     EXPECT_EQ(shown.uart_data_bits_position, 0);
@@ -52,7 +50,7 @@ TEST(form_values, parity_positions_and_codes)
         const DEVICE_PARAMS params = collected(form);
         EXPECT_EQ(params.uart_parity_code, code_of_position[position]);
         FORM_STATE shown;
-        show_params(params, cn, shown);
+        show_params(params, shown);
         EXPECT_EQ(shown.uart_parity_position, position);
     }
     for (std::uint8_t code : {0, 4, 255}) {
@@ -60,7 +58,7 @@ TEST(form_values, parity_positions_and_codes)
         params.uart_parity_code = code;
         FORM_STATE form;
         form.uart_parity_position = 2;
-        show_params(params, cn, form);
+        show_params(params, form);
         EXPECT_EQ(form.uart_parity_position, 2) << "code " << int(code) << " leaves the selection";
     }
 }
@@ -85,7 +83,7 @@ TEST(form_values, saving_before_any_read_stores_the_low_bits_of_no_selection)
     EXPECT_EQ(params.can_id, 0u);
 }
 
-TEST(form_values, collect_leaves_identity_reserved_byte_and_timing_alone)
+TEST(form_values, collect_leaves_identity_and_reserved_byte_alone_and_takes_the_custom_timing)
 {
     DEVICE_PARAMS params;
     params.model = "CV-200";
@@ -93,12 +91,21 @@ TEST(form_values, collect_leaves_identity_reserved_byte_and_timing_alone)
     params.serial_no = {1, 2, 3, 4, 5, 6};
     params.uart_reserved = 0x5A;
     store_bit_timing(params, {1, 11, 2, 258});
-    collect_params(FORM_STATE{}, cn, params);
+    FORM_STATE form;
+    show_params(params, form);
+    collect_params(form, params);
     EXPECT_EQ(params.model, "CV-200");
     EXPECT_EQ(params.fw_version, "V1.5");
     EXPECT_EQ(params.serial_no, (std::array<std::uint8_t, 6>{1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(params.uart_reserved, 0x5A);
     EXPECT_EQ(bit_timing_of(params), (BIT_TIMING{1, 11, 2, 258}));
+
+    // The custom baud-rate dialog's timing reaches the record with the save, and not before.
+    accept_custom_timing({0, 12, 1, 9}, form);
+    EXPECT_EQ(form.rate_label, "250.00k bps");
+    EXPECT_EQ(bit_timing_of(params), (BIT_TIMING{1, 11, 2, 258}));
+    collect_params(form, params);
+    EXPECT_EQ(bit_timing_of(params), (BIT_TIMING{0, 12, 1, 9}));
 }
 
 TEST(form_values, can_rate_positions_and_the_custom_code)
@@ -119,7 +126,7 @@ TEST(form_values, can_rate_positions_and_the_custom_code)
         params.can_rate_code = c.code;
         FORM_STATE shown;
         shown.custom_rate_enabled = !c.custom_enabled;
-        show_params(params, cn, shown);
+        show_params(params, shown);
         EXPECT_EQ(shown.can_rate_position, c.position) << int(c.code);
         EXPECT_EQ(shown.custom_rate_enabled, c.custom_enabled) << int(c.code);
     }
@@ -136,7 +143,7 @@ TEST(form_values, show_selects_nothing_for_codes_outside_the_lists)
     params.id_offset = 1;
     params.id_length = 5;
     FORM_STATE form;
-    show_params(params, cn, form);
+    show_params(params, form);
     for (int position : {form.uart_rate_position, form.uart_data_bits_position, form.uart_stop_position,
                          form.mode_position, form.direction_position, form.id_offset_position,
                          form.id_length_position})
@@ -157,7 +164,7 @@ TEST(form_values, a_save_is_refused_while_a_list_shows_no_selection)
     params.conv_direction = 1;
     params.id_length = 4;
     FORM_STATE complete;
-    show_params(params, cn, complete);
+    show_params(params, complete);
     EXPECT_EQ(first_unselected_list(complete), 0);
 
     // Each list in turn without a selection names itself; the first in window order wins.
@@ -181,7 +188,7 @@ TEST(form_values, a_save_is_refused_while_a_list_shows_no_selection)
     // A code the module reported outside a list selects nothing, so the save is refused too.
     params.conv_mode = 6;
     FORM_STATE foreign;
-    show_params(params, cn, foreign);
+    show_params(params, foreign);
     EXPECT_EQ(first_unselected_list(foreign), 1037);
 }
 
@@ -203,7 +210,7 @@ TEST(form_values, identifier_edits_are_read_as_hexadecimal_without_removing_blan
     params.can_id = 0x1ABC;
     params.register_view = 0x010B0200;
     FORM_STATE form;
-    show_params(params, cn, form);
+    show_params(params, form);
     EXPECT_EQ(form.can_id_text, "1ABC");
     EXPECT_EQ(form.register_text, "10B0200");
     EXPECT_FALSE(form.register_enabled);
@@ -218,7 +225,7 @@ TEST(form_values, identity_texts)
     params.fw_version = "V1.5";
     params.serial_no = {0x01, 0x02, 0x0A, 0x0B, 0x0C, 0xFF};
     FORM_STATE form;
-    show_params(params, cn, form);
+    show_params(params, form);
     EXPECT_EQ(form.model_text, "CV-200");
     EXPECT_EQ(form.fw_version_text, "V1.5");
     EXPECT_EQ(form.serial_no_text, "01020a0b0cff");
@@ -232,7 +239,7 @@ TEST(form_values, frame_type_check_boxes_and_filter_enable)
     params.carry_frame_id = 2;
     params.filter_enable = 2;
     FORM_STATE form;
-    show_params(params, cn, form);
+    show_params(params, form);
     EXPECT_EQ(form.frame_type_position, 1);
     EXPECT_TRUE(form.frame_info_checked);
     EXPECT_FALSE(form.frame_id_checked);
@@ -245,57 +252,12 @@ TEST(form_values, frame_type_check_boxes_and_filter_enable)
 
     for (std::uint8_t code : {0, 1, 3, 255}) {   // any code survives a read and a save
         params.filter_enable = code;
-        show_params(params, cn, form);
+        show_params(params, form);
         EXPECT_EQ(collected(form).filter_enable, code);
     }
     params.frame_type = 7;
-    show_params(params, cn, form);
+    show_params(params, form);
     EXPECT_EQ(form.frame_type_position, 1) << "anything but 0 shows extended";
-}
-
-TEST(form_values, filter_rows_are_collected_into_entries_in_order)
-{
-    FORM_STATE form;
-    form.filter_rows = {{"1", "标准帧", "00 00 07 FF", "00 00 00 00"}, {"2", "扩展帧", "1F FF FF FF", "00 00 00 01"}};
-    DEVICE_PARAMS params;
-    params.filters[5] = {1, 5, 5};   // entries not filled from rows are emptied
-    collect_params(form, cn, params);
-    EXPECT_EQ(params.filters[0], (FILTER_ENTRY{1, 0x7FF, 0}));
-    EXPECT_EQ(params.filters[1], (FILTER_ENTRY{2, 0x1FFFFFFF, 1}));
-    for (std::size_t k = 2; k < FILTER_COUNT; ++k)
-        EXPECT_EQ(params.filters[k], FILTER_ENTRY{}) << k;
-
-    // After a switch to English the Chinese type texts name no type: disabled entries.
-    collect_params(form, en, params);
-    EXPECT_EQ(params.filters[0].type, 0);
-    EXPECT_EQ(params.filters[1].type, 0);
-}
-
-TEST(form_values, rows_beyond_the_fourteenth_are_not_collected)
-{
-    FORM_STATE form;
-    for (unsigned i = 0; i < 15; ++i)
-        append_filter_row(form.filter_rows, 1, i + 1, 0, en);
-    const DEVICE_PARAMS params = collected(form, en);
-    EXPECT_EQ(params.filters[13], (FILTER_ENTRY{1, 14, 0}));
-}
-
-TEST(form_values, show_lists_used_entries_without_gaps_and_a_save_packs_them)
-{
-    DEVICE_PARAMS params;
-    params.filters[0] = {1, 0x12345678, 0};
-    params.filters[2] = {2, 0x1FFFFFFF, 1};
-    FORM_STATE form;
-    form.filter_rows = {{"1", "old", "", ""}, {"2", "old", "", ""}, {"3", "old", "", ""}};
-    show_params(params, cn, form);
-    const FILTER_ROWS expected = {{"1", "标准帧", "12 34 56 78", "00 00 00 00"},
-                                  {"2", "扩展帧", "1F FF FF FF", "00 00 00 01"}};
-    EXPECT_EQ(form.filter_rows, expected);
-
-    collect_params(form, cn, params);
-    EXPECT_EQ(params.filters[0], (FILTER_ENTRY{1, 0x12345678, 0}));
-    EXPECT_EQ(params.filters[1], (FILTER_ENTRY{2, 0x1FFFFFFF, 1}));
-    EXPECT_EQ(params.filters[2], FILTER_ENTRY{});
 }
 
 TEST(form_values, mode_rules)
@@ -333,25 +295,25 @@ TEST(form_values, disabled_controls_keep_their_values_for_the_save)
 
     DEVICE_PARAMS loaded;
     loaded.conv_mode = 2;
-    show_params(loaded, cn, form);
+    show_params(loaded, form);
     EXPECT_TRUE(form.id_length_enabled);
     EXPECT_FALSE(form.frame_info_enabled);
 }
 
-TEST(form_values, custom_rate_pick_in_either_language)
+TEST(form_values, picking_the_custom_rate_enables_its_button_and_a_save_sends_its_code)
 {
     const struct {
-        const char* text;
+        int position;
         bool custom;
-    } cases[] = {{"自定义", true}, {"customize", true}, {"Customize", false}, {"250k  bps", false}, {"", false}};
+    } cases[] = {{CUSTOM_RATE_POSITION, true}, {0, false}, {15, false}};
     for (const auto& c : cases) {
         FORM_STATE form;
         form.custom_rate_enabled = !c.custom;
-        DEVICE_PARAMS params;
-        params.can_rate_code = 3;
-        apply_can_rate_pick(c.text, form, params);
-        EXPECT_EQ(form.custom_rate_enabled, c.custom) << c.text;
-        EXPECT_EQ(params.can_rate_code, c.custom ? CUSTOM_RATE_CODE : 3) << c.text;
+        form.rate_label = "250.00k bps";
+        apply_can_rate_pick(c.position, form);
+        EXPECT_EQ(form.custom_rate_enabled, c.custom) << c.position;
+        EXPECT_EQ(collected(form).can_rate_code, c.custom ? CUSTOM_RATE_CODE : c.position) << c.position;
+        EXPECT_EQ(form.rate_label, "250.00k bps") << "a fixed rate leaves the label as it is";
     }
 }
 
@@ -361,10 +323,10 @@ TEST(form_values, rate_label_shows_the_custom_timing_whatever_the_rate_code)
     params.can_rate_code = 0;
     store_bit_timing(params, {0, 12, 1, 9});
     FORM_STATE form;
-    show_params(params, cn, form);
+    show_params(params, form);
     EXPECT_EQ(form.rate_label, "250.00k bps");
     params.brp = 0;
-    show_params(params, cn, form);
+    show_params(params, form);
     EXPECT_EQ(form.rate_label, "") << "prescaler 0 has no rate";
 }
 
@@ -389,8 +351,10 @@ TEST(form_values, a_shown_record_is_collected_unchanged)
     params.filters[0] = {2, 0x1FFFFFFF, 0x10};
     params.filters[1] = {1, 0x7FF, 0x7F0};
     FORM_STATE form;
-    show_params(params, en, form);
-    EXPECT_EQ(collected(form, en), params);
+    show_params(params, form);
+    DEVICE_PARAMS again = collected(form);
+    collect_filters(filter_list_of(params), again);
+    EXPECT_EQ(again, params);
 }
 
 }  // namespace

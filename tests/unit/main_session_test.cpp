@@ -222,14 +222,16 @@ protected:
 
 TEST(pc_line, the_top_row_lists_give_the_line)
 {
-    const PC_LINE fixed = pc_line_of_lists("19200", 2, 0, 1);
+    const PC_LINE fixed = pc_line_of_lists(6, 2, 0, 1);  // "19200"
     EXPECT_FALSE(fixed.auto_baud);
     EXPECT_EQ(fixed.line, (LINE_SETTINGS{19200, 7, 2, 1}));
-    const PC_LINE automatic = pc_line_of_lists("AUTO", 0, 1, 0);
+    EXPECT_EQ(pc_line_of_lists(1, 0, 1, 0).line.baud, 1200);
+    EXPECT_EQ(pc_line_of_lists(16, 0, 1, 0).line.baud, 1024000);
+    const PC_LINE automatic = pc_line_of_lists(0, 0, 1, 0);  // "AUTO"
     EXPECT_TRUE(automatic.auto_baud);
     EXPECT_EQ(automatic.line.data_bits, 8);
     // No selection: the rate reads as 0, the positions as -1 stored in 8 bits.
-    const PC_LINE none = pc_line_of_lists("", -1, -1, -1);
+    const PC_LINE none = pc_line_of_lists(-1, -1, -1, -1);
     EXPECT_FALSE(none.auto_baud);
     EXPECT_EQ(none.line, (LINE_SETTINGS{0, 6, 255, 255}));
 }

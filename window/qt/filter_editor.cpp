@@ -20,19 +20,20 @@ filter_editor::filter_editor(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt:
     auto* ok = controls_.get<QPushButton>(ok_button);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &filter_editor::on_ok);
-    connect(controls_.get<QPushButton>(cancel_button), &QPushButton::clicked, this, &filter_editor::on_cancel);
+    connect(controls_.get<QPushButton>(cancel_button), &QPushButton::clicked, this, &filter_editor::reject);
 }
 
-void filter_editor::open_editor()
+void filter_editor::open_editor(QPoint corner, const FILTER_EDITOR_VALUES& prefill)
 {
-    move(anchor_x, anchor_y);
+    move(corner);
+    result_.reset();
     auto* types = controls_.get<QComboBox>(type_list);
     types->clear();
     types->addItem(qs(current_texts.item_standard));
     types->addItem(qs(current_texts.item_extended));
-    types->setCurrentIndex(editor_type < 2 ? editor_type : -1);
-    controls_.get<QLineEdit>(acceptance_edit)->setText(qs(code_text(editor_acceptance)));
-    controls_.get<QLineEdit>(mask_edit)->setText(qs(code_text(editor_mask)));
+    types->setCurrentIndex(prefill.editor_type < 2 ? prefill.editor_type : -1);
+    controls_.get<QLineEdit>(acceptance_edit)->setText(qs(code_text(prefill.editor_acceptance)));
+    controls_.get<QLineEdit>(mask_edit)->setText(qs(code_text(prefill.editor_mask)));
     controls_.apply_template_texts();
     controls_.get<QLineEdit>(acceptance_edit)->setFocus();
     open();
@@ -52,19 +53,15 @@ void filter_editor::on_ok()
         box->setFocus();
         return;
     }
-    editor_type = check.values.editor_type;
-    editor_acceptance = check.values.editor_acceptance;
-    editor_mask = check.values.editor_mask;
+    result_ = FILTER_ENTRY{check.values.editor_type, check.values.editor_acceptance, check.values.editor_mask};
     done(QDialog::Accepted);
 }
 
-void filter_editor::on_cancel()
+void filter_editor::reject()
 {
-    editor_type = EDITOR_NO_TYPE;
-    done(QDialog::Rejected);
+    result_.reset();
+    QDialog::reject();
 }
-
-void filter_editor::reject() { on_cancel(); }
 
 void filter_editor::paintEvent(QPaintEvent* event)
 {

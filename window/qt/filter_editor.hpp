@@ -1,21 +1,18 @@
-// The filter editor (class filter_editor): a small modal dialog without a title bar in which the
-// user enters one filter, opened by Add and Modify of the main window just below the lower
-// left corner of the filter list. One instance is reused, so its members keep their last
-// values between uses. It opens window-modal and returns at once; the main window reads the
-// result when it has closed (signal finished).
+// The filter editor: a small dialog without a title bar in which the user enters one filter,
+// opened by Add and Modify of the filter table just below the table's lower left corner. One
+// instance is reused. It opens window-modal and returns at once; the table takes the result
+// when it has closed (signal finished).
 //
-// On entry editor_type is the type list position to select (0 standard, 1 extended,
-// EDITOR_NO_TYPE nothing); on exit 1 (standard) or 2 (extended) when accepted, 0 when
-// accepted with no type selected, EDITOR_NO_TYPE when cancelled. Enter runs OK (with its
-// range checks); Escape cancels.
+// Enter runs OK (with its range checks); Escape and Cancel leave no result.
 #pragma once
 
 #include <QDialog>
+#include <QPoint>
 
-#include <cstdint>
+#include <optional>
 
-#include "window/filter_rows.hpp"
 #include "kit/qt/template_builder.hpp"
+#include "window/filter_rows.hpp"
 
 namespace corvel {
 
@@ -24,14 +21,13 @@ class filter_editor : public QDialog {
 public:
     explicit filter_editor(QWidget* parent);
 
-    std::int32_t anchor_x = 0;
-    std::int32_t anchor_y = 0;
-    std::uint8_t editor_type = 0;
-    std::uint32_t editor_acceptance = 0;
-    std::uint32_t editor_mask = 0;
+    // Places the editor's top-left corner at `corner` (screen coordinates), shows `prefill`
+    // (the type position to select, EDITOR_NO_TYPE for none, and the two codes) and opens it.
+    void open_editor(QPoint corner, const FILTER_EDITOR_VALUES& prefill);
 
-    // Places, fills and opens the editor with the members above.
-    void open_editor();
+    // The filter accepted with OK: type 1 standard, 2 extended, 0 when no type was selected;
+    // none when the editor was cancelled.
+    std::optional<FILTER_ENTRY> result() const { return result_; }
 
     const built_dialog& controls() const { return controls_; }
 
@@ -42,9 +38,9 @@ protected:
 
 private:
     void on_ok();
-    void on_cancel();
 
     built_dialog controls_;
+    std::optional<FILTER_ENTRY> result_;
 };
 
 }  // namespace corvel
