@@ -26,10 +26,15 @@ inline constexpr ADDED_TEXT TEXT_CHOOSE_BEFORE_SAVE{
     "“%1”未选择：请先获取设备参数，或选择一个值后再保存。\r\n",
     "Choose \"%1\" first, or read the module; then save.\r\n"};
 
-// The open port has gone (adapter unplugged, cable pulled); %1 is the system's reason.
-inline constexpr ADDED_TEXT TEXT_PORT_LOST{
-    "串口已断开（%1）。请检查连接线或转换器，然后重新打开串口。",
-    "The serial port has gone (%1). Check the cable or adapter, then open the port again."};
+// The port row: binding a COMn to the adapter at it (%1 the COMn, %2 the lasting name), and
+// the port that came back after a replug (%1 the port) or could not be bound (%1 the link,
+// %2 the system's error name).
+inline constexpr ADDED_TEXT MENU_BIND_ADAPTER{"始终把此转换器用作 %1", "Always use this adapter as %1"};
+inline constexpr ADDED_TEXT TEXT_BOUND{"%1 现在始终指向此转换器（%2），换插口或重新插入后也不变。\r\n",
+                                       "%1 now always names this adapter (%2), whichever socket it is plugged into.\r\n"};
+inline constexpr ADDED_TEXT TEXT_BIND_FAILED{"无法建立链接 %1（%2）。", "Cannot make the link %1 (%2)."};
+inline constexpr ADDED_TEXT TEXT_PORT_BACK{"转换器已重新接入，%1 已按原设置重新打开。\r\n",
+                                           "The adapter is back: %1 is open again with the same settings.\r\n"};
 
 // Send with more data than one press sends; %1 the input's bytes, then the limit.
 inline constexpr ADDED_TEXT TEXT_SEND_TOO_LONG{

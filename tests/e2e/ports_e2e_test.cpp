@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "port_holder_process.hpp"
 #include "programs.hpp"
 
 namespace corvel::test {
@@ -51,50 +52,9 @@ fs::path lock_file_of(const std::string& device)
 }
 
 // port_holder holding a device until it is stopped (SIGTERM: it removes its lock file).
-class holder {
+class holder : public port_holder_process {
 public:
-    explicit holder(const ARGS& args)
-    {
-        int out[2];
-        if (::pipe2(out, O_CLOEXEC) != 0)
-            return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(out[1], 1);
-            std::vector<char*> argv{const_cast<char*>(PORT_HOLDER_PROGRAM)};
-            for (const std::string& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            ::execv(PORT_HOLDER_PROGRAM, argv.data());
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        std::string said;
-        char c;
-        pollfd p{out[0], POLLIN, 0};
-        while (::poll(&p, 1, 10000) > 0 && ::read(out[0], &c, 1) == 1 && c != '\n')
-            said += c;
-        ::close(out[0]);
-        holding_ = said == "holding";
-    }
-    ~holder() { stop(); }
-    // Stops it and waits for it to end; its exit status.
-    int stop()
-    {
-        if (pid_ <= 0)
-            return -1;
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    bool holding() const { return holding_; }
-    long pid() const { return pid_; }
-
-private:
-    pid_t pid_ = -1;
-    bool holding_ = false;
+    explicit holder(const ARGS& args) : port_holder_process(PORT_HOLDER_PROGRAM, args) {}
 };
 
 TEST(ports_e2e, another_programs_hold_refuses_the_opening_names_it_and_its_lock_file_stays)

@@ -58,7 +58,7 @@ main_window::main_window(QWidget* parent, std::optional<std::filesystem::path> s
     frame->setMenuBar(menu_bar_);
     frame->addWidget(client_);
     frame->setSizeConstraint(QLayout::SetFixedSize);
-    ports_ = std::make_unique<port_row>(controls_, connection_, *this);
+    ports_ = std::make_unique<port_row>(controls_, connection_, *this, this, settings_file_);
     form_ = std::make_unique<config_form>(controls_, this);
     filters_ = std::make_unique<filter_table>(controls_, this);
     console_ = std::make_unique<console_panel>(controls_, this);
@@ -297,7 +297,11 @@ void main_window::command_ended(command_kind kind, command_outcome outcome)
     emit command_finished(kind, outcome == command_outcome::success);
 }
 
-void main_window::probe_ended(bool found, std::int32_t rate) { emit probe_finished(found, rate); }
+void main_window::probe_ended(bool found, std::int32_t rate)
+{
+    ports_->probe_ended(found, rate);
+    emit probe_finished(found, rate);
+}
 
 void main_window::send_bytes(const std::uint8_t* data, std::size_t length)
 {

@@ -2,14 +2,20 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 
+#include "kit/qt/message_box.hpp"
 #include "kit/qt/pictures.hpp"
 #include "lang/added_texts.hpp"
 #include "protocol/device_params.hpp"
 #include "protocol/line_shortfall.hpp"
+#include "protocol/port_doctor.hpp"
 #include "protocol/port_names.hpp"
+#include "protocol/qt/port_survey.hpp"
 #include "window/qt/main_window_template.hpp"
 
 namespace corvel {
@@ -26,14 +32,19 @@ void select_position(QComboBox* list, int index)
 
 }  // namespace
 
-port_row::port_row(const built_dialog& controls, module_connection& connection, main_view& view)
-    : controls_(controls), connection_(connection), view_(view)
+port_row::port_row(const built_dialog& controls, module_connection& connection, main_view& view, QWidget* window,
+                   std::filesystem::path settings_file)
+    : controls_(controls), connection_(connection), view_(view), window_(window),
+      settings_file_(std::move(settings_file))
 {
     connect(controls_.get<QPushButton>(open_close_button), &QPushButton::clicked, this, &port_row::on_open_close);
     auto* ports = static_cast<CDropList*>(controls_.get<QComboBox>(port_list));
     connect(ports, &CDropList::popup_about_to_show, this, [this] { refresh_port_items(true); });
     connect(ports, &CDropList::popup_hidden, this, [this] { refresh_port_items(false); });
+    ports->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ports, &QWidget::customContextMenuRequested, this, &port_row::show_port_menu);
     connect(&connection_, &module_connection::port_lost, this, &port_row::on_port_lost);
+    connect(&watch_, &CPortWatch::returned, this, &port_row::on_adapter_back);
 }
 
 void port_row::fill_lists()
@@ -69,6 +80,11 @@ void port_row::store_settings(SETTINGS& settings) const
     settings.check = controls_.get<QComboBox>(parity_list)->currentIndex();
     settings.len = controls_.get<QComboBox>(data_bits_list)->currentIndex();
     settings.stop = controls_.get<QComboBox>(stop_bits_list)->currentIndex();
+    // The rates the file remembers now (the command line may have added some meanwhile), with
+    // those found this run.
+    settings.remembered_rates = load_settings(settings_file_).remembered_rates;
+    for (const auto& [port, rate] : found_rates_)
+        remember_rate(settings, port, rate);
 }
 
 void port_row::retranslate(interface_language language)
@@ -85,19 +101,27 @@ PC_LINE port_row::pc_line() const
                             controls_.get<QComboBox>(stop_bits_list)->currentIndex());
 }
 
+std::string port_row::chosen_port() const { return to_std(controls_.get<QComboBox>(port_list)->currentData().toString()); }
+
 void port_row::on_open_close()
 {
+    watch_.stop();  // the user decides now: a lost port is no longer opened again by itself
     CSerialLink& link = connection_.serial_link();
     main_session& session = connection_.session();
     if (link.port_is_open()) {
         close_port();
         return;
     }
-    if (link.open_port(controls_.get<QComboBox>(port_list)->currentData().toString()) != 0) {
+    const std::string port = chosen_port();
+    if (link.open_port(qs(port)) != 0) {
         session.on_port_open_failed();
-        controls_.widget(status_line)->setToolTip(link.error_text());
+        show_diagnosis();
         return;
     }
+    // AUTO tries first the rate found last time on this port.
+    const auto found = found_rates_.find(port);
+    session.set_remembered_rate(found != found_rates_.end() ? found->second
+                                                            : remembered_rate(load_settings(settings_file_), port));
     session.on_port_opened();
     show_state();
     // What the platform cannot set (Linux has no 1.5 stop bits) is not passed over in silence.
@@ -124,25 +148,103 @@ void port_row::show_state()
     button->setText(qs(open ? current_texts.button_close_port : current_texts.button_open_port));
 }
 
-void port_row::refresh_port_items(bool with_devices)
+void port_row::probe_ended(bool found, std::int32_t rate)
 {
-    // The item's own name (its data) stays "COMn"; while the list is open, items whose
-    // device exists show it beside the name.
-    auto* ports = controls_.get<QComboBox>(port_list);
-    const std::filesystem::path ports_dir = ports_directory();
-    for (int i = 0; i < ports->count(); ++i)
-        ports->setItemText(i, qs(with_devices ? port_list_text(i + 1, ports_dir) : com_name(i + 1)));
-    if (with_devices)
-        ports->view()->setMinimumWidth(ports->view()->sizeHintForColumn(0) +
-                                       ports->view()->verticalScrollBar()->sizeHint().width());
+    if (found)
+        found_rates_[chosen_port()] = rate;
 }
 
-void port_row::on_port_lost(const QString& reason)
+void port_row::refresh_port_items(bool with_devices)
 {
-    // The adapter or the far end has gone: the port is closed as the button closes it, and
-    // the user is told why and what to do.
+    // The item's own name (its data) stays "COMn"; while the list is open, the items of the
+    // ports that exist show their device and adapter, with the adapter's details as tooltip.
+    auto* ports = controls_.get<QComboBox>(port_list);
+    for (int i = 0; i < ports->count(); ++i) {
+        ports->setItemText(i, qs(com_name(i + 1)));
+        ports->setItemData(i, QVariant(), Qt::ToolTipRole);
+    }
+    if (!with_devices)
+        return;
+    for (const PORT_ENTRY& entry : survey_ports(ports_directory())) {
+        if (entry.com < 1 || entry.com > ports->count())
+            continue;
+        ports->setItemText(entry.com - 1, qs(port_item_text(entry)));
+        ports->setItemData(entry.com - 1, qs(port_item_tooltip(entry, language_)), Qt::ToolTipRole);
+    }
+    ports->view()->setMinimumWidth(ports->view()->sizeHintForColumn(0) +
+                                   ports->view()->verticalScrollBar()->sizeHint().width());
+}
+
+void port_row::show_port_menu(const QPoint& at)
+{
+    auto* ports = controls_.get<QComboBox>(port_list);
+    auto* menu = new QMenu(ports);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setObjectName(QStringLiteral("port_menu"));
+    QAction* bind = menu->addAction(qs(with_arguments(in_language(MENU_BIND_ADAPTER, language_), {chosen_port()})));
+    bind->setObjectName(QStringLiteral("bind_adapter"));
+    connect(bind, &QAction::triggered, this, &port_row::bind_chosen_port);
+    menu->popup(ports->mapToGlobal(at));
+}
+
+void port_row::bind_chosen_port()
+{
+    // The adapter at the chosen COMn now; the link follows it to any socket and number.
+    const std::string port = chosen_port();
+    const PORT_DEVICE resolved = resolve_port(port, ports_directory());
+    USB_ADAPTER adapter;
+    for (const PORT_ENTRY& entry : survey_ports(ports_directory()))
+        if (entry.com == com_number(port))
+            adapter = entry.adapter;
+    const std::string target = bind_target(adapter);
+    if (target.empty()) {
+        show_message(window_, qs(bind_refusal_text(resolved.device.empty() ? port : resolved.device, language_)));
+        return;
+    }
+    if (const int error = make_port_link(ports_directory(), com_number(port), target); error != 0) {
+        const std::string link = (ports_directory() / port).string();
+        show_message(window_, qs(with_arguments(in_language(TEXT_BIND_FAILED, language_), {link, errno_name(error)})));
+        return;
+    }
+    view_.show_status(with_arguments(in_language(TEXT_BOUND, language_), {port, target}));
+}
+
+void port_row::show_diagnosis()
+{
+    // The cause and the one fix, in the window's language; the commands can be selected
+    // and copied.
+    const std::string report = doctor_report(diagnose(connection_.serial_link().diagnosis_snapshot()), language_);
+    QMessageBox* box = show_message(window_, qs(report));
+    box->setObjectName(QStringLiteral("port_doctor_box"));
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+}
+
+void port_row::on_port_lost()
+{
+    // The adapter or the far end has gone: the port is closed as the button closes it, the
+    // doctor says why, and the same adapter is watched for: when it comes back, the port
+    // opens again.
+    const CSerialLink& link = connection_.serial_link();
+    const std::string device = to_std(link.device());
+    lost_port_ = qs(chosen_port());
     close_port();
-    view_.message_box(with_arguments(in_language(TEXT_PORT_LOST, language_), {to_std(reason)}), box_caption::application);
+    show_diagnosis();
+    watch_.watch(qs(comeback_path(link.adapter(), device)));
+}
+
+void port_row::on_adapter_back()
+{
+    // The same line as before: the link keeps the settings it last set. Nothing is sent.
+    CSerialLink& link = connection_.serial_link();
+    if (link.port_is_open())
+        return;
+    if (link.open_port(lost_port_) != 0) {
+        connection_.session().on_port_open_failed();
+        show_diagnosis();
+        return;
+    }
+    show_state();
+    view_.show_status(with_arguments(in_language(TEXT_PORT_BACK, language_), {to_std(lost_port_)}));
 }
 
 }  // namespace corvel
