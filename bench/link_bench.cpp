@@ -159,7 +159,7 @@ bool bench_rate(int baud, int runs, const std::vector<BENCH_MODE>& modes)
                 times[m].push_back(s);
             }
         }
-        const double bytes = 2.0 * PROTO::SIZE * k.exchanges;  // request and reply
+        const double bytes = 2.0 * COMMAND_FRAME::SIZE * k.exchanges;  // request and reply
         const double line_s = bytes * 10.0 / baud;              // 8N1: 10 bits a byte
         std::printf("%s %7d bit/s: line time %.4f s for %.0f bytes; median of %d runs each\n", k.name, baud, line_s,
                     bytes, runs);

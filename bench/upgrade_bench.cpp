@@ -150,7 +150,7 @@ bool run(std::size_t kib, const BENCH_MODE& mode)
     }
 
     const double measured = std::chrono::duration<double>(end - start).count() - START_PAUSES_S;
-    const std::size_t replies = bytes_received / PROTO::SIZE;
+    const std::size_t replies = bytes_received / COMMAND_FRAME::SIZE;
     const double line_time = static_cast<double>(front.bytes_sent + bytes_received) * BITS_PER_BYTE / TRANSFER_BAUD;
     const bool quiet = mode.rule == read_end::quiet_line;
     std::printf("%7zu KiB  %5u blocks  %-26s time %8.3f s  line %8.3f s (%zu B out, %zu B in)  ratio %.3f", kib,

@@ -95,7 +95,7 @@ void main_session::send_bytes(const std::uint8_t* data, std::size_t n)
 
 void main_session::send_frame(std::uint8_t cmd, std::uint8_t sub, const std::uint8_t* payload)
 {
-    const PROTO::bytes frame = make_frame(cmd, sub, payload);
+    const COMMAND_FRAME::bytes frame = make_frame(cmd, sub, payload);
     send_bytes(frame.data(), frame.size());
 }
 

@@ -11,8 +11,8 @@ std::size_t read_ending_now(const std::uint8_t* gathered, std::size_t n, read_en
 {
     if (n >= READ_SIZE)
         return READ_SIZE;
-    if (rule == read_end::whole_frame && n == PROTO::SIZE && PROTO::verify(gathered, n))
-        return PROTO::SIZE;
+    if (rule == read_end::whole_frame && n == COMMAND_FRAME::SIZE && COMMAND_FRAME::verify(gathered, n))
+        return COMMAND_FRAME::SIZE;
     return 0;
 }
 

@@ -22,7 +22,7 @@ using bytes = std::vector<std::uint8_t>;
 
 bytes frame_bytes(std::uint8_t cmd, std::uint8_t sub, const std::uint8_t* payload = nullptr)
 {
-    const PROTO::bytes f = make_frame(cmd, sub, payload);
+    const COMMAND_FRAME::bytes f = make_frame(cmd, sub, payload);
     return bytes(f.begin(), f.end());
 }
 
@@ -98,7 +98,7 @@ struct fake_module {
     DEVICE_PARAMS record;
 
     std::size_t seen = 0;
-    std::deque<std::pair<std::uint64_t, PROTO::bytes>> pending;
+    std::deque<std::pair<std::uint64_t, COMMAND_FRAME::bytes>> pending;
 
     CHUNK reply_payload(std::uint8_t sub) const
     {
@@ -116,7 +116,7 @@ struct fake_module {
 
     void answer(const fake_link::write& w)
     {
-        if (!PROTO::verify(w.bytes.data(), w.bytes.size()) || (rate != 0 && w.line.baud != rate) || replies_left == 0)
+        if (!COMMAND_FRAME::verify(w.bytes.data(), w.bytes.size()) || (rate != 0 && w.line.baud != rate) || replies_left == 0)
             return;
         --replies_left;
         const std::uint8_t sub = w.bytes[3];
@@ -132,7 +132,7 @@ struct fake_module {
                 answer(port.writes[seen++]);
             if (pending.empty() || pending.front().first > clock.now())
                 return;
-            const PROTO::bytes reply = pending.front().second;
+            const COMMAND_FRAME::bytes reply = pending.front().second;
             pending.pop_front();
             router.on_read(reply.data(), reply.size());
         }

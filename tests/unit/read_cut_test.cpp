@@ -37,7 +37,7 @@ bytes text(const std::string& s) { return bytes(s.begin(), s.end()); }
 TEST(read_cut, which_gathered_bytes_end_a_read_before_the_line_falls_quiet)
 {
     const bytes f = reply();
-    const PROTO::bytes probe = PROTO(CMD_READ, 1, 0xAA).encode();
+    const COMMAND_FRAME::bytes probe = COMMAND_FRAME(CMD_READ, 1, 0xAA).encode();
     bytes burst(1500, 'q');
     burst[0] = 'h';
     struct CASE {

@@ -20,7 +20,7 @@ struct rx_router_test : ::testing::Test {
     rx_router router;
     recording_receiver main_window;
     recording_receiver upgrade_window;
-    const PROTO::bytes frame = make_frame(CMD_REPLY, 5);
+    const COMMAND_FRAME::bytes frame = make_frame(CMD_REPLY, 5);
 
     void SetUp() override { router.set_main_receiver(&main_window); }
 

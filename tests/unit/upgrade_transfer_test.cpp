@@ -76,14 +76,14 @@ bytes image_bytes(std::size_t size)
 
 bytes command_frame(std::uint8_t cmd, std::uint8_t sub, std::uint8_t payload0 = 0)
 {
-    std::uint8_t payload[PROTO::PAYLOAD_SIZE] = {payload0};
+    std::uint8_t payload[COMMAND_FRAME::PAYLOAD_SIZE] = {payload0};
     const auto f = make_frame(cmd, sub, payload);
     return {f.begin(), f.end()};
 }
 
 bytes block_frame(std::uint8_t sub, std::uint16_t number, const bytes& data128)
 {
-    PROTO1 f(CMD_WRITE, sub);
+    BLOCK_FRAME f(CMD_WRITE, sub);
     f.payload[0] = static_cast<std::uint8_t>(number);
     f.payload[1] = static_cast<std::uint8_t>(number >> 8);
     std::copy(data128.begin(), data128.end(), f.payload + 2);
@@ -94,7 +94,7 @@ bytes block_frame(std::uint8_t sub, std::uint16_t number, const bytes& data128)
 // A reply of the module: 'Z', the sub-command and a payload starting with `head`.
 bytes reply(std::uint8_t sub, bytes head = {})
 {
-    std::uint8_t payload[PROTO::PAYLOAD_SIZE] = {};
+    std::uint8_t payload[COMMAND_FRAME::PAYLOAD_SIZE] = {};
     std::copy(head.begin(), head.end(), payload);
     const auto f = make_frame(CMD_REPLY, sub, payload);
     return {f.begin(), f.end()};
@@ -323,15 +323,15 @@ TEST_F(upgrade_transfer_test, giving_the_link_back_at_any_moment_leaves_the_port
             c.advance(upgrade_transfer::REOPEN_PAUSE_MS);
             const std::uint8_t until = *m.answered_until;
             if (until != UPG_ENTER)
-                t.on_upgrade_frame(reply(UPG_ENTER).data(), PROTO::SIZE);
+                t.on_upgrade_frame(reply(UPG_ENTER).data(), COMMAND_FRAME::SIZE);
             if (until == UPG_BLOCK || until == UPG_CHECKSUM) {
                 c.advance(upgrade_transfer::LINE_SWITCH_PAUSE_MS);
-                t.on_upgrade_frame(reply(UPG_BEGIN).data(), PROTO::SIZE);
+                t.on_upgrade_frame(reply(UPG_BEGIN).data(), COMMAND_FRAME::SIZE);
                 const std::uint32_t acknowledged = until == UPG_BLOCK ? 3 : image_of.block_count();
                 for (std::uint32_t k = 1; k < acknowledged; ++k)
-                    t.on_upgrade_frame(reply(UPG_BLOCK, le16(k)).data(), PROTO::SIZE);
+                    t.on_upgrade_frame(reply(UPG_BLOCK, le16(k)).data(), COMMAND_FRAME::SIZE);
                 if (until == UPG_CHECKSUM)
-                    t.on_upgrade_frame(reply(UPG_LAST_BLOCK).data(), PROTO::SIZE);
+                    t.on_upgrade_frame(reply(UPG_LAST_BLOCK).data(), COMMAND_FRAME::SIZE);
             }
         }
         const std::size_t sent = link.writes.size();
