@@ -34,7 +34,6 @@ namespace {
 namespace fs = std::filesystem;
 using steady = std::chrono::steady_clock;
 
-constexpr LINE_SETTINGS LINE_115200{TRANSFER_BAUD, 8, 0, 0};
 constexpr double BITS_PER_BYTE = 10.0;  // start, 8 data, stop
 constexpr double QUIET_ALLOWANCE_S = READ_QUIET_MS / 1000.0;  // per reply, with the quiet-line wait
 constexpr double START_PAUSES_S =
@@ -67,7 +66,7 @@ public:
         bytes_sent += length;
         port_.write_bytes(data, length);
     }
-    LINE_SETTINGS main_line_settings() const override { return LINE_115200; }
+    LINE_SETTINGS main_line_settings() const override { return TRANSFER_LINE; }
 
 private:
     CSerialLink& port_;
@@ -113,7 +112,7 @@ bool run(std::size_t kib, const BENCH_MODE& mode)
         std::fprintf(stderr, "%s\n", port.error_text().toStdString().c_str());
         return false;
     }
-    port.setup(LINE_115200);
+    port.setup(TRANSFER_LINE);
     port.set_read_end(mode.rule);
 
     QEventLoop loop;
@@ -151,7 +150,7 @@ bool run(std::size_t kib, const BENCH_MODE& mode)
 
     const double measured = std::chrono::duration<double>(end - start).count() - START_PAUSES_S;
     const std::size_t replies = bytes_received / COMMAND_FRAME::SIZE;
-    const double line_time = static_cast<double>(front.bytes_sent + bytes_received) * BITS_PER_BYTE / TRANSFER_BAUD;
+    const double line_time = static_cast<double>(front.bytes_sent + bytes_received) * BITS_PER_BYTE / TRANSFER_LINE.baud;
     const bool quiet = mode.rule == read_end::quiet_line;
     std::printf("%7zu KiB  %5u blocks  %-26s time %8.3f s  line %8.3f s (%zu B out, %zu B in)  ratio %.3f", kib,
                 sent.block_count(), mode.name, measured, line_time, front.bytes_sent, bytes_received,

@@ -173,7 +173,7 @@ bool bench_upgrade(std::size_t kib)
     const std::size_t blocks = kib * 1024 / BLOCK_SIZE + 1;
     const std::size_t sent = 4 * COMMAND_FRAME::SIZE + blocks * BLOCK_FRAME::SIZE;  // enter, begin, checksum, confirm
     const std::size_t received = (blocks + 4) * COMMAND_FRAME::SIZE;
-    const double line_s = static_cast<double>(sent + received) * 10.0 / TRANSFER_BAUD;
+    const double line_s = static_cast<double>(sent + received) * 10.0 / TRANSFER_LINE.baud;
     std::printf("upgrade of %zu KiB through the window: %.3f s without the start's pauses; line time %.3f s; "
                 "ratio %.3f (target <= 1.10)\n",
                 kib, measured, line_s, measured / line_s);

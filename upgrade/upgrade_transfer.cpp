@@ -109,7 +109,7 @@ std::optional<upgrade_outcome> upgrade_transfer::act_on_reply(const std::uint8_t
     const std::uint8_t* payload = frame + PAYLOAD_OFFSET;
     switch (frame[SUB_OFFSET]) {
     case UPG_ENTER:  // the module is in upgrade mode: go to the transfer rate, then begin
-        port_.setup({TRANSFER_BAUD, 8, 0, 0});
+        port_.setup(TRANSFER_LINE);
         block_counter_ = 0;
         after_pause_ = after_pause::begin;
         timers_.arm(*this, PAUSE_TIMER, LINE_SWITCH_PAUSE_MS);

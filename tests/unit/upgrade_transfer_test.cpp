@@ -21,7 +21,7 @@ using bytes = std::vector<std::uint8_t>;
 using test::fake_link;
 using test::virtual_clock;
 
-constexpr LINE_SETTINGS TRANSFER_LINE{115200, 8, 0, 0};
+constexpr LINE_SETTINGS LINE_115200_8N1{115200, 8, 0, 0};
 constexpr LINE_SETTINGS MAIN_LINE{9600, 8, 2, 0};
 
 class fake_view : public upgrade_view {
@@ -211,7 +211,7 @@ TEST_F(upgrade_transfer_test, a_300_byte_image_goes_out_in_three_blocks_and_is_c
 
     deliver(reply(UPG_ENTER));
     EXPECT_EQ(last_sent(), command_frame(CMD_WRITE, UPG_BEGIN));
-    EXPECT_EQ(port.writes.back().line, TRANSFER_LINE);
+    EXPECT_EQ(port.writes.back().line, LINE_115200_8N1);
     EXPECT_EQ(step_interval(), 2000u);
 
     // Block 0 is guarded for 4000 ms, the following ones for 2000 ms.
@@ -273,7 +273,7 @@ TEST_F(upgrade_transfer_test, the_counters_carry_into_the_next_transfer)
 
 TEST_F(upgrade_transfer_test, start_reopens_the_port_waits_and_sets_the_main_line)
 {
-    port.line = TRANSFER_LINE;
+    port.line = LINE_115200_8N1;
     transfer.start_upgrade(write_file("image.bin", image_bytes(300)), "image.bin");
 
     // Closed, 500 ms for the device to settle (on a timer: the caller is not held), then
@@ -352,9 +352,9 @@ TEST_F(upgrade_transfer_test, the_enter_reply_switches_to_115200_8N1_then_waits_
     deliver(reply(UPG_ENTER));
 
     ASSERT_EQ(port.setups.size(), 2u);
-    EXPECT_EQ(port.setups[1], (std::pair<std::uint64_t, LINE_SETTINGS>{1200, TRANSFER_LINE}));
+    EXPECT_EQ(port.setups[1], (std::pair<std::uint64_t, LINE_SETTINGS>{1200, LINE_115200_8N1}));
     EXPECT_EQ(port.writes.back().at, 1300u);
-    EXPECT_EQ(port.writes.back().line, TRANSFER_LINE);
+    EXPECT_EQ(port.writes.back().line, LINE_115200_8N1);
     EXPECT_EQ(transfer.block_counter(), 0u);
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "tools/vmodule/line_model.hpp"
+#include "upgrade/upgrade_transfer.hpp"
 
 namespace corvel {
 
@@ -85,7 +86,7 @@ void virtual_module::load_saved(const DEVICE_PARAMS& saved)
 
 LINE_SETTINGS virtual_module::listening_line() const
 {
-    return upgrading_ && !faults_.upg_wrong_rate ? UPGRADE_LINE : line_;
+    return upgrading_ && !faults_.upg_wrong_rate ? TRANSFER_LINE : line_;
 }
 
 CHUNK virtual_module::read_chunk(std::uint8_t sub) const
