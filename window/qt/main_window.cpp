@@ -240,16 +240,16 @@ void main_window::fill_lists()
 
 void main_window::apply_settings(const SETTINGS& settings)
 {
-    select_position(combo(port_list), settings.serial);
-    select_position(combo(baud_list), settings.bitrate);
-    select_position(combo(parity_list), settings.check);
-    select_position(combo(data_bits_list), settings.len);
+    select_position(combo(port_list), settings.port);
+    select_position(combo(baud_list), settings.baud);
+    select_position(combo(parity_list), settings.parity);
+    select_position(combo(data_bits_list), settings.data_bits);
     select_position(combo(stop_bits_list), settings.stop);
     upgrade_window_->image_path = settings.path;
     upgrade_window_->image_name = settings.name;
-    language_ = language_of_setting(settings.english);
-    get<QCheckBox>(hex_display_check)->setChecked(settings.hexrev != 0);
-    get<QCheckBox>(hex_send_check)->setChecked(settings.hexsend != 0);
+    language_ = language_of_setting(settings.language);
+    get<QCheckBox>(hex_display_check)->setChecked(settings.hex_display != 0);
+    get<QCheckBox>(hex_send_check)->setChecked(settings.hex_send != 0);
     get<QCheckBox>(milliseconds_check)->setChecked(settings.milliseconds != 0);
     get<QCheckBox>(history_check)->setChecked(settings.history != 0);
     if (!settings.log_file.empty() && settings.log_file != log_file_path())
@@ -259,16 +259,16 @@ void main_window::apply_settings(const SETTINGS& settings)
 SETTINGS main_window::current_settings() const
 {
     SETTINGS settings;
-    settings.serial = combo(port_list)->currentIndex();
-    settings.bitrate = combo(baud_list)->currentIndex();
-    settings.check = combo(parity_list)->currentIndex();
-    settings.len = combo(data_bits_list)->currentIndex();
+    settings.port = combo(port_list)->currentIndex();
+    settings.baud = combo(baud_list)->currentIndex();
+    settings.parity = combo(parity_list)->currentIndex();
+    settings.data_bits = combo(data_bits_list)->currentIndex();
     settings.stop = combo(stop_bits_list)->currentIndex();
     settings.path = upgrade_window_->image_path;
     settings.name = upgrade_window_->image_name;
-    settings.english = std::string(setting_of_language(language_));
-    settings.hexrev = get<QCheckBox>(hex_display_check)->isChecked() ? 1 : 0;
-    settings.hexsend = get<QCheckBox>(hex_send_check)->isChecked() ? 1 : 0;
+    settings.language = std::string(setting_of_language(language_));
+    settings.hex_display = get<QCheckBox>(hex_display_check)->isChecked() ? 1 : 0;
+    settings.hex_send = get<QCheckBox>(hex_send_check)->isChecked() ? 1 : 0;
     settings.milliseconds = get<QCheckBox>(milliseconds_check)->isChecked() ? 1 : 0;
     settings.history = get<QCheckBox>(history_check)->isChecked() ? 1 : 0;
     settings.log_file = log_file_path();
