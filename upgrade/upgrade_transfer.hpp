@@ -90,15 +90,9 @@ public:
     void on_delivery(const std::uint8_t* data, std::size_t length) override { on_upgrade_frame(data, length); }
     void on_timer(int id) override;
 
-    // Blocks sent so far (the number of the next block), and the blocks of the image being
-    // sent (set when block 0 goes out). Both keep their values into the next transfer.
+    // Blocks sent so far (the number of the next block); it keeps its value into the next
+    // transfer.
     std::uint32_t block_counter() const { return block_counter_; }
-    std::uint32_t block_count() const { return block_count_; }
-
-    // The frame sent last, kept for repetition, and its repetitions so far.
-    const std::uint8_t* last_frame() const { return last_frame_.data(); }
-    int last_frame_length() const { return last_frame_length_; }
-    std::uint8_t retry_count() const { return retry_count_; }
 
 private:
     enum class after_pause { nothing, reopen, begin };

@@ -264,7 +264,7 @@ void CSerialLink::on_quiet()
 
 std::size_t CSerialLink::ready_read_length() const
 {
-    return read_ending_now(gathered_.data(), gathered_.size(), read_end_);
+    return read_ending_now(gathered_.data(), gathered_.size());
 }
 
 void CSerialLink::deliver_ready_reads()

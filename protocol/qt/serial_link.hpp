@@ -42,11 +42,6 @@ public:
     void set_ports_directory(const std::filesystem::path& dir) { ports_dir_ = dir; }
     void set_read_handler(read_handler handler) { on_read_ = std::move(handler); }
 
-    // Whether a whole frame ends a read at once (read_end::whole_frame, the default) or waits
-    // for the quiet line like any other bytes (read_end::quiet_line: how the link behaved
-    // before, kept for the benchmarks' comparison).
-    void set_read_end(read_end rule) { read_end_ = rule; }
-
     // Whether the driver gives the open port low latency (no batching of received bytes,
     // such as FTDI's 16 ms latency timer): set by this opening (and given back on closing),
     // set already, or not offered (pseudo-terminals, most drivers).
@@ -111,7 +106,6 @@ private:
     QSerialPort port_;
     QTimer quiet_timer_;
     std::vector<std::uint8_t> gathered_;  // since the last read ended
-    read_end read_end_ = read_end::whole_frame;
     read_handler on_read_;
     std::filesystem::path ports_dir_;
     QString name_;

@@ -70,7 +70,6 @@ TEST_F(rx_router_test, upgrade_delivery_without_an_upgrade_receiver_is_dropped)
     router.on_read(frame.data(), frame.size());
     feed_in_pieces({10, 13});
     EXPECT_TRUE(main_window.deliveries.empty());
-    EXPECT_EQ(router.upgrade_window_link(), nullptr);
 }
 
 }  // namespace

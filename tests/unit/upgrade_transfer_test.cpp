@@ -261,9 +261,8 @@ TEST_F(upgrade_transfer_test, the_counters_carry_into_the_next_transfer)
 {
     run_until(image_bytes(300), 0);
     deliver(reply(UPG_CONFIRM));
-    ASSERT_EQ(transfer.block_count(), 3u);
 
-    // The next transfer shows the previous block count until its block 0 goes out.
+    // The next transfer shows the previous block count (3) until its block 0 goes out.
     start(image_bytes(1000));
     deliver(reply(UPG_ENTER));
     EXPECT_EQ(view.status(), "0/3");
