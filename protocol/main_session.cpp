@@ -87,10 +87,9 @@ bool main_session::port_open_or_report()
     return false;
 }
 
-void main_session::send_bytes(const std::uint8_t* data, std::size_t n)
+bool main_session::send_bytes(const std::uint8_t* data, std::size_t n)
 {
-    if (port_open_or_report())
-        port_.write_bytes(data, n);
+    return port_open_or_report() && port_.write_bytes(data, n);
 }
 
 void main_session::send_frame(std::uint8_t cmd, std::uint8_t sub, const std::uint8_t* payload)

@@ -51,7 +51,10 @@ public:
 
     // --- Send path --------------------------------------------------------------------
     // The one way to the module: reports a closed port on the status line and sends nothing.
-    void send_bytes(const std::uint8_t* data, std::size_t n);
+    // True when the bytes were queued to go out; false with the port closed, or when the
+    // link's output queue is full (a far end that has read nothing for long): the caller
+    // says so where it should (the console), an exchange ends by its time-out.
+    bool send_bytes(const std::uint8_t* data, std::size_t n);
 
     // --- Commands ---------------------------------------------------------------------
     void on_read_params();

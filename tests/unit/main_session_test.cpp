@@ -143,11 +143,12 @@ struct fake_module {
 struct watched_link : fake_link {
     using fake_link::fake_link;
     std::function<void()> on_write;
-    void write_bytes(const std::uint8_t* data, std::size_t length) override
+    bool full = false;  // the link's output queue is full: it refuses what is written
+    bool write_bytes(const std::uint8_t* data, std::size_t length) override
     {
         if (on_write)
             on_write();
-        fake_link::write_bytes(data, length);
+        return !full && fake_link::write_bytes(data, length);
     }
 };
 
@@ -599,6 +600,22 @@ TEST_F(main_session_test, read_and_save_need_an_open_port)
     EXPECT_TRUE(view.ended.empty());
     EXPECT_EQ(status_line_text(interface_language::chinese, current_texts.msg_port_not_open),
               "提示->The serial port is not open,please open the serial port first!!!\r\n");
+}
+
+TEST_F(main_session_test, send_bytes_says_whether_the_bytes_are_on_their_way)
+{
+    const bytes f = frame_bytes(CMD_READ, 1);
+    EXPECT_TRUE(session.send_bytes(f.data(), f.size()));
+    port.full = true;  // the far end has read nothing for long
+    EXPECT_FALSE(session.send_bytes(f.data(), f.size()));
+    EXPECT_TRUE(view.statuses.empty()) << "a full queue is the caller's to report";
+    // A request the link refuses is a lost request: the command ends by its time-out.
+    session.on_read_params();
+    run_for(1000);
+    EXPECT_EQ(view.last_status(), "Read parameter:failure\r\n");
+    EXPECT_EQ(port.writes.size(), 1u);
+    port.open = false;
+    EXPECT_FALSE(session.send_bytes(f.data(), f.size()));
 }
 
 TEST_F(main_session_test, restart_and_factory_reset_with_the_port_closed_end_by_time_out)
