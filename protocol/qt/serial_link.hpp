@@ -68,8 +68,6 @@ public:
     void close_port() override;
 
     low_latency low_latency_state() const { return low_latency_; }
-    // The adapter of the open port, as it was when it opened.
-    const USB_ADAPTER& adapter() const { return adapter_; }
 
     // What the doctor needs to say why the last opening failed, or why the open port went
     // away (gathered now; see port_survey).
