@@ -26,6 +26,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/bench_measure.hpp"
 #include "bench_args.hpp"
 #include "lang/lang.hpp"
 #include "protocol/main_view.hpp"
@@ -181,8 +182,10 @@ bool bench(int stall_ms)
     far.reading = false;  // the far end stops: first its buffer fills, then the link's queue
     stalled = true;
     beat.start();
+    const double cpu_before = cpu_seconds();
     run_for(stall_ms);
     sender.stop();
+    const double stall_cpu_ms = (cpu_seconds() - cpu_before) * 1000.0;
     const double stall_longest = beat.longest_ms();
     const std::size_t read_in_stall_start = far.count();
 
@@ -204,8 +207,9 @@ bool bench(int stall_ms)
     std::printf("  far end reading nothing, %d ms: %zu sends, %zu queued, %zu refused (the link's queue holds %zu bytes "
                 "beyond what the driver took)\n",
                 stall_ms, sends - sends_reading, accepted_in_stall, refused, CSerialLink::OUTPUT_QUEUE_LIMIT);
-    std::printf("    longest send call %.3f ms, longest event-loop gap %.2f ms  target < %.0f ms: %s\n", longest_send_ms,
-                stall_longest, TARGET_MS, stall_longest < TARGET_MS ? "met" : "MISSED");
+    std::printf("    longest send call %.3f ms, longest event-loop gap %.2f ms  target < %.0f ms: %s; processor time "
+                "%.0f ms (the 1 ms beat and the far end's thread included)\n",
+                longest_send_ms, stall_longest, TARGET_MS, stall_longest < TARGET_MS ? "met" : "MISSED", stall_cpu_ms);
     std::printf("  far end reading again: %zu bytes waited (%zu had reached it before it stopped); all in %.3f s, "
                 "longest event-loop gap %.2f ms\n",
                 accepted.size() - read_in_stall_start, read_in_stall_start, drain_s, drain_longest);
