@@ -27,16 +27,16 @@ struct KEY {
 };
 
 constexpr KEY keys[] = {
-    {SETTINGS_SECTION, "serial", &SETTINGS::serial, nullptr, 0},
-    {SETTINGS_SECTION, "bitrate", &SETTINGS::bitrate, nullptr, 0},
-    {SETTINGS_SECTION, "check", &SETTINGS::check, nullptr, 0},
-    {SETTINGS_SECTION, "len", &SETTINGS::len, nullptr, 0},
+    {SETTINGS_SECTION, "serial", &SETTINGS::port, nullptr, 0},
+    {SETTINGS_SECTION, "bitrate", &SETTINGS::baud, nullptr, 0},
+    {SETTINGS_SECTION, "check", &SETTINGS::parity, nullptr, 0},
+    {SETTINGS_SECTION, "len", &SETTINGS::data_bits, nullptr, 0},
     {SETTINGS_SECTION, "stop", &SETTINGS::stop, nullptr, 0},
     {SETTINGS_SECTION, "path", nullptr, &SETTINGS::path, SETTINGS_TEXT_LIMIT},
     {SETTINGS_SECTION, "name", nullptr, &SETTINGS::name, SETTINGS_TEXT_LIMIT},
-    {SETTINGS_SECTION, "english", nullptr, &SETTINGS::english, 1},
-    {SETTINGS_SECTION, "hexrev", &SETTINGS::hexrev, nullptr, 0},
-    {SETTINGS_SECTION, "hexsend", &SETTINGS::hexsend, nullptr, 0},
+    {SETTINGS_SECTION, "english", nullptr, &SETTINGS::language, 1},
+    {SETTINGS_SECTION, "hexrev", &SETTINGS::hex_display, nullptr, 0},
+    {SETTINGS_SECTION, "hexsend", &SETTINGS::hex_send, nullptr, 0},
     {CONSOLE_SECTION, "milliseconds", &SETTINGS::milliseconds, nullptr, 0},
     {CONSOLE_SECTION, "history", &SETTINGS::history, nullptr, 0},
     {CONSOLE_SECTION, "logfile", nullptr, &SETTINGS::log_file, SETTINGS_TEXT_LIMIT},

@@ -27,18 +27,21 @@ struct REMEMBERED_RATE {
     friend bool operator==(const REMEMBERED_RATE&, const REMEMBERED_RATE&) = default;
 };
 
-// The ten values, with the defaults of a missing file or key.
+// The ten values, with the defaults of a missing file or key. Each field names its meaning;
+// the file's key is given beside it where it differs.
 struct SETTINGS {
-    int serial = 0;   // index in the port list (port serial + 1)
-    int bitrate = 0;  // index in the PC baud-rate list, 0 is "AUTO"
-    int check = 0;    // parity index: NONE, ODD, EVEN
-    int len = 1;      // data-bits index: 7, 8
-    int stop = 0;     // stop-bits index: 1, 1.5, 2
-    std::string path; // full path of the firmware image last chosen
-    std::string name; // its file-name part
-    std::string english = "c";  // language flag: "c" Chinese, anything else English
-    int hexrev = 0;   // console shows received bytes in hexadecimal
-    int hexsend = 0;  // console test data is hexadecimal
+    int port = 0;       // "serial": index in the port list (COMn is index n - 1)
+    int baud = 0;       // "bitrate": index in the PC baud-rate list, 0 is "AUTO"
+    int parity = 0;     // "check": parity index: NONE, ODD, EVEN
+    int data_bits = 1;  // "len": data-bits index: 7, 8
+    int stop = 0;       // stop-bits index: 1, 1.5, 2
+    std::string path;   // full path of the firmware image last chosen
+    std::string name;   // its file-name part
+    // "english": the language as the file keeps it, one character; language_of_setting
+    // reads it (a value that begins with "c" is Chinese, anything else English).
+    std::string language = "c";
+    int hex_display = 0;  // "hexrev": the console shows received bytes in hexadecimal
+    int hex_send = 0;     // "hexsend": the console's test data is hexadecimal
 
     // The console's options beyond the classic ones, in a section of their own that is
     // written only when one of them is set, so a file with the defaults stays as it always
@@ -57,7 +60,8 @@ inline constexpr std::string_view CONSOLE_SECTION = "console";
 inline constexpr std::string_view REMEMBERED_RATES_SECTION = "auto baud";
 inline constexpr std::string_view SETTINGS_FILE_NAME = "Quenby.ini";
 
-// path, name and the log file are cut to this many characters when read, "english" to one.
+// path, name and the log file are cut to this many characters when read, the language ("english")
+// to one.
 inline constexpr std::size_t SETTINGS_TEXT_LIMIT = 1023;
 
 // A settings file longer than this is not read at all (treated as missing).

@@ -1,10 +1,9 @@
 // Benchmark (not a test): full configuration reads and saves against the paced virtual
 // module (each reply lands when its last byte would on a real line), compared with the time
-// the bytes need on the line, and the processor time an open, idle port costs. Each command
-// runs with the link's rule (a whole frame is a read at once) and with the quiet-line wait it
-// had before, runs of the two alternating. Prints numbers; judges nothing.
+// the bytes need on the line, and the processor time an open, idle port costs. Prints
+// numbers; judges nothing.
 //
-//   link_bench [RUNS] [--read-end=both|whole-frame|quiet-line]   (default 10 runs of each)
+//   link_bench [RUNS]   (default 10 runs of each)
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -35,7 +34,6 @@
 namespace corvel {
 namespace {
 
-constexpr double QUIET_ALLOWANCE_S = READ_QUIET_MS / 1000.0;  // per reply, with the quiet-line wait
 constexpr int READ_EXCHANGES = 19;  // R 1..19
 constexpr int SAVE_EXCHANGES = 18;  // W 3..19 and the commit
 constexpr int TARGET_BAUD = 115200;
@@ -108,9 +106,8 @@ private:
 };
 
 
-
-// Full reads and saves at one rate, `runs` of each in every mode.
-bool bench_rate(int baud, int runs, const std::vector<BENCH_MODE>& modes)
+// Full reads and saves at one rate, `runs` of each.
+bool bench_rate(int baud, int runs)
 {
     module_child module(baud);
     if (module.device().empty()) {
@@ -138,45 +135,34 @@ bool bench_rate(int baud, int runs, const std::vector<BENCH_MODE>& modes)
     const KIND kinds[] = {{"read", &main_session::on_read_params, READ_EXCHANGES},
                           {"save", &main_session::on_save_params, SAVE_EXCHANGES}};
     for (const KIND& k : kinds) {
-        // Runs of the modes alternate, so that a busy moment of the machine falls on both.
-        std::vector<std::vector<double>> times(modes.size());
+        std::vector<double> times;
         for (int i = 0; i < runs; ++i) {
-            for (std::size_t m = 0; m < modes.size(); ++m) {
-                port.set_read_end(modes[m].rule);
-                QEventLoop loop;
-                view.loop = &loop;
-                view.ok = false;
-                QElapsedTimer t;
-                t.start();
-                (session.*k.start)();
-                loop.exec();
-                const double s = static_cast<double>(t.nsecsElapsed()) / 1e9;
-                view.loop = nullptr;
-                if (!view.ok) {
-                    std::fprintf(stderr, "%s at %d (%s) failed\n", k.name, baud, modes[m].name);
-                    return false;
-                }
-                times[m].push_back(s);
+            QEventLoop loop;
+            view.loop = &loop;
+            view.ok = false;
+            QElapsedTimer t;
+            t.start();
+            (session.*k.start)();
+            loop.exec();
+            const double s = static_cast<double>(t.nsecsElapsed()) / 1e9;
+            view.loop = nullptr;
+            if (!view.ok) {
+                std::fprintf(stderr, "%s at %d failed\n", k.name, baud);
+                return false;
             }
+            times.push_back(s);
         }
-        const double bytes = 2.0 * PROTO::SIZE * k.exchanges;  // request and reply
+        const double bytes = 2.0 * COMMAND_FRAME::SIZE * k.exchanges;  // request and reply
         const double line_s = bytes * 10.0 / baud;              // 8N1: 10 bits a byte
-        std::printf("%s %7d bit/s: line time %.4f s for %.0f bytes; median of %d runs each\n", k.name, baud, line_s,
-                    bytes, runs);
-        for (std::size_t m = 0; m < modes.size(); ++m) {
-            const bool quiet = modes[m].rule == read_end::quiet_line;
-            const double allowance_s = quiet ? QUIET_ALLOWANCE_S * k.exchanges : 0.0;
-            const double med = median(times[m]);
-            std::printf("  %-26s %.4f s (min %.4f, max %.4f)  ratio to line time %.3f", modes[m].name, med,
-                        *std::min_element(times[m].begin(), times[m].end()),
-                        *std::max_element(times[m].begin(), times[m].end()), med / line_s);
-            if (quiet)
-                std::printf(" (to line time + 2 ms a reply %.3f)", med / (line_s + allowance_s));
-            std::printf("  overhead %.3f ms per exchange", (med - line_s - allowance_s) / k.exchanges * 1000.0);
-            if (!quiet && baud == TARGET_BAUD && k.exchanges == READ_EXCHANGES)
-                std::printf("  target <= %.2f: %s", READ_TARGET, med / line_s <= READ_TARGET ? "met" : "MISSED");
-            std::printf("\n");
-        }
+        const double med = median(times);
+        std::printf("%s %7d bit/s: line time %.4f s for %.0f bytes; median of %d runs %.4f s (min %.4f, max %.4f)"
+                    "  ratio to line time %.3f  overhead %.3f ms per exchange",
+                    k.name, baud, line_s, bytes, runs, med, *std::min_element(times.begin(), times.end()),
+                    *std::max_element(times.begin(), times.end()), med / line_s,
+                    (med - line_s) / k.exchanges * 1000.0);
+        if (baud == TARGET_BAUD && k.exchanges == READ_EXCHANGES)
+            std::printf("  target <= %.2f: %s", READ_TARGET, med / line_s <= READ_TARGET ? "met" : "MISSED");
+        std::printf("\n");
         std::fflush(stdout);
     }
     return true;
@@ -208,7 +194,7 @@ int main(int argc, char** argv)
 {
     const corvel::BENCH_ARGS args = corvel::read_bench_args(
         argc, argv,
-        "usage: link_bench [RUNS] [--read-end=both|whole-frame|quiet-line]\n"
+        "usage: link_bench [RUNS]\n"
         "Full configuration reads and saves against the paced virtual module at 9600 and\n"
         "115200 bit/s, RUNS of each (default 10), then 10 s of an idle open port.\n",
         1000);
@@ -219,7 +205,6 @@ int main(int argc, char** argv)
     const int runs = args.numbers.empty() ? 10 : static_cast<int>(args.numbers.front());
     QCoreApplication app(argc, argv);
     corvel::lang::fill_english(corvel::current_texts);
-    const bool ok = corvel::bench_rate(9600, runs, args.modes) && corvel::bench_rate(115200, runs, args.modes) &&
-                    corvel::bench_idle();
+    const bool ok = corvel::bench_rate(9600, runs) && corvel::bench_rate(115200, runs) && corvel::bench_idle();
     return ok ? 0 : 1;
 }

@@ -115,7 +115,7 @@ int run(int argc, char** argv)
         std::fprintf(stderr, "the virtual module did not start\n");
         return 1;
     }
-    const double frame_s = PROTO::SIZE * BITS_PER_CHARACTER / MODULE_BAUD;
+    const double frame_s = COMMAND_FRAME::SIZE * BITS_PER_CHARACTER / MODULE_BAUD;
     const double floor_s = PROBE_START_DELAY_MS / 1000.0 + 2 * frame_s;
     std::printf("AUTO against a module at %d bit/s; the line's own floor for one probe step: %.3f s\n"
                 "(%u ms before the first probe, then %.3f s for the probe and %.3f s for the reply)\n\n",

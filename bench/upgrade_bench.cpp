@@ -1,11 +1,10 @@
 // Firmware upgrade speed against the paced virtual module at 115200 baud (each reply lands
 // when its last byte would on a real line): the transfer runs over the real serial link and
 // timers, from the start button to the confirmation, and its time without the start's two
-// pauses is set against the physical line time of every frame both ways. Each size runs with
-// the link's rule (a whole frame is a read at once) and with the quiet-line wait it had
-// before (2 ms after every reply). Prints numbers; judges nothing.
+// pauses is set against the physical line time of every frame both ways. Prints numbers;
+// judges nothing.
 //
-// Usage: upgrade_bench [--read-end=both|whole-frame|quiet-line] [KiB ...]   (default: 64 1024)
+// Usage: upgrade_bench [KiB ...]   (default: 64 1024)
 #include <QCoreApplication>
 #include <QEventLoop>
 
@@ -34,9 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 using steady = std::chrono::steady_clock;
 
-constexpr LINE_SETTINGS LINE_115200{TRANSFER_BAUD, 8, 0, 0};
 constexpr double BITS_PER_BYTE = 10.0;  // start, 8 data, stop
-constexpr double QUIET_ALLOWANCE_S = READ_QUIET_MS / 1000.0;  // per reply, with the quiet-line wait
 constexpr double START_PAUSES_S =
     (upgrade_transfer::REOPEN_PAUSE_MS + upgrade_transfer::LINE_SWITCH_PAUSE_MS) / 1000.0;
 constexpr double TARGET = 1.12;  // time without the start's pauses, against the line time
@@ -67,7 +64,7 @@ public:
         bytes_sent += length;
         port_.write_bytes(data, length);
     }
-    LINE_SETTINGS main_line_settings() const override { return LINE_115200; }
+    LINE_SETTINGS main_line_settings() const override { return TRANSFER_LINE; }
 
 private:
     CSerialLink& port_;
@@ -84,7 +81,7 @@ std::vector<std::uint8_t> random_image(std::size_t size)
     return bytes;
 }
 
-bool run(std::size_t kib, const BENCH_MODE& mode)
+bool run(std::size_t kib)
 {
     const test::temp_home home;
     const fs::path dir = home.path();
@@ -113,8 +110,7 @@ bool run(std::size_t kib, const BENCH_MODE& mode)
         std::fprintf(stderr, "%s\n", port.error_text().toStdString().c_str());
         return false;
     }
-    port.setup(LINE_115200);
-    port.set_read_end(mode.rule);
+    port.setup(TRANSFER_LINE);
 
     QEventLoop loop;
     bench_front front(port, loop);
@@ -150,18 +146,11 @@ bool run(std::size_t kib, const BENCH_MODE& mode)
     }
 
     const double measured = std::chrono::duration<double>(end - start).count() - START_PAUSES_S;
-    const std::size_t replies = bytes_received / PROTO::SIZE;
-    const double line_time = static_cast<double>(front.bytes_sent + bytes_received) * BITS_PER_BYTE / TRANSFER_BAUD;
-    const bool quiet = mode.rule == read_end::quiet_line;
-    std::printf("%7zu KiB  %5u blocks  %-26s time %8.3f s  line %8.3f s (%zu B out, %zu B in)  ratio %.3f", kib,
-                sent.block_count(), mode.name, measured, line_time, front.bytes_sent, bytes_received,
-                measured / line_time);
-    if (quiet)
-        std::printf(" (to line + 2 ms a reply %.3f)",
-                    measured / (line_time + static_cast<double>(replies) * QUIET_ALLOWANCE_S));
+    const double line_time = static_cast<double>(front.bytes_sent + bytes_received) * BITS_PER_BYTE / TRANSFER_LINE.baud;
+    std::printf("%7zu KiB  %5u blocks  time %8.3f s  line %8.3f s (%zu B out, %zu B in)  ratio %.3f", kib,
+                sent.block_count(), measured, line_time, front.bytes_sent, bytes_received, measured / line_time);
     std::printf("  %7.0f bytes/s", static_cast<double>(content.size()) / measured);
-    if (!quiet)
-        std::printf("  target <= %.2f: %s", TARGET, measured / line_time <= TARGET ? "met" : "MISSED");
+    std::printf("  target <= %.2f: %s", TARGET, measured / line_time <= TARGET ? "met" : "MISSED");
     std::printf("\n");
     std::fflush(stdout);
     return true;
@@ -174,21 +163,18 @@ int main(int argc, char** argv)
 {
     const corvel::BENCH_ARGS args = corvel::read_bench_args(
         argc, argv,
-        "usage: upgrade_bench [--read-end=both|whole-frame|quiet-line] [KiB ...]\n"
+        "usage: upgrade_bench [KiB ...]\n"
         "Firmware upgrades of random images of these sizes (default 64 1024) against the\n"
         "paced virtual module at 115200 bit/s.\n",
         8191);
-    std::vector<std::size_t> sizes(args.numbers.begin(), args.numbers.end());
-    if (sizes.empty())
-        sizes = {64, 1024};
+    const std::vector<unsigned long> sizes = args.numbers.empty() ? std::vector<unsigned long>{64, 1024} : args.numbers;
 
     QCoreApplication app(argc, argv);
     std::printf("firmware upgrade at 115200 bit/s against the paced virtual module; time from the start to the\n"
                 "confirmation without the start's pauses (%.1f s), ratio = time / line time\n",
                 corvel::START_PAUSES_S);
     bool ok = true;
-    for (const std::size_t kib : sizes)
-        for (const corvel::BENCH_MODE& mode : args.modes)
-            ok = corvel::run(kib, mode) && ok;
+    for (const unsigned long kib : sizes)
+        ok = corvel::run(kib) && ok;
     return ok ? 0 : 1;
 }

@@ -134,7 +134,7 @@ bool bench_exchanges(int baud, int runs, bool report_memory)
             }
             times.push_back(static_cast<double>(t.nsecsElapsed()) / 1e9);
         }
-        const double line_s = 2.0 * PROTO::SIZE * k.exchanges * 10.0 / baud;  // request and reply, 8N1
+        const double line_s = 2.0 * COMMAND_FRAME::SIZE * k.exchanges * 10.0 / baud;  // request and reply, 8N1
         const double m = median(times);
         std::printf("window %s %7d bit/s: median %.4f s over %d runs; line time %.4f s; ratio %.3f; "
                     "overhead %.3f ms per exchange beyond line time (target <= 1 ms)\n",
@@ -171,9 +171,9 @@ bool bench_upgrade(std::size_t kib)
     const double pauses = (upgrade_transfer::REOPEN_PAUSE_MS + upgrade_transfer::LINE_SWITCH_PAUSE_MS) / 1000.0;
     const double measured = static_cast<double>(t.nsecsElapsed()) / 1e9 - pauses;
     const std::size_t blocks = kib * 1024 / BLOCK_SIZE + 1;
-    const std::size_t sent = 4 * PROTO::SIZE + blocks * PROTO1::SIZE;  // enter, begin, checksum, confirm
-    const std::size_t received = (blocks + 4) * PROTO::SIZE;
-    const double line_s = static_cast<double>(sent + received) * 10.0 / TRANSFER_BAUD;
+    const std::size_t sent = 4 * COMMAND_FRAME::SIZE + blocks * BLOCK_FRAME::SIZE;  // enter, begin, checksum, confirm
+    const std::size_t received = (blocks + 4) * COMMAND_FRAME::SIZE;
+    const double line_s = static_cast<double>(sent + received) * 10.0 / TRANSFER_LINE.baud;
     std::printf("upgrade of %zu KiB through the window: %.3f s without the start's pauses; line time %.3f s; "
                 "ratio %.3f (target <= 1.10)\n",
                 kib, measured, line_s, measured / line_s);

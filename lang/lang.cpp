@@ -128,10 +128,8 @@ constexpr std::string_view title_english = "CAN to Serial Port Configuration Too
 
 constexpr lang::TEXT_ENTRY all_texts[] = {
 #define CORVEL_LANG_TEXT_ENTRY(name) {#name, &lang::name},
-#define CORVEL_LANG_SKIP_NUMBER(name)
-    CORVEL_LANG_MEMBERS(CORVEL_LANG_TEXT_ENTRY, CORVEL_LANG_SKIP_NUMBER)
+    CORVEL_LANG_MEMBERS(CORVEL_LANG_TEXT_ENTRY)
 #undef CORVEL_LANG_TEXT_ENTRY
-#undef CORVEL_LANG_SKIP_NUMBER
 };
 static_assert(std::size(all_texts) == 176);
 
@@ -154,7 +152,6 @@ void lang::fill(lang& target, interface_language language)
     const bool chinese = language == interface_language::chinese;
     for (const auto& row : shown_texts)
         target.*row.text = chinese ? row.chinese : row.english;
-    target.lang_id = chinese ? 4 : 9;
     target.title = chinese ? title_chinese : title_english;
     target.title += version_text;
 }
@@ -164,13 +161,5 @@ void lang::fill_chinese(lang& target) { fill(target, interface_language::chinese
 void lang::fill_english(lang& target) { fill(target, interface_language::english); }
 
 std::span<const lang::TEXT_ENTRY> lang::text_entries() { return all_texts; }
-
-const std::string* lang::find_text(std::string_view name) const
-{
-    for (const auto& entry : all_texts)
-        if (entry.name == name)
-            return &(this->*entry.text);
-    return nullptr;
-}
 
 }  // namespace corvel

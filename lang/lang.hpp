@@ -6,7 +6,6 @@
 // The names of the filter types are not here: see lang/filter_type_names.hpp.
 #pragma once
 
-#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,9 +28,9 @@ inline constexpr std::string_view version_text = "V" CORVEL_VERSION;
 // The application's name: the caption of message boxes that have none of their own.
 inline constexpr std::string_view application_name = "Corvel_cfg";
 
-// The members of lang in declaration order: 176 texts and, among them, lang_id.
-// Entries marked unread are assigned by both fills but shown by no window (they stay empty).
-#define CORVEL_LANG_MEMBERS(TEXT, NUMBER) \
+// The 176 texts of lang in declaration order. Entries marked unread are assigned by both
+// fills but shown by no window (they stay empty).
+#define CORVEL_LANG_MEMBERS(TEXT) \
     TEXT(menu_device)                                 \
     TEXT(menu_language)                               \
     TEXT(menu_english)                                \
@@ -73,7 +72,6 @@ inline constexpr std::string_view application_name = "Corvel_cfg";
     TEXT(local_port)                     /* unread */ \
     TEXT(modbus_tcp_rtu)                 /* unread */ \
     TEXT(save_config)                    /* unread */ \
-    NUMBER(lang_id)                                   \
     TEXT(upgrade_target)                 /* unread */ \
     TEXT(upgrade_label_firmware)                      \
     TEXT(upgrade_browse)                 /* unread */ \
@@ -213,12 +211,8 @@ inline constexpr std::string_view application_name = "Corvel_cfg";
 class lang {
 public:
 #define CORVEL_LANG_DECLARE_TEXT(name) std::string name;
-#define CORVEL_LANG_DECLARE_NUMBER(name) std::int32_t name = 0;
-    CORVEL_LANG_MEMBERS(CORVEL_LANG_DECLARE_TEXT, CORVEL_LANG_DECLARE_NUMBER)
+    CORVEL_LANG_MEMBERS(CORVEL_LANG_DECLARE_TEXT)
 #undef CORVEL_LANG_DECLARE_TEXT
-#undef CORVEL_LANG_DECLARE_NUMBER
-    // lang_id: the platform's primary language code of the texts, 4 Chinese, 9 English
-    // (0 before the first fill). Message boxes use lang_id + 0x400 as their language.
 
     lang() = default;
     lang(const lang&) = default;
@@ -227,21 +221,18 @@ public:
     lang& operator=(lang&&) = default;
     virtual ~lang() = default;
 
-    // Overwrite every text of target with the Simplified Chinese / English set, set lang_id
-    // to 4 / 9 and title to the language's caption followed by version_text.
+    // Overwrite every text of target with the Simplified Chinese / English set, and title
+    // with the language's caption followed by version_text.
     static void fill_chinese(lang& target);
     static void fill_english(lang& target);
     static void fill(lang& target, interface_language language);
 
-    // The 176 text members, in declaration order, with their names (for tools and tests).
+    // The 176 text members, in declaration order, with their names.
     struct TEXT_ENTRY {
         std::string_view name;
         std::string lang::*text;
     };
     static std::span<const TEXT_ENTRY> text_entries();
-
-    // The text member called name, or null when there is none.
-    const std::string* find_text(std::string_view name) const;
 };
 
 

@@ -22,11 +22,14 @@ class link {
 public:
     virtual ~link() = default;
     virtual bool port_is_open() const = 0;
-    // Discards pending output and unread input, then writes the bytes, waiting at most
-    // 1000 ms. The result is not looked at: a lost frame shows up as a time-out.
-    virtual void write_bytes(const std::uint8_t* data, std::size_t length) = 0;
-    // Sets the line format; may be called at any time while the port is open.
-    // A value the platform cannot set is skipped; failures are not reported.
+    // Discards unread input, then queues the bytes behind any output queued before and
+    // returns at once: nothing waits for the line, and the bytes go out whole and in order.
+    // False when nothing was queued (the port is closed, or the line has taken nothing for
+    // so long that the queue is full); a frame that did not go out shows up as a time-out.
+    virtual bool write_bytes(const std::uint8_t* data, std::size_t length) = 0;
+    // Sets the line format; may be called at any time while the port is open. Output still
+    // waiting to go out is discarded: it was meant for the line as it was. A value the
+    // platform cannot set is skipped; failures are not reported.
     virtual void setup(const LINE_SETTINGS& line) = 0;
     // Closes the port; nothing happens when it is closed already.
     virtual void close_port() = 0;

@@ -17,7 +17,7 @@ void main_session::dispatch_frame(const std::uint8_t* data, std::size_t n)
         return;
     }
     // Only the first 23 bytes count: of two frames delivered together only the first is handled.
-    if (!PROTO::verify(data, n)) {
+    if (!COMMAND_FRAME::verify(data, n)) {
         view_.message_box(TEXT_PROTOCOL_WRONG, box_caption::application);
         return;
     }

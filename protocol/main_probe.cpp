@@ -20,8 +20,8 @@ void main_session::start_probe()
 // 'R' 1 with sixteen 0xAA bytes; the module answers it like the read request of chunk 1.
 void main_session::send_probe()
 {
-    PROTO probe(CMD_READ, FIRST_CHUNK, 0xAA);
-    const PROTO::bytes frame = probe.encode();
+    COMMAND_FRAME probe(CMD_READ, FIRST_CHUNK, 0xAA);
+    const COMMAND_FRAME::bytes frame = probe.encode();
     send_bytes(frame.data(), frame.size());
 }
 

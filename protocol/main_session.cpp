@@ -87,15 +87,14 @@ bool main_session::port_open_or_report()
     return false;
 }
 
-void main_session::send_bytes(const std::uint8_t* data, std::size_t n)
+bool main_session::send_bytes(const std::uint8_t* data, std::size_t n)
 {
-    if (port_open_or_report())
-        port_.write_bytes(data, n);
+    return port_open_or_report() && port_.write_bytes(data, n);
 }
 
 void main_session::send_frame(std::uint8_t cmd, std::uint8_t sub, const std::uint8_t* payload)
 {
-    const PROTO::bytes frame = make_frame(cmd, sub, payload);
+    const COMMAND_FRAME::bytes frame = make_frame(cmd, sub, payload);
     send_bytes(frame.data(), frame.size());
 }
 
@@ -113,7 +112,7 @@ void main_session::on_read_params()
 {
     if (!port_open_or_report())
         return;
-    pending_command_ = PENDING_READ;
+    pending_command_ = command_kind::read;
     view_.set_command_buttons_enabled(false);
     view_.show_status("");
     request_chunk(FIRST_CHUNK);
@@ -129,55 +128,51 @@ void main_session::on_save_params()
     view_.set_command_buttons_enabled(false);
     view_.show_status("");
     timers_.arm(*this, COMMAND_TIMER, COMMAND_TIMEOUT_MS);
-    pending_command_ = PENDING_SAVE;
+    pending_command_ = command_kind::save;
     write_mode_ = true;
 }
 
 // Restart and factory reset start even with the port closed: send_bytes reports it, the
 // cleared status line replaces the notice, and the command ends by time-out.
-void main_session::start_action(std::uint8_t sub, std::uint8_t pending)
+void main_session::start_action(std::uint8_t sub, command_kind kind)
 {
     send_frame(CMD_WRITE, sub, nullptr);
     view_.set_command_buttons_enabled(false);
     view_.show_status("");
     write_mode_ = true;
-    pending_command_ = pending;
+    pending_command_ = kind;
     timers_.arm(*this, COMMAND_TIMER, COMMAND_TIMEOUT_MS);
 }
 
-void main_session::on_restart() { start_action(SUB_RESTART, PENDING_RESTART); }
+void main_session::on_restart() { start_action(SUB_RESTART, command_kind::restart); }
 
-void main_session::on_factory_reset() { start_action(SUB_FACTORY_RESET, PENDING_FACTORY_RESET); }
+void main_session::on_factory_reset() { start_action(SUB_FACTORY_RESET, command_kind::factory_reset); }
+
+const std::string& main_session::failure_text(command_kind kind)
+{
+    switch (kind) {
+    case command_kind::read:
+        return current_texts.msg_read_failed;
+    case command_kind::save:
+        return current_texts.msg_save_failed;
+    case command_kind::restart:
+        return current_texts.msg_restart_failed;
+    case command_kind::factory_reset:
+        break;
+    }
+    return current_texts.msg_reset_failed;
+}
 
 void main_session::on_command_timeout()
 {
     view_.set_command_buttons_enabled(true);
-    bool known = true;
-    command_kind kind = command_kind::read;
-    switch (pending_command_) {
-    case PENDING_READ:
-        view_.show_status(current_texts.msg_read_failed);
-        break;
-    case PENDING_SAVE:
-        view_.show_status(current_texts.msg_save_failed);
-        kind = command_kind::save;
-        break;
-    case PENDING_RESTART:
-        view_.show_status(current_texts.msg_restart_failed);
-        kind = command_kind::restart;
-        break;
-    case PENDING_FACTORY_RESET:
-        view_.show_status(current_texts.msg_reset_failed);
-        kind = command_kind::factory_reset;
-        break;
-    default:
-        known = false;  // the status line is left as it is
-        break;
-    }
+    // Before the first command there is no failure to name: the status line stays.
+    if (pending_command_)
+        view_.show_status(failure_text(*pending_command_));
     write_mode_ = false;
     timers_.stop(*this, COMMAND_TIMER);
-    if (known)
-        view_.command_ended(kind, command_outcome::timed_out);
+    if (pending_command_)
+        view_.command_ended(*pending_command_, command_outcome::timed_out);
 }
 
 }  // namespace corvel

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "protocol/device_params.hpp"
@@ -27,13 +28,6 @@ inline constexpr unsigned COMMAND_TIMEOUT_MS = 1000;
 // Message boxes of the dispatcher; the same in both languages.
 inline constexpr const char* TEXT_PROTOCOL_WRONG = "protocol is wrong!";
 inline constexpr const char* TEXT_WRONG_CMD = "wrong cmd";
-
-// `pending_command` values.
-inline constexpr std::uint8_t PENDING_NONE = 0;
-inline constexpr std::uint8_t PENDING_READ = 1;
-inline constexpr std::uint8_t PENDING_SAVE = 2;
-inline constexpr std::uint8_t PENDING_RESTART = 3;
-inline constexpr std::uint8_t PENDING_FACTORY_RESET = 4;
 
 class main_session : public frame_receiver, public timer_client {
 public:
@@ -57,7 +51,10 @@ public:
 
     // --- Send path --------------------------------------------------------------------
     // The one way to the module: reports a closed port on the status line and sends nothing.
-    void send_bytes(const std::uint8_t* data, std::size_t n);
+    // True when the bytes were queued to go out; false with the port closed, or when the
+    // link's output queue is full (a far end that has read nothing for long): the caller
+    // says so where it should (the console), an exchange ends by its time-out.
+    bool send_bytes(const std::uint8_t* data, std::size_t n);
 
     // --- Commands ---------------------------------------------------------------------
     void on_read_params();
@@ -77,7 +74,6 @@ public:
     // on try it first and then the other rates in their order (probe_order); the rate a
     // probe finds is reported by main_view::probe_ended, for the front end to remember.
     void set_remembered_rate(std::int32_t rate) { remembered_rate_ = rate; }
-    std::int32_t remembered_rate() const { return remembered_rate_; }
     void start_probe();
     void send_probe();
     void on_probe_timer();
@@ -87,10 +83,7 @@ public:
     // --- State ------------------------------------------------------------------------
     DEVICE_PARAMS& params() { return params_; }
     const DEVICE_PARAMS& params() const { return params_; }
-    bool write_mode() const { return write_mode_; }
-    std::uint8_t pending_command() const { return pending_command_; }
     bool probe_active() const { return probe_active_; }
-    std::uint8_t probe_index() const { return probe_index_; }
 
     // frame_receiver: the link's deliveries for the main window.
     void on_delivery(const std::uint8_t* data, std::size_t length) override;
@@ -101,10 +94,11 @@ private:
     // True when the port is open; otherwise msg_port_not_open on the status line.
     bool port_open_or_report();
     void send_frame(std::uint8_t cmd, std::uint8_t sub, const std::uint8_t* payload);
-    void start_action(std::uint8_t sub, std::uint8_t pending);
+    void start_action(std::uint8_t sub, command_kind kind);
     void on_read_reply(std::uint8_t sub, const std::uint8_t* payload);
     void on_acknowledgement(std::uint8_t sub);
     void end_write(const std::string& text, command_kind kind);
+    static const std::string& failure_text(command_kind kind);
     void setup_line(std::int32_t baud);
 
     link& port_;
@@ -114,7 +108,9 @@ private:
 
     DEVICE_PARAMS params_;
     bool write_mode_ = false;
-    std::uint8_t pending_command_ = PENDING_NONE;  // never reset; picks the failure text
+    // The last command started, none before the first; never reset: it picks the text of a
+    // time-out.
+    std::optional<command_kind> pending_command_;
     bool probe_active_ = false;
     std::uint8_t probe_index_ = 0;  // rates tried so far, 0..16
     std::int32_t remembered_rate_ = 0;

@@ -27,12 +27,9 @@ namespace corvel {
 inline constexpr std::size_t READ_SIZE = 1024;  // the longest read
 inline constexpr int READ_QUIET_MS = 2;         // quiet line that ends a read
 
-// Which reads end before the line falls quiet: only full ones, or whole frames too.
-enum class read_end { quiet_line, whole_frame };
-
 // The length of the read that ends now among the `n` bytes gathered since the last read
 // ended, without waiting for the quiet line: READ_SIZE when that many have gathered, 23
-// when they are exactly one whole frame (with read_end::whole_frame), else 0 (they wait).
-std::size_t read_ending_now(const std::uint8_t* gathered, std::size_t n, read_end rule = read_end::whole_frame);
+// when they are exactly one whole frame, else 0 (they wait).
+std::size_t read_ending_now(const std::uint8_t* gathered, std::size_t n);
 
 }  // namespace corvel

@@ -25,7 +25,6 @@ public:
     frame_receiver* main_receiver() const { return main_receiver_; }
 
     void set_upgrade_window_link(frame_receiver* receiver) { upgrade_window_link_ = receiver; }
-    frame_receiver* upgrade_window_link() const { return upgrade_window_link_; }
 
 private:
     reassembler reassembler_;

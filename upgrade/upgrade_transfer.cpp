@@ -82,11 +82,11 @@ void upgrade_transfer::on_upgrade_frame(const std::uint8_t* data, std::size_t le
         held_frames_.emplace_back(data, data + length);
         return;
     }
-    if (length != PROTO::SIZE) {
+    if (length != COMMAND_FRAME::SIZE) {
         view_.message_box("size is wrong!");
         return;
     }
-    if (!PROTO::verify(data, length))
+    if (!COMMAND_FRAME::verify(data, length))
         return;  // the step timer goes on and repeats the last frame
     timers_.stop(*this, STEP_TIMER);
 
@@ -109,7 +109,7 @@ std::optional<upgrade_outcome> upgrade_transfer::act_on_reply(const std::uint8_t
     const std::uint8_t* payload = frame + PAYLOAD_OFFSET;
     switch (frame[SUB_OFFSET]) {
     case UPG_ENTER:  // the module is in upgrade mode: go to the transfer rate, then begin
-        port_.setup({TRANSFER_BAUD, 8, 0, 0});
+        port_.setup(TRANSFER_LINE);
         block_counter_ = 0;
         after_pause_ = after_pause::begin;
         timers_.arm(*this, PAUSE_TIMER, LINE_SWITCH_PAUSE_MS);
@@ -246,9 +246,9 @@ void upgrade_transfer::send_frame(const std::uint8_t* data, std::size_t length)
 
 void upgrade_transfer::send_command(std::uint8_t cmd, std::uint8_t sub, std::uint8_t payload0)
 {
-    PROTO frame(cmd, sub);
+    COMMAND_FRAME frame(cmd, sub);
     frame.payload[0] = payload0;
-    const PROTO::bytes bytes = frame.encode();
+    const COMMAND_FRAME::bytes bytes = frame.encode();
     send_frame(bytes.data(), bytes.size());
 }
 
@@ -257,12 +257,12 @@ void upgrade_transfer::send_command(std::uint8_t cmd, std::uint8_t sub, std::uin
 void upgrade_transfer::send_block(std::uint32_t k)
 {
     const std::uint8_t sub = k + 1 == block_count_ ? UPG_LAST_BLOCK : UPG_BLOCK;
-    PROTO1 frame(CMD_WRITE, sub);
+    BLOCK_FRAME frame(CMD_WRITE, sub);
     frame.payload[0] = static_cast<std::uint8_t>(k & 0xFF);
     frame.payload[1] = static_cast<std::uint8_t>((k >> 8) & 0xFF);
     const firmware_image::BLOCK block = image_.block_data(k);
     std::copy(block.begin(), block.end(), frame.payload + 2);
-    const PROTO1::bytes bytes = frame.encode();
+    const BLOCK_FRAME::bytes bytes = frame.encode();
     send_frame(bytes.data(), bytes.size());
 }
 

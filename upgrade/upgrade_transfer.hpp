@@ -32,8 +32,9 @@
 
 namespace corvel {
 
-// Line format while the blocks travel: 115200 bit/s, 8 data bits, no parity, 1 stop bit.
-inline constexpr std::int32_t TRANSFER_BAUD = 115200;
+// The line while the blocks travel: 115200 bit/s, 8 data bits, no parity, 1 stop bit (8N1).
+// The module listens there from its answer to the enter request until an upgrade completes.
+inline constexpr LINE_SETTINGS TRANSFER_LINE{115200, 8, 0, 0};
 
 class upgrade_transfer : public frame_receiver, public timer_client {
 public:
@@ -48,7 +49,7 @@ public:
     static constexpr unsigned LONG_STEP_INTERVAL_MS = 4000;    // after block 0 and the checksum request
     static constexpr unsigned CONFIRM_INTERVAL_MS = 3000;
     static constexpr unsigned REOPEN_PAUSE_MS = 500;           // after the port's reopening
-    static constexpr unsigned LINE_SWITCH_PAUSE_MS = 100;      // after switching to TRANSFER_BAUD
+    static constexpr unsigned LINE_SWITCH_PAUSE_MS = 100;      // after switching to TRANSFER_LINE
     static constexpr std::uint8_t MAX_REPEATS = 4;             // a step gives up at the fifth expiry
 
     // `port` is used for reopening and line setup; `image` is the image buffer that the
@@ -82,22 +83,16 @@ public:
     bool pausing() const { return after_pause_ != after_pause::nothing; }
 
     // True from the moment the enter frame went out until the module confirmed the new
-    // firmware: the module may be waiting in its upgrade mode (at TRANSFER_BAUD), answering
+    // firmware: the module may be waiting in its upgrade mode (at TRANSFER_LINE), answering
     // nothing but the upgrade. An exchange abandoned or failed in this state leaves it so.
     bool module_may_be_in_upgrade_mode() const { return may_be_in_upgrade_mode_; }
 
     void on_delivery(const std::uint8_t* data, std::size_t length) override { on_upgrade_frame(data, length); }
     void on_timer(int id) override;
 
-    // Blocks sent so far (the number of the next block), and the blocks of the image being
-    // sent (set when block 0 goes out). Both keep their values into the next transfer.
+    // Blocks sent so far (the number of the next block); it keeps its value into the next
+    // transfer.
     std::uint32_t block_counter() const { return block_counter_; }
-    std::uint32_t block_count() const { return block_count_; }
-
-    // The frame sent last, kept for repetition, and its repetitions so far.
-    const std::uint8_t* last_frame() const { return last_frame_.data(); }
-    int last_frame_length() const { return last_frame_length_; }
-    std::uint8_t retry_count() const { return retry_count_; }
 
 private:
     enum class after_pause { nothing, reopen, begin };

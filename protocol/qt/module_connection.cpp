@@ -12,11 +12,12 @@ public:
     }
 
     bool port_is_open() const override { return serial_link_.port_is_open(); }
-    void write_bytes(const std::uint8_t* data, std::size_t length) override
+    bool write_bytes(const std::uint8_t* data, std::size_t length) override
     {
-        if (observer_)
+        const bool queued = serial_link_.write_bytes(data, length);
+        if (queued && observer_)
             observer_->sent(data, length);
-        serial_link_.write_bytes(data, length);
+        return queued;
     }
     void setup(const LINE_SETTINGS& line) override
     {

@@ -32,7 +32,7 @@ namespace corvel {
 class traffic_observer {
 public:
     virtual ~traffic_observer() = default;
-    virtual void sent(const std::uint8_t* data, std::size_t length) = 0;      // before the link writes them
+    virtual void sent(const std::uint8_t* data, std::size_t length) = 0;      // queued by the link to go out
     virtual void received(const std::uint8_t* data, std::size_t length) = 0;  // a delivery, before its receiver
     virtual void line_set(const LINE_SETTINGS& line) = 0;
     virtual void closed() = 0;

@@ -29,7 +29,6 @@ public:
     void stop();
 
     bool watching() const { return timer_.isActive(); }
-    const QString& path() const { return path_; }
 
 signals:
     // The adapter is back at `path`; the watch has ended.

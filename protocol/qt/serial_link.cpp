@@ -182,6 +182,8 @@ void CSerialLink::close_port()
     quiet_timer_.stop();
     gathered_.clear();
     if (port_.isOpen()) {
+        if (!lost_)
+            port_.clear(QSerialPort::Output);  // what has not gone out goes nowhere now
         give_back_low_latency();
         port_.close();
     }
@@ -194,20 +196,19 @@ PORT_SNAPSHOT CSerialLink::diagnosis_snapshot() const
 
 bool CSerialLink::port_is_open() const { return port_.isOpen() && !lost_; }
 
-void CSerialLink::write_bytes(const std::uint8_t* data, std::size_t length)
+bool CSerialLink::write_bytes(const std::uint8_t* data, std::size_t length)
 {
     if (!port_is_open())
-        return;
-    port_.clear(QSerialPort::AllDirections);
-    writing_ = true;
+        return false;
+    // Unread input belongs to no request made from now on. Output queued earlier stays: it
+    // was sent by the user or an exchange and goes out first, in its order.
+    port_.clear(QSerialPort::Input);
+    if (static_cast<std::size_t>(port_.bytesToWrite()) + length > OUTPUT_QUEUE_LIMIT)
+        return false;  // whole or not at all: a cut frame would be worse than a lost one
+    // QSerialPort keeps the bytes and writes them from the event loop as the driver takes
+    // them; nothing here waits, and no read is handed on inside the sender's call.
     port_.write(reinterpret_cast<const char*>(data), static_cast<qint64>(length));
-    port_.waitForBytesWritten(WRITE_WAIT_MS);
-    writing_ = false;
-    // Bytes that arrived during the wait were gathered; a read that ended among them (a full
-    // one, or a whole frame) goes out once control is back in the event loop, never inside
-    // the sender's call.
-    if (ready_read_length() > 0)
-        QTimer::singleShot(0, this, &CSerialLink::deliver_ready_reads);
+    return true;
 }
 
 void CSerialLink::setup(const LINE_SETTINGS& line)
@@ -215,8 +216,11 @@ void CSerialLink::setup(const LINE_SETTINGS& line)
     line_ = line;
     line_set_ = true;
     missing_ = 0;
-    if (!port_.isOpen())
+    if (!port_is_open())
         return;
+    // Output still waiting was meant for the line as it was; in the new format the far end
+    // would read it as garbage (a probe's frame at the previous rate), so it goes nowhere.
+    port_.clear(QSerialPort::Output);
     // Each value is set on its own, so that one the platform refuses leaves the others set.
     if (!port_.setBaudRate(line.baud))
         missing_ |= LINE_PART_BAUD;
@@ -251,8 +255,7 @@ void CSerialLink::on_ready_read()
     if (gathered_.empty())
         return;
     quiet_timer_.start(READ_QUIET_MS);
-    if (!writing_)
-        deliver_ready_reads();
+    deliver_ready_reads();
 }
 
 void CSerialLink::on_quiet()
@@ -264,7 +267,7 @@ void CSerialLink::on_quiet()
 
 std::size_t CSerialLink::ready_read_length() const
 {
-    return read_ending_now(gathered_.data(), gathered_.size(), read_end_);
+    return read_ending_now(gathered_.data(), gathered_.size());
 }
 
 void CSerialLink::deliver_ready_reads()

@@ -7,6 +7,12 @@
 // since the last read are exactly one whole frame (the module's reply to a request: nothing
 // follows it unasked, so there is nothing to wait for). Each finished read goes to the read
 // handler (normally the receive router's on_read) as one synchronous call.
+//
+// Writes never wait: write_bytes queues the bytes behind what was queued before and returns;
+// QSerialPort hands them to the driver as it takes them (bytesWritten), so a far end that
+// stops reading stalls nothing but the queue, and what it holds goes out in order once the
+// far end reads again. The queue beyond what the driver holds is bounded (OUTPUT_QUEUE_LIMIT):
+// a write that does not fit is refused whole, never cut, and nothing queued is dropped for it.
 #pragma once
 
 #include <QElapsedTimer>
@@ -31,7 +37,10 @@ namespace corvel {
 class CSerialLink : public QObject, public link {
     Q_OBJECT
 public:
-    static constexpr int WRITE_WAIT_MS = 1000;
+    // The most output this program queues beyond what the driver has taken: sixteen full
+    // console sends, some 1.4 s of line at 115200 bit/s (2.3 min at 1200). Only a far end
+    // that reads nothing for long fills it; the frames of the exchanges are 23 and 137 bytes.
+    static constexpr std::size_t OUTPUT_QUEUE_LIMIT = 16 * 1024;
 
     using read_handler = std::function<void(const std::uint8_t* data, std::size_t length)>;
 
@@ -41,11 +50,6 @@ public:
     // Where the links COMn live (the ports folder beside the settings file).
     void set_ports_directory(const std::filesystem::path& dir) { ports_dir_ = dir; }
     void set_read_handler(read_handler handler) { on_read_ = std::move(handler); }
-
-    // Whether a whole frame ends a read at once (read_end::whole_frame, the default) or waits
-    // for the quiet line like any other bytes (read_end::quiet_line: how the link behaved
-    // before, kept for the benchmarks' comparison).
-    void set_read_end(read_end rule) { read_end_ = rule; }
 
     // Whether the driver gives the open port low latency (no batching of received bytes,
     // such as FTDI's 16 ms latency timer): set by this opening (and given back on closing),
@@ -83,9 +87,11 @@ public:
     // The same in English words ("1.5 stop bits"); empty when all were set.
     QString setup_shortfall() const;
 
-    // link
+    // link. A new line format and closing discard output that has not gone out: it was meant
+    // for the line as it was, nothing waits for the line to drain (a serial driver's close
+    // would, up to 30 s), and a reopened port starts empty.
     bool port_is_open() const override;
-    void write_bytes(const std::uint8_t* data, std::size_t length) override;
+    bool write_bytes(const std::uint8_t* data, std::size_t length) override;
     void setup(const LINE_SETTINGS& line) override;
     int reopen() override;
 
@@ -111,7 +117,6 @@ private:
     QSerialPort port_;
     QTimer quiet_timer_;
     std::vector<std::uint8_t> gathered_;  // since the last read ended
-    read_end read_end_ = read_end::whole_frame;
     read_handler on_read_;
     std::filesystem::path ports_dir_;
     QString name_;
@@ -124,7 +129,6 @@ private:
     low_latency low_latency_ = low_latency::not_offered;
     LINE_SETTINGS line_{};
     bool line_set_ = false;
-    bool writing_ = false;
     bool lost_ = false;
 };
 

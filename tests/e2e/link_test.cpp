@@ -18,8 +18,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <ctime>
+#include <mutex>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "protocol/frame.hpp"
@@ -96,15 +102,20 @@ protected:
         return unread() == 0;
     }
 
+    // What the far end reads, n bytes or what has come within 3 s; the link writes from the
+    // event loop, so it runs meanwhile.
     std::string take_master(std::size_t n)
     {
         std::string got;
-        while (got.size() < n) {
+        QElapsedTimer t;
+        t.start();
+        while (got.size() < n && t.elapsed() < 3000) {
+            QCoreApplication::processEvents();
             pollfd p{master, POLLIN, 0};
-            if (::poll(&p, 1, 2000) <= 0)
-                break;
+            if (::poll(&p, 1, 5) <= 0)
+                continue;
             char buf[256];
-            ssize_t r = ::read(master, buf, sizeof buf);
+            const ssize_t r = ::read(master, buf, sizeof buf);
             if (r <= 0)
                 break;
             got.append(buf, static_cast<std::size_t>(r));
@@ -204,6 +215,141 @@ TEST_F(pty_link, write_reaches_the_far_end_and_purges_unread_input)
     EXPECT_EQ(take_master(sizeof frame), std::string("h:R\x01" "E.", 6));
     run_for(30);
     EXPECT_TRUE(reads.empty()) << reads.front();
+}
+
+// The far end of a line that stops reading: a thread on the master side that reads nothing
+// until it is told to go on (or, should the link hold the test up, after 2 s on its own), and
+// then everything, keeping what it read.
+class stalled_far_end {
+public:
+    explicit stalled_far_end(int master) : reader_([this, master](std::stop_token stop) { run(stop, master); }) {}
+    ~stalled_far_end() { reader_.request_stop(); }
+    void go_on()
+    {
+        std::lock_guard lock(mutex_);
+        go_on_ = true;
+        resumed_.notify_all();
+    }
+    bool has_read() const { return read_.load() > 0; }
+    std::size_t read_count() const { return read_.load(); }
+    std::string bytes() const
+    {
+        std::lock_guard lock(mutex_);
+        return bytes_;
+    }
+
+private:
+    void run(std::stop_token stop, int master)
+    {
+        {
+            std::unique_lock lock(mutex_);
+            resumed_.wait_for(lock, stop, std::chrono::seconds(2), [this] { return go_on_; });
+        }
+        while (!stop.stop_requested()) {
+            pollfd p{master, POLLIN, 0};
+            if (::poll(&p, 1, 10) <= 0)
+                continue;
+            char buf[4096];
+            const ssize_t r = ::read(master, buf, sizeof buf);
+            if (r <= 0)
+                break;
+            std::lock_guard lock(mutex_);
+            bytes_.append(buf, static_cast<std::size_t>(r));
+            read_ += static_cast<std::size_t>(r);
+        }
+    }
+
+    mutable std::mutex mutex_;
+    std::condition_variable_any resumed_;
+    bool go_on_ = false;
+    std::string bytes_;
+    std::atomic<std::size_t> read_{0};
+    std::jthread reader_;
+};
+
+TEST_F(pty_link, writes_into_a_stalled_line_return_at_once_and_go_out_in_order_when_it_reads_again)
+{
+    ASSERT_EQ(link.open_port(QString::fromStdString(path)), 0) << link.error_text().toStdString();
+    stalled_far_end far_end(master);
+    // Console sends of 1024 numbered bytes until the link refuses one: first the driver's
+    // buffer fills (the far end reads nothing), then the link's own queue up to its limit.
+    std::string accepted;
+    std::string refused;
+    std::size_t sends = 0;
+    for (; sends < 200 && refused.empty(); ++sends) {
+        std::string send(1024, '\0');
+        for (std::size_t i = 0; i < send.size(); ++i)
+            send[i] = static_cast<char>((accepted.size() + i) % 251);
+        const bool queued = link.write_bytes(reinterpret_cast<const std::uint8_t*>(send.data()), send.size());
+        ASSERT_FALSE(far_end.has_read()) << "send " << sends << " returned only after the far end read again";
+        (queued ? accepted : refused) += send;
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();  // the driver takes what it can
+    }
+    EXPECT_FALSE(refused.empty()) << "none of " << sends << " sends was refused: the link queues without limit, or "
+                                     "it dropped output queued before";
+    EXPECT_GT(accepted.size(), CSerialLink::OUTPUT_QUEUE_LIMIT) << "the driver's buffer filled first";
+    EXPECT_TRUE(link.port_is_open()) << "a full line is no lost port";
+
+    far_end.go_on();
+    QElapsedTimer t;
+    t.start();
+    while (far_end.read_count() < accepted.size() && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    run_for(50);  // nothing more comes: the refused send was dropped whole
+    EXPECT_EQ(far_end.read_count(), accepted.size());
+    EXPECT_TRUE(far_end.bytes() == accepted) << "the far end did not get the accepted sends whole and in order";
+}
+
+TEST_F(pty_link, a_new_line_format_drops_what_waits_for_the_old_one)
+{
+    ASSERT_EQ(link.open_port(QString::fromStdString(path)), 0);
+    link.setup({9600, 8, 0, 0});
+    stalled_far_end far_end(master);
+    const std::string old_line(1000, 'o');
+    std::size_t queued = 0;
+    for (int i = 0; i < 30; ++i) {  // more than the far end's buffer holds
+        queued += link.write_bytes(reinterpret_cast<const std::uint8_t*>(old_line.data()), old_line.size()) ? 1000 : 0;
+        QCoreApplication::processEvents();
+    }
+    link.setup({19200, 8, 0, 0});
+    const std::string frame = "h:R\x01NEW";
+    ASSERT_TRUE(link.write_bytes(reinterpret_cast<const std::uint8_t*>(frame.data()), frame.size()));
+    far_end.go_on();
+    QElapsedTimer t;
+    t.start();
+    while (!far_end.bytes().ends_with(frame) && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    const std::string got = far_end.bytes();
+    ASSERT_TRUE(got.ends_with(frame)) << got.size() << " bytes";
+    // The far end may read what it had been given before the change; the rest is gone.
+    EXPECT_EQ(got.find_first_not_of('o'), got.size() - frame.size());
+    EXPECT_LT(got.size() - frame.size(), queued);
+}
+
+TEST_F(pty_link, a_reopened_port_sends_nothing_of_what_waited_before)
+{
+    ASSERT_EQ(link.open_port(QString::fromStdString(path)), 0);
+    const std::string stale(30000, 's');  // more than the far end's buffer holds
+    ASSERT_TRUE(link.write_bytes(reinterpret_cast<const std::uint8_t*>(stale.data()), 1000));
+    for (std::size_t at = 1000; at < stale.size(); at += 1000) {
+        QCoreApplication::processEvents();
+        link.write_bytes(reinterpret_cast<const std::uint8_t*>(stale.data()), 1000);
+    }
+    ASSERT_EQ(link.reopen(), 0);
+    // What the far end had been given before it may still read (until it has been quiet for
+    // 50 ms); nothing of what waited in the link.
+    for (pollfd p{master, POLLIN, 0}; ::poll(&p, 1, 50) > 0;) {
+        char buf[65536];
+        if (::read(master, buf, sizeof buf) <= 0)
+            break;
+    }
+    const std::uint8_t frame[] = {'h', ':', 'R', 2, 'E', '.'};
+    ASSERT_TRUE(link.write_bytes(frame, sizeof frame));
+    EXPECT_EQ(take_master(sizeof frame), std::string("h:R\x02" "E.", 6));
+    run_for(20);
+    pollfd p{master, POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 0), 0) << "bytes from before the reopening followed the frame";
 }
 
 TEST_F(pty_link, custom_rates_are_set_and_one_and_a_half_stop_bits_are_reported)

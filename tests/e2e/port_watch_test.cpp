@@ -52,14 +52,14 @@ TEST(port_watch, a_port_that_goes_away_and_comes_back_is_seen_and_opens_again)
     // Opened again at the same line, the module answers.
     link.setup({9600, 8, 0, 0});
     ASSERT_EQ(link.open_port("COM7"), 0) << link.error_text().toStdString();
-    const PROTO::bytes probe = PROTO(CMD_READ, FIRST_CHUNK, 0xAA).encode();
+    const COMMAND_FRAME::bytes probe = COMMAND_FRAME(CMD_READ, FIRST_CHUNK, 0xAA).encode();
     link.write_bytes(probe.data(), probe.size());
     QElapsedTimer waited;
     waited.start();
-    while (received.size() < PROTO::SIZE && waited.elapsed() < 5000)
+    while (received.size() < COMMAND_FRAME::SIZE && waited.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    ASSERT_EQ(received.size(), PROTO::SIZE);
-    EXPECT_TRUE(PROTO::verify(received.data(), received.size()));
+    ASSERT_EQ(received.size(), COMMAND_FRAME::SIZE);
+    EXPECT_TRUE(COMMAND_FRAME::verify(received.data(), received.size()));
     EXPECT_EQ(received[2], CMD_REPLY);
 }
 

@@ -11,9 +11,9 @@ namespace {
 
 bool same(const corvel::SETTINGS& a, const corvel::SETTINGS& b)
 {
-    return a.serial == b.serial && a.bitrate == b.bitrate && a.check == b.check && a.len == b.len &&
-           a.stop == b.stop && a.path == b.path && a.name == b.name && a.english == b.english &&
-           a.hexrev == b.hexrev && a.hexsend == b.hexsend;
+    return a.port == b.port && a.baud == b.baud && a.parity == b.parity && a.data_bits == b.data_bits &&
+           a.stop == b.stop && a.path == b.path && a.name == b.name && a.language == b.language &&
+           a.hex_display == b.hex_display && a.hex_send == b.hex_send;
 }
 
 }  // namespace
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // A character is at most four bytes.
     constexpr std::size_t most = 4 * corvel::SETTINGS_TEXT_LIMIT;
-    if (read.path.size() > most || read.name.size() > most || read.english.size() > 4)
+    if (read.path.size() > most || read.name.size() > most || read.language.size() > 4)
         std::abort();
 
     const corvel::SETTINGS again = corvel::parse_settings(corvel::format_settings(read));

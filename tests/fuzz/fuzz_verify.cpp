@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     std::vector<std::uint8_t> copy(data, data + size);  // exact-size heap copy: ASan sees overreads
-    const bool ok = corvel::PROTO::verify(copy.data(), copy.size());
+    const bool ok = corvel::COMMAND_FRAME::verify(copy.data(), copy.size());
     if (ok) {
         const auto rebuilt = corvel::make_frame(copy[2], copy[3], copy.data() + 4);
         if (std::memcmp(rebuilt.data(), copy.data(), rebuilt.size()) != 0)

@@ -128,7 +128,7 @@ private slots:
         setup_->pty.put("ping");  // (a piece starting with 'h' would be held as the start of a frame)
         QTRY_VERIFY2(log().startsWith(QStringLiteral("接受：ping 时间: ")), qPrintable(log()));
         // A frame, then more text: once the text is in, the frame before it has been handled.
-        const PROTO::bytes frame = make_frame(CMD_REPLY, 5, nullptr);
+        const COMMAND_FRAME::bytes frame = make_frame(CMD_REPLY, 5, nullptr);
         setup_->pty.put(std::string(frame.begin(), frame.end()));
         QTest::qWait(20);  // the text comes as a piece of its own
         setup_->pty.put("pong");

@@ -33,6 +33,27 @@ QMessageBox* doctor_box(const main_window& window)
     return nullptr;
 }
 
+// Counts the frames the window queues for the module (a probe sends one per rate it tries).
+struct frame_counter : traffic_observer {
+    int frames = 0;
+    void sent(const std::uint8_t*, std::size_t) override { ++frames; }
+    void received(const std::uint8_t*, std::size_t) override {}
+    void line_set(const LINE_SETTINGS&) override {}
+    void closed() override {}
+    void reopened(int) override {}
+};
+
+// Opens the window's port with AUTO; the number of rates the probe tried (-1: it failed).
+int rates_tried_opening(main_window& window)
+{
+    frame_counter counter;
+    window.connection().set_traffic_observer(&counter);
+    window.show();
+    const bool found = open_port(window);
+    window.connection().set_traffic_observer(nullptr);
+    return found ? counter.frames : -1;
+}
+
 }  // namespace
 
 class window_ports_e2e_test : public QObject {
@@ -131,15 +152,13 @@ private slots:
         attached_module module({}, &at_1200);
         QVERIFY(module.started());
         {
-            auto window = open_window(config);
-            QVERIFY(window != nullptr);
-            QCOMPARE(int(window->connection().session().probe_index()), 10);
+            auto window = make_window(config);
+            QCOMPARE(rates_tried_opening(*window), 10);
             window->close();  // the rate found goes into the settings file
         }
         QVERIFY(read_file(config.settings_file()).find("COM1=1200") != std::string::npos);
-        auto window = open_window(config);
-        QVERIFY(window != nullptr);
-        QCOMPARE(int(window->connection().session().probe_index()), 1);  // found at the first try
+        auto window = make_window(config);
+        QCOMPARE(rates_tried_opening(*window), 1);  // found at the first try
         QCOMPARE(status_of(*window), QStringLiteral("提示->通讯成功，当前的波特率:1200"));
         window->close();
     }

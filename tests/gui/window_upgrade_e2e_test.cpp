@@ -25,9 +25,9 @@ namespace {
 // A reply of the module with the sub-command `sub` and a payload starting with `head`.
 std::string module_reply(std::uint8_t sub, std::initializer_list<std::uint8_t> head = {})
 {
-    std::uint8_t payload[PROTO::PAYLOAD_SIZE] = {};
+    std::uint8_t payload[COMMAND_FRAME::PAYLOAD_SIZE] = {};
     std::copy(head.begin(), head.end(), payload);
-    const PROTO::bytes frame = make_frame(CMD_REPLY, sub, payload);
+    const COMMAND_FRAME::bytes frame = make_frame(CMD_REPLY, sub, payload);
     return {frame.begin(), frame.end()};
 }
 

@@ -22,7 +22,7 @@ using bytes = std::vector<std::uint8_t>;
 
 bytes frame_bytes(std::uint8_t cmd, std::uint8_t sub, const std::uint8_t* payload = nullptr)
 {
-    const PROTO::bytes f = make_frame(cmd, sub, payload);
+    const COMMAND_FRAME::bytes f = make_frame(cmd, sub, payload);
     return bytes(f.begin(), f.end());
 }
 
@@ -98,7 +98,7 @@ struct fake_module {
     DEVICE_PARAMS record;
 
     std::size_t seen = 0;
-    std::deque<std::pair<std::uint64_t, PROTO::bytes>> pending;
+    std::deque<std::pair<std::uint64_t, COMMAND_FRAME::bytes>> pending;
 
     CHUNK reply_payload(std::uint8_t sub) const
     {
@@ -116,7 +116,7 @@ struct fake_module {
 
     void answer(const fake_link::write& w)
     {
-        if (!PROTO::verify(w.bytes.data(), w.bytes.size()) || (rate != 0 && w.line.baud != rate) || replies_left == 0)
+        if (!COMMAND_FRAME::verify(w.bytes.data(), w.bytes.size()) || (rate != 0 && w.line.baud != rate) || replies_left == 0)
             return;
         --replies_left;
         const std::uint8_t sub = w.bytes[3];
@@ -132,7 +132,7 @@ struct fake_module {
                 answer(port.writes[seen++]);
             if (pending.empty() || pending.front().first > clock.now())
                 return;
-            const PROTO::bytes reply = pending.front().second;
+            const COMMAND_FRAME::bytes reply = pending.front().second;
             pending.pop_front();
             router.on_read(reply.data(), reply.size());
         }
@@ -143,11 +143,12 @@ struct fake_module {
 struct watched_link : fake_link {
     using fake_link::fake_link;
     std::function<void()> on_write;
-    void write_bytes(const std::uint8_t* data, std::size_t length) override
+    bool full = false;  // the link's output queue is full: it refuses what is written
+    bool write_bytes(const std::uint8_t* data, std::size_t length) override
     {
         if (on_write)
             on_write();
-        fake_link::write_bytes(data, length);
+        return !full && fake_link::write_bytes(data, length);
     }
 };
 
@@ -209,6 +210,16 @@ protected:
     void deliver(const bytes& b) { session.dispatch_frame(b.data(), b.size()); }
 
     bool command_timer_running() { return clock.running(session, COMMAND_TIMER); }
+
+    // Whether replies are taken as acknowledgements of a write now: only then does the
+    // module's upgrade-entry reply show its notice; otherwise it answers nothing and changes
+    // nothing.
+    bool in_write_mode()
+    {
+        const std::size_t before = view.statuses.size();
+        deliver(frame_bytes(CMD_REPLY, UPG_ENTER));
+        return view.statuses.size() > before;
+    }
 
     virtual_clock clock;
     watched_link port{clock};
@@ -284,7 +295,7 @@ TEST_F(main_session_test, probe_without_a_module_tries_sixteen_rates_on_schedule
     EXPECT_EQ(view.open_button, (std::vector<bool>{false, true}));
     EXPECT_EQ(view.probes, (std::vector<std::pair<bool, std::int32_t>>{{false, 1024000}}));
     EXPECT_FALSE(session.probe_active());
-    EXPECT_EQ(session.probe_index(), 16);
+    EXPECT_EQ(session.main_line_settings().baud, 1024000) << "an upgrade restores the last rate tried";
     EXPECT_FALSE(clock.running(session, PROBE_TIMER));
     EXPECT_EQ(port.line.baud, 1024000) << "the line stays at the last rate tried";
 }
@@ -297,7 +308,7 @@ TEST_F(main_session_test, probe_finds_a_module_at_9600)
     session.on_port_opened();
     run_for(459);
     EXPECT_TRUE(session.probe_active()) << "nothing found at 115200";
-    EXPECT_EQ(session.probe_index(), 1);
+    EXPECT_EQ(session.main_line_settings().baud, 115200) << "the rate being tried";
     run_for(3000);
 
     ASSERT_EQ(port.writes.size(), 2u) << "nothing is read after the rate is found";
@@ -309,7 +320,6 @@ TEST_F(main_session_test, probe_finds_a_module_at_9600)
     EXPECT_EQ(status_line_text(interface_language::english, view.last_status()), "Tips->Communication success,current baudrate:9600\r\n");
     EXPECT_EQ(view.model_field, "CVL-CAN232");
     EXPECT_EQ(session.params().model, "CVL-CAN232");
-    EXPECT_EQ(session.probe_index(), 2);
     EXPECT_FALSE(session.probe_active());
     EXPECT_FALSE(clock.running(session, PROBE_TIMER));
     EXPECT_EQ(view.open_button, (std::vector<bool>{false, true}));
@@ -344,7 +354,6 @@ TEST_F(main_session_test, a_remembered_rate_is_tried_first_and_found_in_the_firs
     EXPECT_EQ(view.statuses[1], (recording_view::status{100, "Probing, try baudrate:1200\r\n"}))
         << "the status line still shows the rate tried";
     EXPECT_EQ(view.probes, (std::vector<std::pair<bool, std::int32_t>>{{true, 1200}}));
-    EXPECT_EQ(session.probe_index(), 1);
     EXPECT_EQ(session.main_line_settings().baud, 1200) << "the upgrade restores the rate found";
 }
 
@@ -432,7 +441,7 @@ TEST_F(main_session_test, full_read_fills_the_record_and_the_controls)
 {
     module.record = sample_record();
     std::vector<bool> write_mode_at_write;
-    port.on_write = [&] { write_mode_at_write.push_back(session.write_mode()); };
+    port.on_write = [&] { write_mode_at_write.push_back(in_write_mode()); };
     session.on_read_params();
     run_for(1);
 
@@ -450,19 +459,14 @@ TEST_F(main_session_test, full_read_fills_the_record_and_the_controls)
     EXPECT_EQ(view.statuses, (std::vector<recording_view::status>{{0, ""}, {0, "Read parameter:success\r\n"}}));
     EXPECT_EQ(view.command_buttons, (std::vector<bool>{false, true}));
     EXPECT_FALSE(command_timer_running());
-    EXPECT_EQ(session.pending_command(), PENDING_READ);
     EXPECT_EQ(view.ended, (std::vector<std::pair<command_kind, command_outcome>>{{command_kind::read, command_outcome::success}}));
 }
 
 TEST_F(main_session_test, full_save_writes_chunks_3_to_19_then_commits)
 {
     view.form = sample_record();
-    struct seen {
-        bool write_mode;
-        std::uint8_t pending;
-    };
-    std::vector<seen> at_write;
-    port.on_write = [&] { at_write.push_back({session.write_mode(), session.pending_command()}); };
+    std::vector<bool> write_mode_at_write;
+    port.on_write = [&] { write_mode_at_write.push_back(in_write_mode()); };
     session.on_save_params();
     run_for(1);
 
@@ -476,15 +480,13 @@ TEST_F(main_session_test, full_save_writes_chunks_3_to_19_then_commits)
     EXPECT_EQ(port.writes[3].bytes, hex("683A5706 01000007FF0000000000000000000000 06452E"));
     EXPECT_EQ(port.writes[17].bytes, hex("683A5799 00000000000000000000000000000000 92452E"));
     // The first request goes out before the command's state is set.
-    ASSERT_EQ(at_write.size(), 18u);
-    EXPECT_FALSE(at_write[0].write_mode);
-    EXPECT_EQ(at_write[0].pending, PENDING_NONE);
-    EXPECT_TRUE(at_write[1].write_mode);
-    EXPECT_EQ(at_write[1].pending, PENDING_SAVE);
+    std::vector<bool> expected_modes(18, true);
+    expected_modes[0] = false;
+    EXPECT_EQ(write_mode_at_write, expected_modes);
 
     EXPECT_EQ(view.last_status(), "Save parameter:success\r\n");
-    EXPECT_FALSE(session.write_mode());
     EXPECT_FALSE(command_timer_running());
+    EXPECT_FALSE(in_write_mode());
     EXPECT_EQ(view.command_buttons, (std::vector<bool>{false, true}));
     EXPECT_EQ(view.ended, (std::vector<std::pair<command_kind, command_outcome>>{{command_kind::save, command_outcome::success}}));
 }
@@ -511,9 +513,9 @@ TEST_F(main_session_test, restart_and_factory_reset_are_acknowledged)
         ASSERT_EQ(port.writes.size(), 1u);
         EXPECT_EQ(port.writes[0].bytes, c.request);
         EXPECT_EQ(view.last_status(), c.text);
-        EXPECT_FALSE(session.write_mode());
         EXPECT_FALSE(command_timer_running());
         EXPECT_EQ(view.ended, (std::vector<std::pair<command_kind, command_outcome>>{{c.kind, command_outcome::success}}));
+        EXPECT_FALSE(in_write_mode());
     }
 }
 
@@ -549,9 +551,9 @@ TEST_F(main_session_test, each_command_fails_1000_ms_after_its_last_request)
         run_for(1);
         EXPECT_EQ(view.statuses.back(), (recording_view::status{start + 400 * c.replies + 1000, c.text}));
         EXPECT_EQ(view.command_buttons.back(), true);
-        EXPECT_FALSE(session.write_mode());
         EXPECT_FALSE(command_timer_running());
         EXPECT_EQ(view.ended, (std::vector<std::pair<command_kind, command_outcome>>{{c.kind, command_outcome::timed_out}}));
+        EXPECT_FALSE(in_write_mode());
     }
 }
 
@@ -593,10 +595,29 @@ TEST_F(main_session_test, read_and_save_need_an_open_port)
     EXPECT_EQ(view.statuses, (std::vector<recording_view::status>{{0, notice}, {0, notice}, {0, notice}}));
     EXPECT_TRUE(port.writes.empty());
     EXPECT_TRUE(view.command_buttons.empty());
-    EXPECT_EQ(session.pending_command(), PENDING_NONE);
     EXPECT_FALSE(command_timer_running());
+    // No command has started: a time-out now names no failure and ends no command.
+    session.on_command_timeout();
+    EXPECT_EQ(view.statuses.size(), 3u);
+    EXPECT_TRUE(view.ended.empty());
     EXPECT_EQ(status_line_text(interface_language::chinese, current_texts.msg_port_not_open),
               "提示->The serial port is not open,please open the serial port first!!!\r\n");
+}
+
+TEST_F(main_session_test, send_bytes_says_whether_the_bytes_are_on_their_way)
+{
+    const bytes f = frame_bytes(CMD_READ, 1);
+    EXPECT_TRUE(session.send_bytes(f.data(), f.size()));
+    port.full = true;  // the far end has read nothing for long
+    EXPECT_FALSE(session.send_bytes(f.data(), f.size()));
+    EXPECT_TRUE(view.statuses.empty()) << "a full queue is the caller's to report";
+    // A request the link refuses is a lost request: the command ends by its time-out.
+    session.on_read_params();
+    run_for(1000);
+    EXPECT_EQ(view.last_status(), "Read parameter:failure\r\n");
+    EXPECT_EQ(port.writes.size(), 1u);
+    port.open = false;
+    EXPECT_FALSE(session.send_bytes(f.data(), f.size()));
 }
 
 TEST_F(main_session_test, restart_and_factory_reset_with_the_port_closed_end_by_time_out)
@@ -652,7 +673,7 @@ TEST_F(main_session_test, rejected_write_shows_wrong_cmd_and_ends_by_time_out)
     deliver(frame_bytes(CMD_REPLY, 0));
     EXPECT_EQ(view.boxes, (std::vector<std::pair<std::string, box_caption>>{{"wrong cmd", box_caption::application}}));
     EXPECT_EQ(port.writes.size(), 1u);
-    EXPECT_TRUE(session.write_mode());
+    EXPECT_TRUE(in_write_mode());
     run_for(1000);
     EXPECT_EQ(view.last_status(), "Save parameter:failure\r\n");
 
@@ -730,8 +751,8 @@ TEST_F(main_session_test, upgrade_entry_during_a_write_only_shows_the_notice)
     session.on_restart();
     deliver(frame_bytes(CMD_REPLY, UPG_ENTER));
     EXPECT_EQ(view.last_status(), "Entering upgrade mode!！！\r\n");
-    EXPECT_TRUE(session.write_mode());
     EXPECT_TRUE(command_timer_running());
+    EXPECT_TRUE(in_write_mode()) << "the restart still waits for its acknowledgement";
     EXPECT_EQ(port.writes.size(), 1u);
 }
 

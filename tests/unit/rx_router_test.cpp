@@ -20,7 +20,7 @@ struct rx_router_test : ::testing::Test {
     rx_router router;
     recording_receiver main_window;
     recording_receiver upgrade_window;
-    const PROTO::bytes frame = make_frame(CMD_REPLY, 5);
+    const COMMAND_FRAME::bytes frame = make_frame(CMD_REPLY, 5);
 
     void SetUp() override { router.set_main_receiver(&main_window); }
 
@@ -70,7 +70,6 @@ TEST_F(rx_router_test, upgrade_delivery_without_an_upgrade_receiver_is_dropped)
     router.on_read(frame.data(), frame.size());
     feed_in_pieces({10, 13});
     EXPECT_TRUE(main_window.deliveries.empty());
-    EXPECT_EQ(router.upgrade_window_link(), nullptr);
 }
 
 }  // namespace

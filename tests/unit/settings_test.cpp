@@ -65,16 +65,16 @@ std::string section() { return "[*****************pc serial****************]" + 
 
 void expect_defaults(const SETTINGS& s)
 {
-    EXPECT_EQ(s.serial, 0);
-    EXPECT_EQ(s.bitrate, 0);
-    EXPECT_EQ(s.check, 0);
-    EXPECT_EQ(s.len, 1);
+    EXPECT_EQ(s.port, 0);
+    EXPECT_EQ(s.baud, 0);
+    EXPECT_EQ(s.parity, 0);
+    EXPECT_EQ(s.data_bits, 1);
     EXPECT_EQ(s.stop, 0);
     EXPECT_EQ(s.path, "");
     EXPECT_EQ(s.name, "");
-    EXPECT_EQ(s.english, "c");
-    EXPECT_EQ(s.hexrev, 0);
-    EXPECT_EQ(s.hexsend, 0);
+    EXPECT_EQ(s.language, "c");
+    EXPECT_EQ(s.hex_display, 0);
+    EXPECT_EQ(s.hex_send, 0);
 }
 
 TEST_F(settings_file, defaults_are_written_as_the_exact_file)
@@ -100,28 +100,28 @@ TEST_F(settings_file, missing_file_section_or_keys_give_the_defaults)
 TEST_F(settings_file, every_value_reads_back_after_a_save)
 {
     SETTINGS s;
-    s.serial = -1;
-    s.bitrate = 16;
-    s.check = 2;
-    s.len = 0;
+    s.port = -1;
+    s.baud = 16;
+    s.parity = 2;
+    s.data_bits = 0;
     s.stop = 2;
     s.path = "/home/技术员/固件 新/CAN_V2.bin";
     s.name = "CAN_V2.bin";
-    s.english = "e";
-    s.hexrev = 1;
-    s.hexsend = 1;
+    s.language = "e";
+    s.hex_display = 1;
+    s.hex_send = 1;
     ASSERT_TRUE(save_settings(file, s));
     const SETTINGS back = load_settings(file);
-    EXPECT_EQ(back.serial, -1);
-    EXPECT_EQ(back.bitrate, 16);
-    EXPECT_EQ(back.check, 2);
-    EXPECT_EQ(back.len, 0);
+    EXPECT_EQ(back.port, -1);
+    EXPECT_EQ(back.baud, 16);
+    EXPECT_EQ(back.parity, 2);
+    EXPECT_EQ(back.data_bits, 0);
     EXPECT_EQ(back.stop, 2);
     EXPECT_EQ(back.path, s.path);
     EXPECT_EQ(back.name, s.name);
-    EXPECT_EQ(back.english, "e");
-    EXPECT_EQ(back.hexrev, 1);
-    EXPECT_EQ(back.hexsend, 1);
+    EXPECT_EQ(back.language, "e");
+    EXPECT_EQ(back.hex_display, 1);
+    EXPECT_EQ(back.hex_send, 1);
 }
 
 TEST_F(settings_file, console_options_live_in_their_own_section_written_only_when_set)
@@ -144,7 +144,7 @@ TEST_F(settings_file, console_options_live_in_their_own_section_written_only_whe
     const SETTINGS crossed =
         load_text(section() + "history=1" + eol + "[Console]" + eol + "hexrev=1" + eol + "MILLISECONDS=1" + eol);
     EXPECT_EQ(crossed.history, 0);
-    EXPECT_EQ(crossed.hexrev, 0);
+    EXPECT_EQ(crossed.hex_display, 0);
     EXPECT_EQ(crossed.milliseconds, 1);
 }
 
@@ -174,7 +174,7 @@ TEST_F(settings_file, remembered_rates_live_in_their_own_section_written_only_wh
     // Read like every key: first line wins, names without case, values by their leading number.
     const SETTINGS read_back = load_text(section() + "serial=3" + eol + "[AUTO BAUD]" + eol + " COM5 = 19200 " + eol +
                                          "com5=9600" + eol + "COM6=junk" + eol + "COM7=-5" + eol + "COM8=57600x" + eol);
-    EXPECT_EQ(read_back.serial, 3);
+    EXPECT_EQ(read_back.port, 3);
     EXPECT_EQ(read_back.remembered_rates,
               (std::vector<REMEMBERED_RATE>{{"COM5", 19200}, {"COM8", 57600}}));
 }
@@ -199,15 +199,15 @@ TEST_F(settings_file, integer_values_read_like_the_profile_functions)
         {"300", 300},        {"-1", -1},          {"+5", 5},        {"12abc", 12},
         {"abc", 0},          {"-", 0},            {"- 3", 0},       {"  7  ", 7},
         {"0x10", 0},         {"99999999999", INT_MAX},              {"-99999999999", INT_MIN},
-        {"", 1},             {"   ", 1},  // present but empty: the default of len
+        {"", 1},             {"   ", 1},  // present but empty: the default of data_bits
     };
     for (const auto& c : cases) {
         const SETTINGS s = load_text(section() + "len=" + c.value + eol);
-        EXPECT_EQ(s.len, c.expected) << '"' << c.value << '"';
+        EXPECT_EQ(s.data_bits, c.expected) << '"' << c.value << '"';
     }
 }
 
-TEST_F(settings_file, english_keeps_one_whole_character)
+TEST_F(settings_file, the_language_keeps_one_whole_character)
 {
     struct {
         const char* value;
@@ -216,7 +216,7 @@ TEST_F(settings_file, english_keeps_one_whole_character)
         {"e", "e"}, {"c", "c"}, {"english", "e"}, {"", ""}, {"中文", "中"}, {"😀x", "😀"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(load_text(section() + "english=" + c.value + eol).english, c.expected)
+        EXPECT_EQ(load_text(section() + "english=" + c.value + eol).language, c.expected)
             << '"' << c.value << '"';
 }
 
@@ -255,23 +255,23 @@ TEST_F(settings_file, names_match_without_case_blanks_are_dropped_and_both_line_
         "=7\r\n"
         "HexRev=1";  // last line without a line end
     const SETTINGS s = load_text(content);
-    EXPECT_EQ(s.serial, 4);
-    EXPECT_EQ(s.bitrate, 3);
+    EXPECT_EQ(s.port, 4);
+    EXPECT_EQ(s.baud, 3);
     EXPECT_EQ(s.stop, 2);
     EXPECT_EQ(s.path, "/tmp/a b.bin");
-    EXPECT_EQ(s.hexrev, 1);
-    EXPECT_EQ(s.len, 1);
-    EXPECT_EQ(s.english, "c");
+    EXPECT_EQ(s.hex_display, 1);
+    EXPECT_EQ(s.data_bits, 1);
+    EXPECT_EQ(s.language, "c");
 }
 
 TEST_F(settings_file, a_save_drops_hand_added_keys_and_sections)
 {
     write(section() + "serial=3" + eol + "comment=mine" + eol + "[extra]" + eol + "a=b" + eol);
     SETTINGS s = load_settings(file);
-    EXPECT_EQ(s.serial, 3);
+    EXPECT_EQ(s.port, 3);
     ASSERT_TRUE(save_settings(file, s));
     SETTINGS expected;
-    expected.serial = 3;
+    expected.port = 3;
     EXPECT_EQ(read(), format_settings(expected));
 }
 
@@ -279,8 +279,8 @@ TEST_F(settings_file, a_serial_value_beyond_the_list_is_saved_back_as_no_selecti
 {
     // The window turns an index outside its list into no selection, saved as -1.
     SETTINGS s = load_text(section() + "serial=300" + eol);
-    EXPECT_EQ(s.serial, 300);
-    s.serial = -1;
+    EXPECT_EQ(s.port, 300);
+    s.port = -1;
     ASSERT_TRUE(save_settings(file, s));
     EXPECT_NE(read().find(eol + "serial=-1" + eol), std::string::npos);
 }
@@ -288,14 +288,14 @@ TEST_F(settings_file, a_serial_value_beyond_the_list_is_saved_back_as_no_selecti
 TEST_F(settings_file, a_failed_save_leaves_the_old_file_untouched)
 {
     SETTINGS old;
-    old.english = "e";
+    old.language = "e";
     ASSERT_TRUE(save_settings(file, old));
     const std::string before = read();
 
     // The new content cannot be written: its temporary name is taken by a folder.
     fs::create_directories(folder / "Quenby.ini.new" / "inside");
     SETTINGS changed;
-    changed.serial = 7;
+    changed.port = 7;
     EXPECT_FALSE(save_settings(file, changed));
     EXPECT_EQ(read(), before);
 
@@ -307,7 +307,7 @@ TEST_F(settings_file, an_oversized_file_is_not_read)
 {
     const std::string head = section() + "serial=5" + eol;
     std::string content = head + std::string(SETTINGS_FILE_LIMIT - head.size(), ';');
-    EXPECT_EQ(load_text(content).serial, 5);  // exactly at the limit: read
+    EXPECT_EQ(load_text(content).port, 5);  // exactly at the limit: read
     content += ';';
     expect_defaults(load_text(content));  // one byte more: as if missing
 }

@@ -21,7 +21,7 @@ using bytes = std::vector<std::uint8_t>;
 using test::fake_link;
 using test::virtual_clock;
 
-constexpr LINE_SETTINGS TRANSFER_LINE{115200, 8, 0, 0};
+constexpr LINE_SETTINGS LINE_115200_8N1{115200, 8, 0, 0};
 constexpr LINE_SETTINGS MAIN_LINE{9600, 8, 2, 0};
 
 class fake_view : public upgrade_view {
@@ -76,14 +76,14 @@ bytes image_bytes(std::size_t size)
 
 bytes command_frame(std::uint8_t cmd, std::uint8_t sub, std::uint8_t payload0 = 0)
 {
-    std::uint8_t payload[PROTO::PAYLOAD_SIZE] = {payload0};
+    std::uint8_t payload[COMMAND_FRAME::PAYLOAD_SIZE] = {payload0};
     const auto f = make_frame(cmd, sub, payload);
     return {f.begin(), f.end()};
 }
 
 bytes block_frame(std::uint8_t sub, std::uint16_t number, const bytes& data128)
 {
-    PROTO1 f(CMD_WRITE, sub);
+    BLOCK_FRAME f(CMD_WRITE, sub);
     f.payload[0] = static_cast<std::uint8_t>(number);
     f.payload[1] = static_cast<std::uint8_t>(number >> 8);
     std::copy(data128.begin(), data128.end(), f.payload + 2);
@@ -94,7 +94,7 @@ bytes block_frame(std::uint8_t sub, std::uint16_t number, const bytes& data128)
 // A reply of the module: 'Z', the sub-command and a payload starting with `head`.
 bytes reply(std::uint8_t sub, bytes head = {})
 {
-    std::uint8_t payload[PROTO::PAYLOAD_SIZE] = {};
+    std::uint8_t payload[COMMAND_FRAME::PAYLOAD_SIZE] = {};
     std::copy(head.begin(), head.end(), payload);
     const auto f = make_frame(CMD_REPLY, sub, payload);
     return {f.begin(), f.end()};
@@ -211,7 +211,7 @@ TEST_F(upgrade_transfer_test, a_300_byte_image_goes_out_in_three_blocks_and_is_c
 
     deliver(reply(UPG_ENTER));
     EXPECT_EQ(last_sent(), command_frame(CMD_WRITE, UPG_BEGIN));
-    EXPECT_EQ(port.writes.back().line, TRANSFER_LINE);
+    EXPECT_EQ(port.writes.back().line, LINE_115200_8N1);
     EXPECT_EQ(step_interval(), 2000u);
 
     // Block 0 is guarded for 4000 ms, the following ones for 2000 ms.
@@ -261,9 +261,8 @@ TEST_F(upgrade_transfer_test, the_counters_carry_into_the_next_transfer)
 {
     run_until(image_bytes(300), 0);
     deliver(reply(UPG_CONFIRM));
-    ASSERT_EQ(transfer.block_count(), 3u);
 
-    // The next transfer shows the previous block count until its block 0 goes out.
+    // The next transfer shows the previous block count (3) until its block 0 goes out.
     start(image_bytes(1000));
     deliver(reply(UPG_ENTER));
     EXPECT_EQ(view.status(), "0/3");
@@ -273,7 +272,7 @@ TEST_F(upgrade_transfer_test, the_counters_carry_into_the_next_transfer)
 
 TEST_F(upgrade_transfer_test, start_reopens_the_port_waits_and_sets_the_main_line)
 {
-    port.line = TRANSFER_LINE;
+    port.line = LINE_115200_8N1;
     transfer.start_upgrade(write_file("image.bin", image_bytes(300)), "image.bin");
 
     // Closed, 500 ms for the device to settle (on a timer: the caller is not held), then
@@ -323,15 +322,15 @@ TEST_F(upgrade_transfer_test, giving_the_link_back_at_any_moment_leaves_the_port
             c.advance(upgrade_transfer::REOPEN_PAUSE_MS);
             const std::uint8_t until = *m.answered_until;
             if (until != UPG_ENTER)
-                t.on_upgrade_frame(reply(UPG_ENTER).data(), PROTO::SIZE);
+                t.on_upgrade_frame(reply(UPG_ENTER).data(), COMMAND_FRAME::SIZE);
             if (until == UPG_BLOCK || until == UPG_CHECKSUM) {
                 c.advance(upgrade_transfer::LINE_SWITCH_PAUSE_MS);
-                t.on_upgrade_frame(reply(UPG_BEGIN).data(), PROTO::SIZE);
+                t.on_upgrade_frame(reply(UPG_BEGIN).data(), COMMAND_FRAME::SIZE);
                 const std::uint32_t acknowledged = until == UPG_BLOCK ? 3 : image_of.block_count();
                 for (std::uint32_t k = 1; k < acknowledged; ++k)
-                    t.on_upgrade_frame(reply(UPG_BLOCK, le16(k)).data(), PROTO::SIZE);
+                    t.on_upgrade_frame(reply(UPG_BLOCK, le16(k)).data(), COMMAND_FRAME::SIZE);
                 if (until == UPG_CHECKSUM)
-                    t.on_upgrade_frame(reply(UPG_LAST_BLOCK).data(), PROTO::SIZE);
+                    t.on_upgrade_frame(reply(UPG_LAST_BLOCK).data(), COMMAND_FRAME::SIZE);
             }
         }
         const std::size_t sent = link.writes.size();
@@ -352,9 +351,9 @@ TEST_F(upgrade_transfer_test, the_enter_reply_switches_to_115200_8N1_then_waits_
     deliver(reply(UPG_ENTER));
 
     ASSERT_EQ(port.setups.size(), 2u);
-    EXPECT_EQ(port.setups[1], (std::pair<std::uint64_t, LINE_SETTINGS>{1200, TRANSFER_LINE}));
+    EXPECT_EQ(port.setups[1], (std::pair<std::uint64_t, LINE_SETTINGS>{1200, LINE_115200_8N1}));
     EXPECT_EQ(port.writes.back().at, 1300u);
-    EXPECT_EQ(port.writes.back().line, TRANSFER_LINE);
+    EXPECT_EQ(port.writes.back().line, LINE_115200_8N1);
     EXPECT_EQ(transfer.block_counter(), 0u);
 }
 

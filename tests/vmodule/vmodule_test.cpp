@@ -59,7 +59,7 @@ bytes request(std::uint8_t cmd, std::uint8_t sub, const bytes& payload = {})
 
 bytes block_frame(std::uint8_t sub, std::uint16_t number, const std::uint8_t* data)
 {
-    PROTO1 f(CMD_WRITE, sub);
+    BLOCK_FRAME f(CMD_WRITE, sub);
     f.payload[0] = static_cast<std::uint8_t>(number);
     f.payload[1] = static_cast<std::uint8_t>(number >> 8);
     std::memcpy(f.payload + 2, data, 128);
@@ -86,7 +86,7 @@ struct session {
     bytes ask(const bytes& frame, std::chrono::milliseconds limit = 3000ms)
     {
         tool.send(frame);
-        return tool.receive(PROTO::SIZE, limit);
+        return tool.receive(COMMAND_FRAME::SIZE, limit);
     }
     // Nothing at all comes back within the wait.
     bool silent_after(const bytes& frame, std::chrono::milliseconds wait = 400ms)
@@ -187,7 +187,7 @@ TEST(vmodule, full_read_gives_identity_and_factory_configuration)
     DEVICE_PARAMS read;
     for (std::uint8_t sub = 1; sub <= LAST_CHUNK; ++sub) {
         const bytes r = s.ask(request(CMD_READ, sub));
-        ASSERT_TRUE(PROTO::verify(r.data(), r.size()));
+        ASSERT_TRUE(COMMAND_FRAME::verify(r.data(), r.size()));
         apply_chunk(read, sub, r.data() + 4);
     }
     EXPECT_EQ(read.model, "CVL-TEST-16CHARS");
@@ -343,7 +343,7 @@ TEST(vmodule, upgrade_of_a_300_byte_image)
     EXPECT_EQ(s.ask(block_frame(UPG_BLOCK, 0, image.data())), reply(UPG_BLOCK, le(1, 2)));
     EXPECT_EQ(s.ask(block_frame(UPG_BLOCK, 1, image.data() + 128)), reply(UPG_BLOCK, le(2, 2)));
     const bytes last = s.ask(block_frame(UPG_LAST_BLOCK, 2, image.data() + 256));
-    ASSERT_TRUE(PROTO::verify(last.data(), last.size()));
+    ASSERT_TRUE(COMMAND_FRAME::verify(last.data(), last.size()));
     EXPECT_EQ(last[3], UPG_LAST_BLOCK);
     const std::uint32_t sum = std::accumulate(image.begin(), image.end(), 0u);
     EXPECT_EQ(s.ask(request(CMD_READ, UPG_CHECKSUM)), reply(UPG_CHECKSUM, le(sum, 4)));
@@ -408,8 +408,8 @@ TEST(vmodule, dropped_and_corrupted_replies)
     EXPECT_TRUE(s.silent_after(request(CMD_READ, 2)));
     for (std::uint8_t sub : {3, 4}) {
         bytes r = s.ask(request(CMD_READ, sub));
-        ASSERT_EQ(r.size(), PROTO::SIZE);
-        EXPECT_FALSE(PROTO::verify(r.data(), r.size()));
+        ASSERT_EQ(r.size(), COMMAND_FRAME::SIZE);
+        EXPECT_FALSE(COMMAND_FRAME::verify(r.data(), r.size()));
         r[20] = static_cast<std::uint8_t>(r[20] - 1);
         EXPECT_EQ(r, reply(sub, factory_chunk(sub)));
     }
@@ -422,7 +422,7 @@ TEST(vmodule, split_replies_arrive_in_pieces_after_gaps)
     const auto sent = test_clock::now();
     s.tool.send(request(CMD_READ, 3));
     std::vector<PIECE> pieces;
-    EXPECT_EQ(s.tool.receive(PROTO::SIZE, 3000ms, pieces), reply(3, factory_chunk(3)));
+    EXPECT_EQ(s.tool.receive(COMMAND_FRAME::SIZE, 3000ms, pieces), reply(3, factory_chunk(3)));
     ASSERT_FALSE(pieces.empty());
     EXPECT_GE(pieces.size(), 2u);
     std::size_t total = 0;
@@ -438,11 +438,11 @@ TEST(vmodule, noise_and_reply_delay)
     session s({"--noise", "HELLO", "--reply-delay-ms", "300"});
     const auto sent = test_clock::now();
     s.tool.send(request(CMD_READ, 1));
-    bytes got = s.tool.receive(PROTO::SIZE + 5);
+    bytes got = s.tool.receive(COMMAND_FRAME::SIZE + 5);
     EXPECT_GE(test_clock::now() - sent, 300ms);
-    ASSERT_EQ(got.size(), PROTO::SIZE + 5);
-    EXPECT_EQ(std::string(got.begin() + PROTO::SIZE, got.end()), "HELLO");
-    EXPECT_EQ(s.ask(request(CMD_READ, 2)).size(), PROTO::SIZE) << "the noise goes out once";
+    ASSERT_EQ(got.size(), COMMAND_FRAME::SIZE + 5);
+    EXPECT_EQ(std::string(got.begin() + COMMAND_FRAME::SIZE, got.end()), "HELLO");
+    EXPECT_EQ(s.ask(request(CMD_READ, 2)).size(), COMMAND_FRAME::SIZE) << "the noise goes out once";
     EXPECT_TRUE(s.tool.receive(1, 400ms).empty());
 }
 
@@ -452,7 +452,7 @@ TEST(vmodule, paced_line_at_1200_baud)
     const auto sent = test_clock::now();
     s.tool.send(request(CMD_READ, 1));
     std::vector<PIECE> pieces;
-    EXPECT_EQ(s.tool.receive(PROTO::SIZE, 3000ms, pieces), reply(1, from_hex("43 56 4c 2d 43 41 4e 32 33 32")));
+    EXPECT_EQ(s.tool.receive(COMMAND_FRAME::SIZE, 3000ms, pieces), reply(1, from_hex("43 56 4c 2d 43 41 4e 32 33 32")));
     ASSERT_FALSE(pieces.empty());
     // 23 bytes of 10 bits take 192 ms each way; the reply's bytes spread over 22 byte times.
     EXPECT_GE(pieces.back().at - sent, 360ms);
@@ -478,7 +478,7 @@ TEST(vmodule, link_in_the_ports_folder_lives_as_long_as_the_program)
         tool_port via_link(link);
         ASSERT_TRUE(via_link.is_open());
         via_link.send(request(CMD_READ, 1, bytes(16, 0xAA)));
-        EXPECT_EQ(via_link.receive(PROTO::SIZE)[3], 1);
+        EXPECT_EQ(via_link.receive(COMMAND_FRAME::SIZE)[3], 1);
         EXPECT_EQ(s.module.stop(), 0);
         EXPECT_FALSE(std::filesystem::is_symlink(link));
     }

@@ -11,6 +11,7 @@
 #include "lang/lang.hpp"
 #include "tools/corvel/commands.hpp"
 #include "tools/corvel/port_commands.hpp"
+#include "upgrade/upgrade_transfer.hpp"
 
 namespace corvel::cli {
 
@@ -105,8 +106,8 @@ job_task cli_session::connect(bool always_probe)
             options_.command == "upgrade" ? std::optional(options_.arguments.at(0)) : std::nullopt;
         say("no module answered on " + serial_port().device().toStdString() +
             " at any of the 16 rates: check the cable, the module's power and the port. A module "
-            "whose firmware upgrade was interrupted waits in upgrade mode at 115200 bit/s and "
-            "answers nothing else; this resumes the upgrade: " +
+            "whose firmware upgrade was interrupted waits in upgrade mode at " +
+            std::to_string(TRANSFER_LINE.baud) + " bit/s and answers nothing else; this resumes the upgrade: " +
             resume_command(options_, file));
     }
     co_return status;

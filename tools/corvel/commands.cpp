@@ -80,7 +80,7 @@ std::string resume_command(const OPTIONS& options, const std::optional<std::stri
     OPTIONS upgrade_line;
     upgrade_line.port = options.port;
     upgrade_line.auto_baud = false;
-    upgrade_line.line = {TRANSFER_BAUD, 8, 0, 0};
+    upgrade_line.line = TRANSFER_LINE;
     std::string image = "FILE";
     if (file) {
         std::error_code ec;

@@ -104,14 +104,12 @@ std::string frame_meaning(const std::uint8_t* data, std::size_t length)
 {
     if (length < 2 || data[0] != FRAME_HEAD0 || data[1] != FRAME_HEAD1)
         return "not a frame (" + std::to_string(length) + " bytes)";
-    const bool long_frame = length >= PROTO1::SIZE && data[2] == CMD_WRITE &&
+    const bool long_frame = length >= BLOCK_FRAME::SIZE && data[2] == CMD_WRITE &&
                             (data[3] == UPG_BLOCK || data[3] == UPG_LAST_BLOCK);
-    const std::size_t size = long_frame ? PROTO1::SIZE : PROTO::SIZE;
+    const std::size_t size = long_frame ? BLOCK_FRAME::SIZE : COMMAND_FRAME::SIZE;
     if (length < size)
         return "an incomplete frame (" + std::to_string(length) + " of " + std::to_string(size) + " bytes)";
-    const bool valid = long_frame ? sum8(data, size - 3) == data[size - 3] && data[size - 2] == FRAME_TAIL0 &&
-                                        data[size - 1] == FRAME_TAIL1
-                                  : PROTO::verify(data, size);
+    const bool valid = long_frame ? BLOCK_FRAME::verify(data, size) : COMMAND_FRAME::verify(data, size);
     if (!valid)
         return "a frame with a wrong checksum or tail";
     const std::uint8_t cmd = data[2];

@@ -71,7 +71,7 @@ void traffic_trace::reopened(int status)
 
 void traffic_trace::received(const std::uint8_t* data, std::size_t length)
 {
-    if (length >= PROTO::SIZE && PROTO::verify(data, length) && data[2] == CMD_REPLY)
+    if (length >= COMMAND_FRAME::SIZE && COMMAND_FRAME::verify(data, length) && data[2] == CMD_REPLY)
         replies_.insert(data[3]);
     log("received " + frame_meaning(data, length) + ": " + hex_bytes(data, length));
 }

@@ -128,7 +128,7 @@ void explain_unfinished_upgrade(cli_session& s, int status)
     const traffic_trace& trace = s.trace();
     const std::optional<SENT_FRAME> last = trace.last_sent();
     const std::string resume = resume_command(o, o.arguments.at(0));
-    const std::string transfer_rate = std::to_string(TRANSFER_BAUD) + " bit/s";
+    const std::string transfer_rate = std::to_string(TRANSFER_LINE.baud) + " bit/s";
     if (last && last->sub == UPG_CONFIRM) {
         s.say("the module did not acknowledge the confirm: it may have applied the new firmware "
                           "and left upgrade mode. This shows whether it answers at its own rate: " +

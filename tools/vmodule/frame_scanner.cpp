@@ -4,12 +4,6 @@
 
 namespace corvel {
 
-bool verify_long_frame(const std::uint8_t* data, std::size_t length)
-{
-    return length >= PROTO1::SIZE && data[0] == FRAME_HEAD0 && data[1] == FRAME_HEAD1 &&
-           data[135] == FRAME_TAIL0 && data[136] == FRAME_TAIL1 && sum8(data, 134) == data[134];
-}
-
 void frame_scanner::feed(const std::uint8_t* data, std::size_t n, clock::time_point now)
 {
     bytes_.insert(bytes_.end(), data, data + n);
@@ -33,12 +27,12 @@ std::optional<frame_scanner::FRAME> frame_scanner::next()
         if (bytes_.size() < 4)
             return std::nullopt;
         const bool long_frame = bytes_[2] == CMD_WRITE && (bytes_[3] == UPG_BLOCK || bytes_[3] == UPG_LAST_BLOCK);
-        const std::size_t size = long_frame ? PROTO1::SIZE : PROTO::SIZE;
+        const std::size_t size = long_frame ? BLOCK_FRAME::SIZE : COMMAND_FRAME::SIZE;
         if (bytes_.size() < size)
             return std::nullopt;
         FRAME f{std::vector<std::uint8_t>(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(size)),
                 times_.front()};
-        const bool valid = long_frame ? verify_long_frame(f.bytes.data(), size) : PROTO::verify(f.bytes.data(), size);
+        const bool valid = long_frame ? BLOCK_FRAME::verify(f.bytes.data(), size) : COMMAND_FRAME::verify(f.bytes.data(), size);
         if (valid) {
             bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(size));
             times_.erase(times_.begin(), times_.begin() + static_cast<std::ptrdiff_t>(size));

@@ -39,7 +39,4 @@ private:
     clock::time_point last_feed_{};
 };
 
-// True when the 137 bytes form a valid long frame (head, checksum of bytes 0..133, tail).
-bool verify_long_frame(const std::uint8_t* data, std::size_t length);
-
 }  // namespace corvel

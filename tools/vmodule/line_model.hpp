@@ -31,9 +31,6 @@ namespace corvel {
 inline constexpr std::uint8_t NO_PARITY_MATCH = 3;
 inline constexpr std::uint8_t NO_STOP_MATCH = 3;
 
-// The line of the firmware transfer: 115200 bit/s, 8 data bits, no parity, 1 stop bit.
-inline constexpr LINE_SETTINGS UPGRADE_LINE{115200, 8, 0, 0};
-
 // The line format currently set on the terminal whose master or slave side is `fd`
 // (custom rates included); baud 0 when it cannot be read.
 LINE_SETTINGS read_line_settings(int fd);

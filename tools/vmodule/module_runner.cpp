@@ -149,7 +149,7 @@ void module_runner::on_frame(const frame_scanner::FRAME& frame)
         log("now listening at %s", line_text(module_.listening_line()).c_str());
 }
 
-void module_runner::send_reply(PROTO::bytes reply, const LINE_SETTINGS& line)
+void module_runner::send_reply(COMMAND_FRAME::bytes reply, const LINE_SETTINGS& line)
 {
     if (options_.drop_replies.contains(request_count_)) {
         log("reply to request %u dropped", request_count_);

@@ -36,7 +36,7 @@ public:
 private:
     void on_bytes(const std::uint8_t* data, std::size_t n, clock::time_point now);
     void on_frame(const frame_scanner::FRAME& frame);
-    void send_reply(PROTO::bytes reply, const LINE_SETTINGS& line);
+    void send_reply(COMMAND_FRAME::bytes reply, const LINE_SETTINGS& line);
     void send_noise(const LINE_SETTINGS& line);
     std::optional<clock::time_point> next_deadline() const;
     void log_bytes(const char* what, const std::uint8_t* data, std::size_t n) const;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "tools/vmodule/line_model.hpp"
+#include "upgrade/upgrade_transfer.hpp"
 
 namespace corvel {
 
@@ -20,20 +21,20 @@ std::uint32_t firmware_sum(const std::uint8_t* data, std::size_t n)
     return sum;
 }
 
-PROTO::bytes reply_frame(std::uint8_t sub, const std::uint8_t* payload = nullptr)
+COMMAND_FRAME::bytes reply_frame(std::uint8_t sub, const std::uint8_t* payload = nullptr)
 {
     return make_frame(CMD_REPLY, sub, payload);
 }
 
-PROTO::bytes reply_le(std::uint8_t sub, std::uint32_t value, int bytes)
+COMMAND_FRAME::bytes reply_le(std::uint8_t sub, std::uint32_t value, int bytes)
 {
-    std::uint8_t payload[PROTO::PAYLOAD_SIZE] = {};
+    std::uint8_t payload[COMMAND_FRAME::PAYLOAD_SIZE] = {};
     for (int i = 0; i < bytes; ++i)
         payload[i] = static_cast<std::uint8_t>(value >> (8 * i));
     return reply_frame(sub, payload);
 }
 
-MODULE_ACTION with_reply(PROTO::bytes reply)
+MODULE_ACTION with_reply(COMMAND_FRAME::bytes reply)
 {
     MODULE_ACTION action;
     action.reply = reply;
@@ -85,7 +86,7 @@ void virtual_module::load_saved(const DEVICE_PARAMS& saved)
 
 LINE_SETTINGS virtual_module::listening_line() const
 {
-    return upgrading_ && !faults_.upg_wrong_rate ? UPGRADE_LINE : line_;
+    return upgrading_ && !faults_.upg_wrong_rate ? TRANSFER_LINE : line_;
 }
 
 CHUNK virtual_module::read_chunk(std::uint8_t sub) const
@@ -111,14 +112,14 @@ MODULE_ACTION virtual_module::handle(const std::uint8_t* frame, std::size_t leng
     const std::uint8_t* payload = frame + 4;
     if (upgrading_)
         return handle_upgrade(cmd, sub, payload, length);
-    if (length != PROTO::SIZE)
+    if (length != COMMAND_FRAME::SIZE)
         return {};
     return handle_normal(cmd, sub, payload);
 }
 
 MODULE_ACTION virtual_module::handle_normal(std::uint8_t cmd, std::uint8_t sub, const std::uint8_t* payload)
 {
-    const PROTO::bytes wrong_cmd = reply_frame(0);
+    const COMMAND_FRAME::bytes wrong_cmd = reply_frame(0);
     if (cmd == CMD_READ) {
         if (sub >= FIRST_CHUNK && sub <= LAST_CHUNK)
             return with_reply(reply_frame(sub, read_chunk(sub).data()));
@@ -161,7 +162,7 @@ MODULE_ACTION virtual_module::handle_normal(std::uint8_t cmd, std::uint8_t sub, 
 MODULE_ACTION virtual_module::handle_upgrade(std::uint8_t cmd, std::uint8_t sub, const std::uint8_t* payload,
                                              std::size_t length)
 {
-    if (length == PROTO1::SIZE) {
+    if (length == BLOCK_FRAME::SIZE) {
         if (cmd != CMD_WRITE || (sub != UPG_BLOCK && sub != UPG_LAST_BLOCK))
             return {};
         const auto number = static_cast<std::uint16_t>(payload[0] | (payload[1] << 8));

@@ -41,7 +41,7 @@ struct MODULE_FAULTS {
 
 // What one received frame caused.
 struct MODULE_ACTION {
-    std::optional<PROTO::bytes> reply;
+    std::optional<COMMAND_FRAME::bytes> reply;
     bool stored_changed = false;   // commit or factory reset: the configuration in force changed
     bool image_complete = false;   // confirm received: received_image() is the new firmware
 };

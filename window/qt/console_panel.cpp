@@ -68,8 +68,8 @@ void console_panel::set_unfolded(bool unfolded)
 
 void console_panel::apply_settings(const SETTINGS& settings)
 {
-    controls_.get<QCheckBox>(hex_display_check)->setChecked(settings.hexrev != 0);
-    controls_.get<QCheckBox>(hex_send_check)->setChecked(settings.hexsend != 0);
+    controls_.get<QCheckBox>(hex_display_check)->setChecked(settings.hex_display != 0);
+    controls_.get<QCheckBox>(hex_send_check)->setChecked(settings.hex_send != 0);
     controls_.get<QCheckBox>(milliseconds_check)->setChecked(settings.milliseconds != 0);
     controls_.get<QCheckBox>(history_check)->setChecked(settings.history != 0);
     if (!settings.log_file.empty() && settings.log_file != log_file_path())
@@ -78,8 +78,8 @@ void console_panel::apply_settings(const SETTINGS& settings)
 
 void console_panel::store_settings(SETTINGS& settings) const
 {
-    settings.hexrev = controls_.get<QCheckBox>(hex_display_check)->isChecked() ? 1 : 0;
-    settings.hexsend = controls_.get<QCheckBox>(hex_send_check)->isChecked() ? 1 : 0;
+    settings.hex_display = controls_.get<QCheckBox>(hex_display_check)->isChecked() ? 1 : 0;
+    settings.hex_send = controls_.get<QCheckBox>(hex_send_check)->isChecked() ? 1 : 0;
     settings.milliseconds = controls_.get<QCheckBox>(milliseconds_check)->isChecked() ? 1 : 0;
     settings.history = controls_.get<QCheckBox>(history_check)->isChecked() ? 1 : 0;
     settings.log_file = log_file_path();

@@ -147,7 +147,7 @@ void main_window::apply_settings(const SETTINGS& settings)
     ports_->apply_settings(settings);
     upgrade_window_->image_path = settings.path;
     upgrade_window_->image_name = settings.name;
-    language_ = language_of_setting(settings.english);
+    language_ = language_of_setting(settings.language);
     console_->apply_settings(settings);
 }
 
@@ -157,7 +157,7 @@ SETTINGS main_window::current_settings() const
     ports_->store_settings(settings);
     settings.path = upgrade_window_->image_path;
     settings.name = upgrade_window_->image_name;
-    settings.english = std::string(setting_of_language(language_));
+    settings.language = std::string(setting_of_language(language_));
     console_->store_settings(settings);
     return settings;
 }

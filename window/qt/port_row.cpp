@@ -66,19 +66,19 @@ void port_row::fill_lists()
 
 void port_row::apply_settings(const SETTINGS& settings)
 {
-    select_position(controls_.get<QComboBox>(port_list), settings.serial);
-    select_position(controls_.get<QComboBox>(baud_list), settings.bitrate);
-    select_position(controls_.get<QComboBox>(parity_list), settings.check);
-    select_position(controls_.get<QComboBox>(data_bits_list), settings.len);
+    select_position(controls_.get<QComboBox>(port_list), settings.port);
+    select_position(controls_.get<QComboBox>(baud_list), settings.baud);
+    select_position(controls_.get<QComboBox>(parity_list), settings.parity);
+    select_position(controls_.get<QComboBox>(data_bits_list), settings.data_bits);
     select_position(controls_.get<QComboBox>(stop_bits_list), settings.stop);
 }
 
 void port_row::store_settings(SETTINGS& settings) const
 {
-    settings.serial = controls_.get<QComboBox>(port_list)->currentIndex();
-    settings.bitrate = controls_.get<QComboBox>(baud_list)->currentIndex();
-    settings.check = controls_.get<QComboBox>(parity_list)->currentIndex();
-    settings.len = controls_.get<QComboBox>(data_bits_list)->currentIndex();
+    settings.port = controls_.get<QComboBox>(port_list)->currentIndex();
+    settings.baud = controls_.get<QComboBox>(baud_list)->currentIndex();
+    settings.parity = controls_.get<QComboBox>(parity_list)->currentIndex();
+    settings.data_bits = controls_.get<QComboBox>(data_bits_list)->currentIndex();
     settings.stop = controls_.get<QComboBox>(stop_bits_list)->currentIndex();
     // The rates the file remembers now (the command line may have added some meanwhile), with
     // those found this run.

@@ -77,9 +77,10 @@ public:
     int reopen_result = 0;
 
     bool port_is_open() const override { return open; }
-    void write_bytes(const std::uint8_t* data, std::size_t length) override
+    bool write_bytes(const std::uint8_t* data, std::size_t length) override
     {
         writes.push_back({clock_.now(), std::vector<std::uint8_t>(data, data + length), line});
+        return true;
     }
     void setup(const LINE_SETTINGS& l) override
     {
