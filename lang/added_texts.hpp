@@ -21,6 +21,33 @@ constexpr std::string_view in_language(const ADDED_TEXT& text, interface_languag
     return language == interface_language::english ? text.english : text.chinese;
 }
 
+// A text made while the program runs, in both languages: a reason with its values in it
+// (why a file cannot be taken, say). The command line shows the English one, the window the
+// one of its language.
+struct BILINGUAL_TEXT {
+    std::string chinese;
+    std::string english;
+    bool empty() const { return chinese.empty() && english.empty(); }
+    friend bool operator==(const BILINGUAL_TEXT&, const BILINGUAL_TEXT&) = default;
+};
+
+inline std::string_view in_language(const BILINGUAL_TEXT& text, interface_language language)
+{
+    return language == interface_language::english ? text.english : text.chinese;
+}
+
+// A value put into a BILINGUAL_TEXT: the same in both languages (a key, a number, a path), or
+// a text of its own in each.
+struct TEXT_ARGUMENT {
+    TEXT_ARGUMENT(const char* both) : chinese(both), english(both) {}
+    TEXT_ARGUMENT(std::string_view both) : chinese(both), english(both) {}
+    TEXT_ARGUMENT(const std::string& both) : chinese(both), english(both) {}
+    TEXT_ARGUMENT(const ADDED_TEXT& text) : chinese(text.chinese), english(text.english) {}
+    TEXT_ARGUMENT(const BILINGUAL_TEXT& text) : chinese(text.chinese), english(text.english) {}
+    std::string_view chinese;
+    std::string_view english;
+};
+
 // Save with a configuration list showing no selection; %1 names the list ("group: caption").
 inline constexpr ADDED_TEXT TEXT_CHOOSE_BEFORE_SAVE{
     "“%1”未选择：请先获取设备参数，或选择一个值后再保存。\r\n",
@@ -213,6 +240,27 @@ inline std::string with_arguments(std::string_view text, std::initializer_list<s
         ++marker[1];
     }
     return out;
+}
+
+// Both languages of a text with %1, %2, ... replaced by the values in order, each value in
+// the language of the sentence it goes into.
+// A marker may appear more than once; a value is put in as it is, even if it holds "%2" itself.
+inline BILINGUAL_TEXT with_arguments(const ADDED_TEXT& text, std::initializer_list<TEXT_ARGUMENT> values)
+{
+    auto fill = [&values](std::string_view sentence, std::string_view TEXT_ARGUMENT::*language) {
+        std::string out;
+        for (std::size_t i = 0; i < sentence.size(); ++i) {
+            const std::size_t number = i + 1 < sentence.size() ? static_cast<std::size_t>(sentence[i + 1] - '0') : 0;
+            if (sentence[i] == '%' && number >= 1 && number <= 9 && number <= values.size()) {
+                out += (values.begin() + (number - 1))->*language;
+                ++i;
+            } else {
+                out += sentence[i];
+            }
+        }
+        return out;
+    };
+    return {fill(text.chinese, &TEXT_ARGUMENT::chinese), fill(text.english, &TEXT_ARGUMENT::english)};
 }
 
 }  // namespace corvel
