@@ -72,6 +72,9 @@ const std::vector<SHOWN_TEXT> shown_texts = {
     {"upgrade_button_start", "开始升级", "Burn"},
     {"button_ok", "确定", "OK"},
     {"button_cancel", "取消", "Cancel"},
+    {"export_profile", "导出配置文件…", "Export profile…"},
+    {"import_profile", "导入配置文件…", "Import profile…"},
+    {"bad_profile", "无法导入该配置文件，窗口中的设置都没有改变。", "The profile cannot be imported; nothing in the window was changed."},
     {"label_port", "串口号", "SerialPort"},
     {"label_model", "型号", "Model"},
     {"group_device_info", "设备信息", "Device Information"},
@@ -215,7 +218,7 @@ TEST(lang, a_new_record_is_empty_and_current_texts_starts_empty)
 
 TEST(lang, every_shown_entry_carries_its_text_in_both_languages)
 {
-    ASSERT_EQ(shown_texts.size(), 90u);  // the 91 shown entries less title, tested below
+    ASSERT_EQ(shown_texts.size(), 93u);  // the 94 shown entries less title, tested below
     lang chinese, english;
     lang::fill_chinese(chinese);
     lang::fill_english(english);
