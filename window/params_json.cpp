@@ -703,6 +703,20 @@ std::string profile_text(const DEVICE_PARAMS& params, profile_identity identity)
     return profile.dump(2) + "\n";
 }
 
+std::string suggested_profile_name(const DEVICE_PARAMS& params, profile_identity identity)
+{
+    if (identity == profile_identity::left_out)
+        return "profile.json";
+    std::string name = params.model + "_" + serial_no_text(params.serial_no);
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < 0x80 && !is_decimal_digit(c) && !((c | 0x20) >= 'a' && (c | 0x20) <= 'z') &&
+            c != '-' && c != '.')
+            c = '_';
+    if (name.front() == '.')
+        name.front() = '_';  // no hidden file
+    return name + ".json";
+}
+
 bool write_profile(const std::string& path, const DEVICE_PARAMS& params, BILINGUAL_TEXT& error,
                    profile_identity identity)
 {

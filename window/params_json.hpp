@@ -43,6 +43,11 @@ enum class profile_identity { included, left_out };
 // `corvel read` prints.
 std::string profile_text(const DEVICE_PARAMS& params, profile_identity identity = profile_identity::included);
 
+// The file name an export suggests: "MODEL_SERIAL.json" from the identity (an ASCII character
+// other than a letter, a digit, '-' or '.' becomes '_'; other characters stay), "profile.json"
+// without an identity.
+std::string suggested_profile_name(const DEVICE_PARAMS& params, profile_identity identity);
+
 // Writes the profile of `params` as the whole file `path` (an old file is replaced only once
 // the new one is written). False with `error` set (without the path) on failure.
 bool write_profile(const std::string& path, const DEVICE_PARAMS& params, BILINGUAL_TEXT& error,

@@ -406,6 +406,13 @@ TEST(params_json, a_profile_without_the_identity_is_the_configuration_alone)
     ASSERT_TRUE(profile.has_value()) << error;
     EXPECT_EQ(merged(*profile, other_module()).can_id, sample().can_id);
     EXPECT_EQ(merged(*profile, other_module()).model, other_module().model) << "the module's identity stays";
+
+    // The name an export suggests.
+    EXPECT_EQ(suggested_profile_name(sample(), profile_identity::left_out), "profile.json");
+    EXPECT_EQ(suggested_profile_name(sample(), profile_identity::included), "CVL-1_0102a0b0cdef.json");
+    DEVICE_PARAMS odd = sample();
+    odd.model = ".a/b c:型";
+    EXPECT_EQ(suggested_profile_name(odd, profile_identity::included), "_a_b_c_型_0102a0b0cdef.json");
 }
 
 // A profile written to a file reads back as the same configuration, and the file reading
