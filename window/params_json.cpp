@@ -305,8 +305,8 @@ public:
 private:
     // The value of field `key` of `object`, from its code or its readable form; no value
     // when neither is given or after a failure.
-    std::optional<std::uint32_t> value(const json& object, const std::string& where, const char* key,
-                                       std::uint32_t max, const READABLE* readable = nullptr);
+    std::optional<std::uint32_t> field_value(const json& object, const std::string& where, const char* key,
+                                             std::uint32_t max, const READABLE* readable = nullptr);
     void read_identity(const json& file);
     void read_can_rate(const json& file);
     void read_filters(const json& file);
@@ -344,26 +344,26 @@ bool config_reader::take(const json& file)
     if (!known_keys(file, "", TOP_KEYS))
         return false;
     read_identity(file);
-    store(rec_.uart_rate_code, value(file, "", "uart_rate_code", U8, &UART_RATE));
-    store(rec_.uart_parity_code, value(file, "", "uart_parity_code", U8, &UART_PARITY));
-    store(rec_.uart_data_bits, value(file, "", "uart_data_bits", U8));
-    store(rec_.uart_stop_code, value(file, "", "uart_stop_code", U8, &UART_STOP));
-    store(rec_.uart_reserved, value(file, "", "uart_reserved", U8));
+    store(rec_.uart_rate_code, field_value(file, "", "uart_rate_code", U8, &UART_RATE));
+    store(rec_.uart_parity_code, field_value(file, "", "uart_parity_code", U8, &UART_PARITY));
+    store(rec_.uart_data_bits, field_value(file, "", "uart_data_bits", U8));
+    store(rec_.uart_stop_code, field_value(file, "", "uart_stop_code", U8, &UART_STOP));
+    store(rec_.uart_reserved, field_value(file, "", "uart_reserved", U8));
     read_can_rate(file);
-    store(rec_.sjw_index, value(file, "", "sjw_index", U8));
-    store(rec_.tseg1_index, value(file, "", "tseg1_index", U8));
-    store(rec_.tseg2_index, value(file, "", "tseg2_index", U8));
-    store(rec_.brp, value(file, "", "brp", U16));
-    store(rec_.can_id, value(file, "", "can_id", U32, &CAN_ID_HEX));
-    register_view_ = value(file, "", "register_view", U32);  // checked, never written
-    store(rec_.frame_type, value(file, "", "frame_type", U8, &FRAME));
-    store(rec_.filter_enable, value(file, "", "filter_enable", U8));
-    store(rec_.conv_mode, value(file, "", "conv_mode", U8, &CONV_MODE));
-    store(rec_.conv_direction, value(file, "", "conv_direction", U8, &CONV_DIRECTION));
-    store(rec_.carry_frame_info, value(file, "", "carry_frame_info", U8));
-    store(rec_.carry_frame_id, value(file, "", "carry_frame_id", U8));
-    store(rec_.id_offset, value(file, "", "id_offset", U8));
-    store(rec_.id_length, value(file, "", "id_length", U8));
+    store(rec_.sjw_index, field_value(file, "", "sjw_index", U8));
+    store(rec_.tseg1_index, field_value(file, "", "tseg1_index", U8));
+    store(rec_.tseg2_index, field_value(file, "", "tseg2_index", U8));
+    store(rec_.brp, field_value(file, "", "brp", U16));
+    store(rec_.can_id, field_value(file, "", "can_id", U32, &CAN_ID_HEX));
+    register_view_ = field_value(file, "", "register_view", U32);  // checked, never written
+    store(rec_.frame_type, field_value(file, "", "frame_type", U8, &FRAME));
+    store(rec_.filter_enable, field_value(file, "", "filter_enable", U8));
+    store(rec_.conv_mode, field_value(file, "", "conv_mode", U8, &CONV_MODE));
+    store(rec_.conv_direction, field_value(file, "", "conv_direction", U8, &CONV_DIRECTION));
+    store(rec_.carry_frame_info, field_value(file, "", "carry_frame_info", U8));
+    store(rec_.carry_frame_id, field_value(file, "", "carry_frame_id", U8));
+    store(rec_.id_offset, field_value(file, "", "id_offset", U8));
+    store(rec_.id_length, field_value(file, "", "id_length", U8));
     read_filters(file);
     check_custom_rate();
     check_register_view();
@@ -381,8 +381,8 @@ bool config_reader::known_keys(const json& object, const std::string& where, std
     return true;
 }
 
-std::optional<std::uint32_t> config_reader::value(const json& object, const std::string& where, const char* key,
-                                                  std::uint32_t max, const READABLE* readable)
+std::optional<std::uint32_t> config_reader::field_value(const json& object, const std::string& where, const char* key,
+                                                        std::uint32_t max, const READABLE* readable)
 {
     if (!error_.empty())
         return std::nullopt;
@@ -431,7 +431,7 @@ void config_reader::read_identity(const json& file)
 
 void config_reader::read_can_rate(const json& file)
 {
-    const std::optional<std::uint32_t> code = value(file, "", "can_rate_code", U8);
+    const std::optional<std::uint32_t> code = field_value(file, "", "can_rate_code", U8);
     store(rec_.can_rate_code, code);
     const auto it = file.find("can_rate");
     if (it == file.end() || !error_.empty())
@@ -478,9 +478,9 @@ void config_reader::read_filters(const json& file)
         if (!known_keys(e, where, FILTER_KEYS))
             return;
         FILTER_ENTRY& f = rec_.filters[k];
-        store(f.type, value(e, where, "type", U8, &FILTER_TYPE));
-        store(f.acceptance, value(e, where, "acceptance", U32, &ACCEPTANCE_HEX));
-        store(f.mask, value(e, where, "mask", U32, &MASK_HEX));
+        store(f.type, field_value(e, where, "type", U8, &FILTER_TYPE));
+        store(f.acceptance, field_value(e, where, "acceptance", U32, &ACCEPTANCE_HEX));
+        store(f.mask, field_value(e, where, "mask", U32, &MASK_HEX));
     }
 }
 
