@@ -125,6 +125,9 @@ inline constexpr ADDED_TEXT TEXT_PROFILE_IMPORTED{"已导入配置文件：%1 �
                                                   "Profile imported: %1 changes marked; Save writes them to the module.\r\n"};
 inline constexpr ADDED_TEXT TEXT_PROFILE_IMPORTED_SAME{"已导入配置文件：与窗口中的设置相同，没有改变。\r\n",
                                                        "Profile imported: it matches the window; nothing changed.\r\n"};
+// Export to a file that exists already (%1 the file).
+inline constexpr ADDED_TEXT TEXT_REPLACE_PROFILE{"%1 已经存在。要替换它吗？", "%1 exists already. Replace it?"};
+inline constexpr ADDED_TEXT BUTTON_REPLACE{"替换", "Replace"};
 // %1 the file, %2 why it cannot be written.
 inline constexpr ADDED_TEXT TEXT_EXPORT_FAILED{"配置文件没有导出。\n\n%1：%2\n\n请选择其他文件夹或文件名。",
                                                "The profile was not exported.\n\n%1: %2\n\nChoose another folder or name."};

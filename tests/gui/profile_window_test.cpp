@@ -5,12 +5,14 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 
@@ -369,6 +371,62 @@ private slots:
         const nlohmann::json written = nlohmann::json::parse(read_file(site));
         QVERIFY(!written.contains("model") && !written.contains("serial_no"));
         QVERIFY(written.contains("can_rate_code"));
+    }
+
+    void an_export_over_a_file_asks_first_and_enter_keeps_the_file()
+    {
+        private_config config;
+        auto window = make_window(config);
+        window->show();
+        as_if_read(*window, module_record());
+        const std::string site = (config.root() / "site.json").string();
+        write_file(site, "old");
+        for (const interface_language language : {interface_language::chinese, interface_language::english}) {
+            language == interface_language::chinese ? window->on_menu_chinese() : window->on_menu_english();
+            choose_in_dialog(*window, "menu_export_profile", "export_profile_dialog", site);
+            auto* box = static_cast<QMessageBox*>(open_message_box(window.get()));
+            QVERIFY(box != nullptr && box->isModal());
+            const bool chinese = language == interface_language::chinese;
+            QCOMPARE(box->text(), (chinese ? QStringLiteral("%1 已经存在。要替换它吗？") : QStringLiteral("%1 exists already. Replace it?"))
+                                      .arg(QString::fromStdString(site)));
+            QCOMPARE(box->findChild<QPushButton*>(QStringLiteral("yes_button"))->text(),
+                     chinese ? QStringLiteral("替换") : QStringLiteral("Replace"));
+            QCOMPARE(box->defaultButton()->text(), chinese ? QStringLiteral("取消") : QStringLiteral("Cancel"));
+            QCOMPARE(read_file(site), std::string("old"));  // nothing written while it asks
+            QTest::keyClick(box, Qt::Key_Return);  // Enter keeps the file
+            QVERIFY(open_message_box(window.get()) == nullptr);
+            QCOMPARE(read_file(site), std::string("old"));
+        }
+        choose_in_dialog(*window, "menu_export_profile", "export_profile_dialog", site);
+        auto* box = static_cast<QMessageBox*>(open_message_box(window.get()));
+        QVERIFY(box != nullptr);
+        box->findChild<QPushButton*>(QStringLiteral("yes_button"))->click();
+        QCOMPARE(read_file(site), profile_text(shown(*window)));
+    }
+
+    void the_file_dialogs_speak_the_windows_language_too()
+    {
+        private_config config;
+        auto window = make_window(config);
+        window->show();
+        for (const interface_language language : {interface_language::chinese, interface_language::english}) {
+            language == interface_language::chinese ? window->on_menu_chinese() : window->on_menu_english();
+            window->findChild<QAction*>(QStringLiteral("menu_import_profile"))->trigger();
+            QFileDialog* files = file_dialog(*window, "import_profile_dialog");
+            auto* buttons = files->findChild<QDialogButtonBox*>();
+            QVERIFY(buttons != nullptr);
+            // Qt's own words in the window's language (they follow a switch with the next turn
+            // of the event loop).
+            const bool chinese = language == interface_language::chinese;
+            auto shown = [&](QDialogButtonBox::StandardButton which) {
+                return buttons->button(which)->text().remove(QLatin1Char('&'));
+            };
+            QTRY_VERIFY(shown(QDialogButtonBox::Open).startsWith(chinese ? QStringLiteral("打开") : QStringLiteral("Open")));
+            QTRY_COMPARE(shown(QDialogButtonBox::Cancel), chinese ? QStringLiteral("取消") : QStringLiteral("Cancel"));
+            QCOMPARE(files->windowTitle(), language == interface_language::chinese ? QStringLiteral("导入配置文件")
+                                                                                   : QStringLiteral("Import profile"));
+            files->reject();
+        }
     }
 
     void the_last_folder_is_remembered_in_the_settings_file()

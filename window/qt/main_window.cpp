@@ -12,6 +12,7 @@
 #include "kit/qt/enter_key.hpp"
 #include "kit/qt/message_box.hpp"
 #include "kit/qt/pictures.hpp"
+#include "kit/qt/qt_texts.hpp"
 #include "kit/qt/system_menu.hpp"
 #include "lang/added_texts.hpp"
 #include "upgrade/qt/upgrade_window.hpp"
@@ -178,6 +179,7 @@ void main_window::apply_language(interface_language language)
 {
     language_ = language;
     lang::fill(current_texts, language);
+    use_qt_texts(language);  // the file dialogs' own labels and buttons
     apply_window_texts();
     ports_->retranslate(language);
     form_->retranslate(language);

@@ -73,12 +73,14 @@ QFileDialog* profile_commands::file_dialog(bool saving)
         dialog->setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dialog->setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         dialog->setDefaultSuffix(QStringLiteral("json"));
+        // The question before replacing a file is the window's own, asked without waiting.
+        dialog->setOption(QFileDialog::DontConfirmOverwrite, saving);
         connect(dialog, &QFileDialog::finished, this, [this, dialog, saving](int result) {
             const QStringList chosen = dialog->selectedFiles();
             if (result != QDialog::Accepted || chosen.isEmpty())
                 return;
             remember_folder(chosen.first());
-            saving ? export_to(to_std(chosen.first())) : import_from(to_std(chosen.first()));
+            saving ? export_or_ask(to_std(chosen.first())) : import_from(to_std(chosen.first()));
         });
     }
     dialog->setWindowTitle(qs(in_language(saving ? TITLE_EXPORT_PROFILE : TITLE_IMPORT_PROFILE, language_)));
@@ -100,6 +102,17 @@ void profile_commands::on_export()
 }
 
 void profile_commands::on_import() { file_dialog(false)->open(); }
+
+void profile_commands::export_or_ask(const std::string& path)
+{
+    if (!QFileInfo::exists(qs(path))) {
+        export_to(path);
+        return;
+    }
+    ask_question(window_, qs(in_language(with_arguments(TEXT_REPLACE_PROFILE, {path}), language_)),
+                 qs(in_language(BUTTON_REPLACE, language_)), qs(current_texts.button_cancel),
+                 [this, path] { export_to(path); });
+}
 
 void profile_commands::export_to(const std::string& path)
 {

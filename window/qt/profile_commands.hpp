@@ -49,7 +49,9 @@ public:
     void on_export();
     void on_import();
     void on_compare();
-    // What the file dialogs do with the file chosen.
+    // What the file dialogs do with the file chosen: an export to a file that exists asks
+    // first (window-modal; Cancel is the default) whether to replace it.
+    void export_or_ask(const std::string& path);
     void export_to(const std::string& path);
     void import_from(const std::string& path);
 
