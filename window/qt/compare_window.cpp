@@ -63,6 +63,7 @@ void compare_window::render()
                                    : count == 1 ? with_arguments(TEXT_COMPARE_ONE, {})
                                                 : with_arguments(TEXT_COMPARE_MANY, {std::to_string(count)});
     controls_.get<QLabel>(summary_label)->setText(qs(in_language(summary, language_)));
+    table()->setAccessibleDescription(qs(in_language(summary, language_)));
     controls_.get<QPushButton>(close_button)->setText(qs(in_language(BUTTON_CLOSE, language_)));
     QTableWidget* list = table();
     list->setHorizontalHeaderLabels({qs(in_language(COLUMN_FIELD, language_)), qs(in_language(COLUMN_MODULE, language_)),

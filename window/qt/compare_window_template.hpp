@@ -17,8 +17,8 @@ namespace compare_window_rows {
 using k = control_kind;
 using namespace compare_controls;
 inline constexpr CONTROL_TEMPLATE controls[] = {
-    // The summary is the table's caption: a screen reader hears it as the table's label.
-    {summary_label, k::label, 7, 6, 326, 10, {}, "summary_label", false, difference_list},
+    // The summary also describes the table to a screen reader (a table takes no label).
+    {summary_label, k::label, 7, 6, 326, 10, {}, "summary_label"},
     {difference_list, k::report_list, 7, 18, 326, 174, {}, "difference_list"},
     {close_button, k::push_button, 283, 197, 50, 14, {}, "close_button"},
 };
