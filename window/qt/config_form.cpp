@@ -71,10 +71,12 @@ void rename_items(QComboBox* list, std::initializer_list<const std::string*> tex
 }
 
 // The controls an import can change, each shown by its caption (or by itself when it has none).
-constexpr int MARKABLE_CONTROLS[] = {uart_rate_list, uart_parity_list, uart_data_bits_list, uart_stop_list,
-                                     can_rate_list,  custom_rate_label, can_id_edit,        frame_type_list,
-                                     register_edit,  filter_enable_check, mode_list,        direction_list,
-                                     id_offset_list, id_length_list,    frame_info_check,   frame_id_check};
+constexpr int MARKABLE_CONTROLS[] = {
+    uart_rate_list, uart_parity_list, uart_data_bits_list, uart_stop_list,  can_rate_list,
+    custom_rate_label, can_id_edit,   frame_type_list,     register_edit,   filter_enable_check,
+    mode_list,      direction_list,   id_offset_list,      id_length_list,  frame_info_check,
+    frame_id_check,
+};
 
 void set_text_if_changed(QLineEdit* edit, const std::string& text)
 {
@@ -195,12 +197,15 @@ void config_form::render_marks()
         QWidget* control = controls_.widget(id);
         QWidget* shown = controls_.caption_of(id);
         show_mark(shown != nullptr ? shown : control, marked);
-        // What a screen reader says besides the control's label and value.
-        const std::string own = id == custom_rate_label ? std::string(in_language(DESCRIPTION_CUSTOM_RATE_LABEL, language_)) : "";
-        const std::string description =
-            !marked ? own
-            : own.empty() ? std::string(in_language(DESCRIPTION_CHANGED_BY_PROFILE, language_))
-                          : std::string(in_language(with_arguments(DESCRIPTION_WITH_CHANGE, {own}), language_));
+        // What a screen reader says besides the control's label and value: the custom rate has
+        // a description of its own (it has no caption), the mark is added to it.
+        std::string description;
+        if (id == custom_rate_label)
+            description = in_language(DESCRIPTION_CUSTOM_RATE_LABEL, language_);
+        if (marked)
+            description = description.empty()
+                              ? std::string(in_language(DESCRIPTION_CHANGED_BY_PROFILE, language_))
+                              : std::string(in_language(with_arguments(DESCRIPTION_WITH_CHANGE, {description}), language_));
         control->setAccessibleDescription(qs(description));
     }
 }

@@ -104,7 +104,7 @@ void filter_table::import_params(const DEVICE_PARAMS& shown, const DEVICE_PARAMS
     const FILTER_LIST before = list_;
     list_ = import_filters(list_, shown, imported);
     marked_ = changed_rows(before, list_);
-    changed_ = !(list_ == before);
+    changed_ = list_ != before;
     if (changed_)
         table()->clearSelection();
     render();
