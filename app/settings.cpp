@@ -40,6 +40,7 @@ constexpr KEY keys[] = {
     {CONSOLE_SECTION, "milliseconds", &SETTINGS::milliseconds, nullptr, 0},
     {CONSOLE_SECTION, "history", &SETTINGS::history, nullptr, 0},
     {CONSOLE_SECTION, "logfile", nullptr, &SETTINGS::log_file, SETTINGS_TEXT_LIMIT},
+    {PROFILES_SECTION, "folder", nullptr, &SETTINGS::profile_folder, SETTINGS_TEXT_LIMIT},
 };
 constexpr std::size_t key_count = std::size(keys);
 
@@ -150,6 +151,12 @@ std::string format_settings(const SETTINGS& settings)
     const SETTINGS defaults;
     const bool console_options = settings.milliseconds != defaults.milliseconds ||
                                  settings.history != defaults.history || settings.log_file != defaults.log_file;
+    // The sections beyond the first are written only when they hold something, so that a
+    // file with the defaults stays as it always was.
+    auto written = [&](std::string_view section) {
+        return section == SETTINGS_SECTION || (section == CONSOLE_SECTION && console_options) ||
+               (section == PROFILES_SECTION && !settings.profile_folder.empty());
+    };
     std::string out;
     auto add_section = [&out](std::string_view name) {
         out += "[";
@@ -165,8 +172,8 @@ std::string format_settings(const SETTINGS& settings)
     };
     std::string_view section;
     for (const auto& key : keys) {
-        if (key.section == CONSOLE_SECTION && !console_options)
-            break;
+        if (!written(key.section))
+            continue;
         if (key.section != section) {
             section = key.section;
             add_section(section);

@@ -50,6 +50,10 @@ struct SETTINGS {
     int history = 0;       // the send box remembers the texts sent (up and down arrows)
     std::string log_file;  // every log entry is also appended to this file (empty: none)
 
+    // The folder the window last exported a profile to or imported one from, in a section of
+    // its own written only when it is set.
+    std::string profile_folder;
+
     // The rate AUTO found last on each port, oldest first, in a section of its own written
     // only when it holds one (see remember_rate).
     std::vector<REMEMBERED_RATE> remembered_rates;
@@ -57,11 +61,12 @@ struct SETTINGS {
 
 inline constexpr std::string_view SETTINGS_SECTION = "*****************pc serial****************";
 inline constexpr std::string_view CONSOLE_SECTION = "console";
+inline constexpr std::string_view PROFILES_SECTION = "profiles";
 inline constexpr std::string_view REMEMBERED_RATES_SECTION = "auto baud";
 inline constexpr std::string_view SETTINGS_FILE_NAME = "Quenby.ini";
 
-// path, name and the log file are cut to this many characters when read, the language ("english")
-// to one.
+// path, name, the log file and the profile folder are cut to this many characters when read,
+// the language ("english") to one.
 inline constexpr std::size_t SETTINGS_TEXT_LIMIT = 1023;
 
 // A settings file longer than this is not read at all (treated as missing).
@@ -82,8 +87,9 @@ bool remember_rate(SETTINGS& settings, std::string_view port, std::int32_t rate)
 SETTINGS parse_settings(std::string_view content);
 
 // The whole file that save_settings writes: the section, then the ten keys in order; then
-// the console section with its three keys when one of them is set; then the remembered
-// rates, one key per port ("COM33=9600"), when there are any.
+// the console section with its three keys when one of them is set; then the profiles section
+// with its folder when one is set; then the remembered rates, one key per port
+// ("COM33=9600"), when there are any.
 std::string format_settings(const SETTINGS& settings);
 
 // Reads the settings file at file; a missing, unreadable or oversized file gives defaults.

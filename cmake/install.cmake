@@ -121,6 +121,6 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # shlibdeps), which only recommends qt6-qpa-plugins, the package of Qt's further platform plugins;
 # naming it keeps the window startable where a Qt packaging moves plugins there.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei")  # the Chinese texts
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei, qt6-translations-l10n")  # the Chinese texts, Qt's own too
 set(CPACK_STRIP_FILES ON)
 include(CPack)

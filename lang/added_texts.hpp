@@ -21,6 +21,33 @@ constexpr std::string_view in_language(const ADDED_TEXT& text, interface_languag
     return language == interface_language::english ? text.english : text.chinese;
 }
 
+// A text made while the program runs, in both languages: a reason with its values in it
+// (why a file cannot be taken, say). The command line shows the English one, the window the
+// one of its language.
+struct BILINGUAL_TEXT {
+    std::string chinese;
+    std::string english;
+    bool empty() const { return chinese.empty() && english.empty(); }
+    friend bool operator==(const BILINGUAL_TEXT&, const BILINGUAL_TEXT&) = default;
+};
+
+inline std::string_view in_language(const BILINGUAL_TEXT& text, interface_language language)
+{
+    return language == interface_language::english ? text.english : text.chinese;
+}
+
+// A value put into a BILINGUAL_TEXT: the same in both languages (a key, a number, a path), or
+// a text of its own in each.
+struct TEXT_ARGUMENT {
+    TEXT_ARGUMENT(const char* both) : chinese(both), english(both) {}
+    TEXT_ARGUMENT(std::string_view both) : chinese(both), english(both) {}
+    TEXT_ARGUMENT(const std::string& both) : chinese(both), english(both) {}
+    TEXT_ARGUMENT(const ADDED_TEXT& text) : chinese(text.chinese), english(text.english) {}
+    TEXT_ARGUMENT(const BILINGUAL_TEXT& text) : chinese(text.chinese), english(text.english) {}
+    std::string_view chinese;
+    std::string_view english;
+};
+
 // Save with a configuration list showing no selection; %1 names the list ("group: caption").
 inline constexpr ADDED_TEXT TEXT_CHOOSE_BEFORE_SAVE{
     "“%1”未选择：请先获取设备参数，或选择一个值后再保存。\r\n",
@@ -88,6 +115,42 @@ inline constexpr ADDED_TEXT NAME_BROWSE{"选择固件文件", "Choose the firmwa
 inline constexpr ADDED_TEXT DESCRIPTION_UPGRADE_PATH{"固件文件", "Firmware file"};
 inline constexpr ADDED_TEXT DESCRIPTION_UPGRADE_STATUS{"升级状态", "Upgrade status"};
 inline constexpr ADDED_TEXT DESCRIPTION_UPGRADE_PROGRESS{"升级进度", "Upgrade progress"};
+
+// --- Profiles in the window and the comparison with the module ----------------------
+inline constexpr ADDED_TEXT MENU_COMPARE{"与模块比较…", "Compare with module…"};
+// The file dialogs: their titles and their two choices.
+inline constexpr ADDED_TEXT TITLE_EXPORT_PROFILE{"导出配置文件", "Export profile"};
+inline constexpr ADDED_TEXT TITLE_IMPORT_PROFILE{"导入配置文件", "Import profile"};
+inline constexpr ADDED_TEXT FILES_PROFILES{"配置文件 (*.json)", "Profiles (*.json)"};
+inline constexpr ADDED_TEXT FILES_ALL{"所有文件 (*)", "All files (*)"};
+// Status line after an export and an import (%1 the number of controls and filter rows the
+// profile changed).
+inline constexpr ADDED_TEXT TEXT_PROFILE_EXPORTED{"导出配置文件：成功\r\n", "Export profile: success\r\n"};
+inline constexpr ADDED_TEXT TEXT_PROFILE_IMPORTED{"已导入配置文件：%1 处改变已标出，保存设备参数后写入模块。\r\n",
+                                                  "Profile imported: %1 changes marked; Save writes them to the module.\r\n"};
+inline constexpr ADDED_TEXT TEXT_PROFILE_IMPORTED_SAME{"已导入配置文件：与窗口中的设置相同，没有改变。\r\n",
+                                                       "Profile imported: it matches the window; nothing changed.\r\n"};
+// Export to a file that exists already (%1 the file).
+inline constexpr ADDED_TEXT TEXT_REPLACE_PROFILE{"%1 已经存在。要替换它吗？", "%1 exists already. Replace it?"};
+inline constexpr ADDED_TEXT BUTTON_REPLACE{"替换", "Replace"};
+// %1 the file, %2 why it cannot be written.
+inline constexpr ADDED_TEXT TEXT_EXPORT_FAILED{"配置文件没有导出。\n\n%1：%2\n\n请选择其他文件夹或文件名。",
+                                               "The profile was not exported.\n\n%1: %2\n\nChoose another folder or name."};
+// %1 bad_profile, %2 the file, %3 why it cannot be taken.
+inline constexpr ADDED_TEXT TEXT_BAD_PROFILE_DETAIL{"%1\n\n%2：%3\n\n请改正该文件，或选择另一个文件。",
+                                                    "%1\n\n%2: %3\n\nCorrect the file, or choose another one."};
+// What a screen reader hears about a control an import changed (%1 its own description).
+inline constexpr ADDED_TEXT DESCRIPTION_CHANGED_BY_PROFILE{"已被导入的配置文件更改", "Changed by the imported profile"};
+inline constexpr ADDED_TEXT DESCRIPTION_WITH_CHANGE{"%1（已被导入的配置文件更改）", "%1 (changed by the imported profile)"};
+// The comparison's window.
+inline constexpr ADDED_TEXT TITLE_COMPARE{"与模块比较", "Compare with module"};
+inline constexpr ADDED_TEXT COLUMN_FIELD{"项目", "Field"};
+inline constexpr ADDED_TEXT COLUMN_MODULE{"模块中", "Module"};
+inline constexpr ADDED_TEXT COLUMN_WINDOW{"窗口中", "Window"};
+inline constexpr ADDED_TEXT TEXT_COMPARE_ONE{"模块与窗口有 1 处不同：", "1 field differs between the module and the window:"};
+inline constexpr ADDED_TEXT TEXT_COMPARE_MANY{"模块与窗口有 %1 处不同：", "%1 fields differ between the module and the window:"};
+inline constexpr ADDED_TEXT TEXT_COMPARE_SAME{"模块中的设置与窗口中的完全相同。", "The module holds exactly what the window shows."};
+inline constexpr ADDED_TEXT BUTTON_CLOSE{"关闭", "Close"};
 
 // --- The port doctor: why a port will not open, and the one fix ----------------------
 // %1 is the port (its COMn and device), the other values as each text says.
@@ -218,6 +281,27 @@ inline std::string with_arguments(std::string_view text, std::initializer_list<s
         ++marker[1];
     }
     return out;
+}
+
+// Both languages of a text with %1, %2, ... replaced by the values in order, each value in
+// the language of the sentence it goes into.
+// A marker may appear more than once; a value is put in as it is, even if it holds "%2" itself.
+inline BILINGUAL_TEXT with_arguments(const ADDED_TEXT& text, std::initializer_list<TEXT_ARGUMENT> values)
+{
+    auto fill = [&values](std::string_view sentence, std::string_view TEXT_ARGUMENT::*language) {
+        std::string out;
+        for (std::size_t i = 0; i < sentence.size(); ++i) {
+            const std::size_t number = i + 1 < sentence.size() ? static_cast<std::size_t>(sentence[i + 1] - '0') : 0;
+            if (sentence[i] == '%' && number >= 1 && number <= 9 && number <= values.size()) {
+                out += (values.begin() + (number - 1))->*language;
+                ++i;
+            } else {
+                out += sentence[i];
+            }
+        }
+        return out;
+    };
+    return {fill(text.chinese, &TEXT_ARGUMENT::chinese), fill(text.english, &TEXT_ARGUMENT::english)};
 }
 
 }  // namespace corvel

@@ -99,9 +99,9 @@ inline constexpr std::string_view application_name = "Corvel_cfg";
     TEXT(heartbeat_data)                 /* unread */ \
     TEXT(heartbeat_interval)             /* unread */ \
     TEXT(one_click_setting)              /* unread */ \
-    TEXT(export_profile)                 /* unread */ \
-    TEXT(import_profile)                 /* unread */ \
-    TEXT(bad_profile)                    /* unread */ \
+    TEXT(export_profile)                              \
+    TEXT(import_profile)                              \
+    TEXT(bad_profile)                                 \
     TEXT(port_count_mismatch)            /* unread */ \
     TEXT(broadcast_filter)               /* unread */ \
     TEXT(broadcast_filter_on)            /* unread */ \

@@ -59,6 +59,19 @@ FILTER_LIST filter_list_of(const DEVICE_PARAMS& params)
     return list;
 }
 
+std::array<bool, FILTER_COUNT> changed_rows(const FILTER_LIST& before, const FILTER_LIST& after)
+{
+    std::array<bool, FILTER_COUNT> changed{};
+    for (std::size_t r = 0; r < after.count && r < FILTER_COUNT; ++r)
+        changed[r] = r >= before.count || before.entries[r] != after.entries[r];
+    return changed;
+}
+
+FILTER_LIST import_filters(const FILTER_LIST& table, const DEVICE_PARAMS& shown, const DEVICE_PARAMS& imported)
+{
+    return shown.filters == imported.filters ? table : filter_list_of(imported);
+}
+
 void collect_filters(const FILTER_LIST& list, DEVICE_PARAMS& params)
 {
     params.filters = {};

@@ -33,6 +33,13 @@ struct FILTER_LIST {
 // The list a configuration read shows: the used entries (type not 0) in entry order, packed;
 // a type above 2 is shown, and later saved, as type 1 (standard).
 FILTER_LIST filter_list_of(const DEVICE_PARAMS& params);
+// The rows of `after` that differ from the row at the same place in `before` (a row `before`
+// does not have counts as changed); true at index r for row r.
+std::array<bool, FILTER_COUNT> changed_rows(const FILTER_LIST& before, const FILTER_LIST& after);
+// A profile imported into the table: `shown` is the record the table gives (collect_filters),
+// `imported` the profile laid over it. When the profile changed no filter the table stays as
+// it is; otherwise it shows the imported filters as a read shows them.
+FILTER_LIST import_filters(const FILTER_LIST& table, const DEVICE_PARAMS& shown, const DEVICE_PARAMS& imported);
 // A save takes the list: all 14 entries emptied, then filled from the list in its order.
 void collect_filters(const FILTER_LIST& list, DEVICE_PARAMS& params);
 // Add: false, and nothing changed, when the list holds 14 filters already.

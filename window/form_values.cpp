@@ -73,6 +73,67 @@ int first_unselected_list(const FORM_STATE& form)
     return 0;
 }
 
+std::vector<int> changed_controls(const FORM_STATE& before, const FORM_STATE& after)
+{
+    auto hex = [](const std::string& text) { return hex_number_from_text(text); };
+    const std::pair<int, bool> controls[] = {
+        {1019, before.uart_rate_position != after.uart_rate_position},
+        {1021, before.uart_parity_position != after.uart_parity_position},
+        {1023, before.uart_data_bits_position != after.uart_data_bits_position},
+        {1025, before.uart_stop_position != after.uart_stop_position},
+        {1046, before.can_rate_position != after.can_rate_position},
+        {1084, before.custom_timing != after.custom_timing},
+        {1002, hex(before.can_id_text) != hex(after.can_id_text)},
+        {1001, before.frame_type_position != after.frame_type_position},
+        {1003, hex(before.register_text) != hex(after.register_text)},
+        {1005, before.filter_enable_state != after.filter_enable_state},
+        {1037, before.mode_position != after.mode_position},
+        {1038, before.direction_position != after.direction_position},
+        {1042, before.id_offset_position != after.id_offset_position},
+        {1043, before.id_length_position != after.id_length_position},
+        {1040, before.frame_info_checked != after.frame_info_checked},
+        {1041, before.frame_id_checked != after.frame_id_checked},
+    };
+    std::vector<int> changed;
+    for (const auto& [control, differs] : controls)
+        if (differs)
+            changed.push_back(control);
+    return changed;
+}
+
+void import_params(const DEVICE_PARAMS& shown, const DEVICE_PARAMS& imported, FORM_STATE& form)
+{
+    FORM_STATE all = form;
+    show_params(imported, all);
+    auto take = [&](bool changed, auto member) {
+        if (changed)
+            form.*member = all.*member;
+    };
+    take(shown.uart_rate_code != imported.uart_rate_code, &FORM_STATE::uart_rate_position);
+    take(shown.uart_parity_code != imported.uart_parity_code, &FORM_STATE::uart_parity_position);
+    take(shown.uart_data_bits != imported.uart_data_bits, &FORM_STATE::uart_data_bits_position);
+    take(shown.uart_stop_code != imported.uart_stop_code, &FORM_STATE::uart_stop_position);
+    const bool can_rate = shown.can_rate_code != imported.can_rate_code;
+    take(can_rate, &FORM_STATE::can_rate_position);
+    take(can_rate, &FORM_STATE::custom_rate_enabled);
+    const bool timing = bit_timing_of(shown) != bit_timing_of(imported);
+    take(timing, &FORM_STATE::custom_timing);
+    take(timing, &FORM_STATE::rate_label);
+    take(shown.can_id != imported.can_id, &FORM_STATE::can_id_text);
+    take(shown.frame_type != imported.frame_type, &FORM_STATE::frame_type_position);
+    take(shown.register_view != imported.register_view, &FORM_STATE::register_text);
+    take(shown.filter_enable != imported.filter_enable, &FORM_STATE::filter_enable_state);
+    if (shown.conv_mode != imported.conv_mode) {
+        form.mode_position = all.mode_position;
+        apply_mode_rules(imported.conv_mode, form);
+    }
+    take(shown.conv_direction != imported.conv_direction, &FORM_STATE::direction_position);
+    take(shown.id_offset != imported.id_offset, &FORM_STATE::id_offset_position);
+    take(shown.id_length != imported.id_length, &FORM_STATE::id_length_position);
+    take(shown.carry_frame_info != imported.carry_frame_info, &FORM_STATE::frame_info_checked);
+    take(shown.carry_frame_id != imported.carry_frame_id, &FORM_STATE::frame_id_checked);
+}
+
 void show_params(const DEVICE_PARAMS& params, FORM_STATE& form)
 {
     form.model_text = params.model;

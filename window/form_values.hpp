@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "protocol/device_params.hpp"
 #include "timing/bit_timing.hpp"
@@ -80,6 +81,19 @@ void collect_params(const FORM_STATE& form, DEVICE_PARAMS& params);
 // such a form would send codes outside every list (serial rate code 1, CAN rate code 255,
 // mode 0), which can leave the module unreachable, so the window refuses it.
 int first_unselected_list(const FORM_STATE& form);
+
+// The control numbers of the configuration controls whose value differs between two forms,
+// in the order of the window (serial side, CAN side, conversion): the lists by their
+// positions, the hexadecimal edits by the numbers they hold (so "7ff" and "7FF" are one value),
+// the check boxes, and the custom timing (shown by 1084). The identity and the enabled states
+// are no values the user sets.
+std::vector<int> changed_controls(const FORM_STATE& before, const FORM_STATE& after);
+
+// A profile imported into the form: `shown` is the record the form gives (collect_params),
+// `imported` the profile laid over it. Each field the profile changed goes into the form as
+// show_params puts it (with the mode rules and the custom rate button); every other control
+// keeps its state, so a list that shows nothing still shows nothing, and the identity stays.
+void import_params(const DEVICE_PARAMS& shown, const DEVICE_PARAMS& imported, FORM_STATE& form);
 
 // Puts the record into the form: identity texts, selections (a code whose position lies
 // outside its list selects nothing; a parity code other than 1..3 leaves 1021 as it is),

@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "lang/field_captions.hpp"
+#include "lang/filter_type_names.hpp"
+#include "lang/lang.hpp"
 #include "timing/bit_timing.hpp"
 #include "window/params_json.hpp"
 
@@ -63,19 +65,60 @@ std::string number_text(const ordered_json& number)
     return text;
 }
 
-// The readable text of a field of `object` (a record's profile, or one of its filters).
-std::string value_text(const ordered_json& object, const FIELD_FORM& form)
+const lang& chinese_texts()
 {
+    static const lang texts = [] {
+        lang l;
+        lang::fill_chinese(l);
+        return l;
+    }();
+    return texts;
+}
+
+// The name the Chinese window gives a code that has a readable name; none when the profile's
+// own name serves (parity and stop bits read the same in both languages).
+std::optional<std::string> chinese_name(std::string_view key, unsigned code)
+{
+    const lang& t = chinese_texts();
+    auto pick = [code](std::initializer_list<std::pair<unsigned, std::string_view>> names) -> std::optional<std::string> {
+        for (const auto& [listed, name] : names)
+            if (listed == code)
+                return std::string(name);
+        return std::nullopt;
+    };
+    if (key == "uart_parity_code")
+        return pick({{1, "NONE"}, {3, "ODD"}, {2, "EVEN"}});  // as the window's list shows them
+    if (key == "frame_type")
+        return pick({{0, t.item_standard}, {4, t.item_extended}});
+    if (key == "conv_mode")
+        return pick({{1, t.item_mode_transparent}, {2, t.item_mode_transparent_id}, {3, t.item_mode_format},
+                     {4, t.item_mode_modbus}, {5, t.item_mode_head_tail}});
+    if (key == "conv_direction")
+        return pick({{1, t.item_direction_both}, {2, t.item_direction_serial_to_can},
+                     {3, t.item_direction_can_to_serial}});
+    if (key == "type")
+        return pick({{0, filter_type_names_cn[0]}, {1, filter_type_names_cn[1]}, {2, filter_type_names_cn[2]}});
+    return std::nullopt;
+}
+
+// The readable text of a field of `object` (a record's profile, or one of its filters), in
+// English as the profile prints it, or as the Chinese window says it.
+std::string value_text(const ordered_json& object, const FIELD_FORM& form, interface_language language)
+{
+    const bool chinese = language == interface_language::chinese;
     const ordered_json& code = object.at(form.key);
     if (form.readable == nullptr)
         return code.dump();
     const auto readable = object.find(form.readable);
     if (readable == object.end())
-        return "code " + code.dump();
+        return (chinese ? "代码 " : "code ") + code.dump();
     std::string text = readable->is_string() ? readable->get<std::string>() : number_text(*readable);
+    if (chinese)
+        if (const std::optional<std::string> name = chinese_name(form.key, code.get<unsigned>()))
+            text = *name;
     text += form.unit;
     if (std::string_view(form.key) == "can_rate_code" && code.get<unsigned>() == CUSTOM_RATE_CODE)
-        text += " (custom timing)";
+        text += chinese ? "（自定义定时）" : " (custom timing)";
     return text;
 }
 
@@ -85,8 +128,11 @@ void add_if_different(std::vector<FIELD_DIFFERENCE>& out, const std::string& fie
 {
     if (first.at(form.key) == second.at(form.key) || (fields != nullptr && !fields->contains(field)))
         return;
-    out.push_back({field, value_text(first, form), value_text(second, form),
-                   with_arguments(caption.chinese, {number}), with_arguments(caption.english, {number})});
+    constexpr interface_language english = interface_language::english;
+    constexpr interface_language chinese = interface_language::chinese;
+    out.push_back({field, value_text(first, form, english), value_text(second, form, english),
+                   with_arguments(caption.chinese, {number}), with_arguments(caption.english, {number}),
+                   value_text(first, form, chinese), value_text(second, form, chinese)});
 }
 
 std::vector<FIELD_DIFFERENCE> differences(const DEVICE_PARAMS& a, const DEVICE_PARAMS& b,
@@ -117,6 +163,21 @@ std::optional<std::string> field_of_key(const std::string& key, const FIELD_FORM
 }  // namespace
 
 static_assert(std::size(TOP_FIELDS) == std::size(FIELD_CAPTIONS), "a caption for every field, in the same order");
+
+std::string_view caption_in(const FIELD_DIFFERENCE& d, interface_language language)
+{
+    return language == interface_language::english ? d.caption_english : d.caption_chinese;
+}
+
+std::string_view first_in(const FIELD_DIFFERENCE& d, interface_language language)
+{
+    return language == interface_language::english ? d.first : d.first_chinese;
+}
+
+std::string_view second_in(const FIELD_DIFFERENCE& d, interface_language language)
+{
+    return language == interface_language::english ? d.second : d.second_chinese;
+}
 
 std::vector<FIELD_DIFFERENCE> params_differences(const DEVICE_PARAMS& first, const DEVICE_PARAMS& second)
 {

@@ -5,8 +5,9 @@
 // Fields are named as the profile names them ("can_id", "filters[3].mask", the filter counted
 // from 0 as in the file); values are given in the readable forms the profile prints beside the
 // codes ("115200 bit/s", "even", "250 kbit/s", "0x123", "Extended", a mode's name), a code
-// outside its list as "code N". Each field carries its caption in both languages (the filter
-// counted from 1 there, as the window's filter list shows it). The identity and the register
+// outside its list as "code N"; and, for the Chinese window, as that window names them (its
+// list items, "代码 N"). Each field carries its caption in both languages (the filter counted
+// from 1 there, as the window's filter list shows it). The identity and the register
 // view are no configuration and are never compared.
 #pragma once
 
@@ -16,18 +17,27 @@
 #include <string>
 #include <vector>
 
+#include "lang/lang.hpp"
 #include "protocol/device_params.hpp"
 
 namespace corvel {
 
 struct FIELD_DIFFERENCE {
     std::string field;            // "can_id", "filters[3].mask"
-    std::string first;            // the value in the first record, readable
-    std::string second;           // the value in the second record, readable
+    std::string first;            // the value in the first record, readable as the profile prints it
+    std::string second;           // the value in the second record, the same way
     std::string caption_chinese;  // "CAN标识符", "滤波器4 过滤屏蔽码"
     std::string caption_english;  // "CAN ID", "Filter 4 mask"
+    std::string first_chinese;    // the values as the Chinese window names them ("扩展帧", "代码 9")
+    std::string second_chinese;
     friend bool operator==(const FIELD_DIFFERENCE&, const FIELD_DIFFERENCE&) = default;
 };
+
+// The caption and the two values in a language of the window (English: as the profile prints
+// the values).
+std::string_view caption_in(const FIELD_DIFFERENCE& difference, interface_language language);
+std::string_view first_in(const FIELD_DIFFERENCE& difference, interface_language language);
+std::string_view second_in(const FIELD_DIFFERENCE& difference, interface_language language);
 
 // The configuration fields whose values differ between `first` and `second`, in the profile's
 // order.

@@ -13,6 +13,7 @@
 #include "lang/filter_type_names.hpp"
 #include "lang/lang.hpp"
 #include "lang/c_locale_chars.hpp"
+#include "lang/profile_texts.hpp"
 #include "window/form_values.hpp"
 #include "timing/bit_timing.hpp"
 #include "window/filter_rows.hpp"
@@ -121,11 +122,15 @@ std::optional<std::string> name_of(const CODE_NAMES& names, std::uint32_t code)
     return std::nullopt;
 }
 
-std::string choices(const CODE_NAMES& names)
+BILINGUAL_TEXT choices(const CODE_NAMES& names)
 {
-    std::string text;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + ("\"" + names[i].name + "\"");
+    BILINGUAL_TEXT text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const ADDED_TEXT& separator = i + 1 == names.size() ? TEXT_PROFILE_LIST_LAST : TEXT_PROFILE_LIST_SEPARATOR;
+        const std::string quoted = "\"" + names[i].name + "\"";
+        text.chinese += (i == 0 ? std::string() : std::string(separator.chinese)) + quoted;
+        text.english += (i == 0 ? std::string() : std::string(separator.english)) + quoted;
+    }
     return text;
 }
 
@@ -222,30 +227,31 @@ std::string readable_text(const json& v)
 struct READABLE {
     const char* key;
     const CODE_NAMES& (*names)();   // a name per code, or
-    std::optional<std::uint32_t> (*parse)(const json& value, std::uint32_t max, std::string& why);
+    std::optional<std::uint32_t> (*parse)(const json& value, std::uint32_t max, BILINGUAL_TEXT& why);
 };
 
-std::optional<std::uint32_t> parse_uart_rate(const json& v, std::uint32_t, std::string& why)
+std::optional<std::uint32_t> parse_uart_rate(const json& v, std::uint32_t, BILINGUAL_TEXT& why)
 {
     const std::optional<std::uint64_t> rate = as_number(v);
     for (std::size_t i = 0; rate && i < UART_RATES.size(); ++i)
         if (UART_RATES[i] == *rate)
             return static_cast<std::uint32_t>(i + 2);
-    why = "is not one of the module's rates (";
+    std::string rates;
     for (const std::uint32_t r : UART_RATES)
-        why += std::to_string(r) + (r == UART_RATES.back() ? ")" : ", ");
+        rates += std::to_string(r) + (r == UART_RATES.back() ? "" : ", ");
+    why = with_arguments(TEXT_PROFILE_NOT_A_RATE, {rates});
     return std::nullopt;
 }
 
-std::optional<std::uint32_t> parse_hex(const json& v, std::uint32_t max, std::string& why)
+std::optional<std::uint32_t> parse_hex(const json& v, std::uint32_t max, BILINGUAL_TEXT& why)
 {
     const std::optional<std::uint64_t> n = as_number(v, true);
     if (!n || !v.is_string()) {
-        why = "is not a hexadecimal text such as \"0x7FF\"";
+        why = with_arguments(TEXT_PROFILE_NOT_HEX, {});
         return std::nullopt;
     }
     if (*n > max) {
-        why = "does not fit the field (largest " + hex_text(max) + ")";
+        why = with_arguments(TEXT_PROFILE_VALUE_TOO_LARGE, {hex_text(max)});
         return std::nullopt;
     }
     return static_cast<std::uint32_t>(*n);
@@ -262,7 +268,7 @@ const READABLE FILTER_TYPE{"type_name", filter_type_json_names, nullptr};
 const READABLE ACCEPTANCE_HEX{"acceptance_hex", nullptr, parse_hex};
 const READABLE MASK_HEX{"mask_hex", nullptr, parse_hex};
 
-std::optional<std::uint32_t> code_of_readable(const READABLE& r, const json& v, std::uint32_t max, std::string& why)
+std::optional<std::uint32_t> code_of_readable(const READABLE& r, const json& v, std::uint32_t max, BILINGUAL_TEXT& why)
 {
     if (r.parse)
         return r.parse(v, max, why);
@@ -270,7 +276,7 @@ std::optional<std::uint32_t> code_of_readable(const READABLE& r, const json& v, 
     for (const NAMED_CODE& n : r.names())
         if (lower(n.name) == text)
             return n.code;
-    why = "is not one of " + choices(r.names());
+    why = with_arguments(TEXT_PROFILE_NOT_ONE_OF, {choices(r.names())});
     return std::nullopt;
 }
 
@@ -294,13 +300,13 @@ public:
 
     bool take(const json& file);
     const DEVICE_PARAMS& record() const { return rec_; }
-    const std::string& error() const { return error_; }
+    const BILINGUAL_TEXT& error() const { return error_; }
 
 private:
     // The value of field `key` of `object`, from its code or its readable form; no value
     // when neither is given or after a failure.
-    std::optional<std::uint32_t> value(const json& object, const std::string& where, const char* key,
-                                       std::uint32_t max, const READABLE* readable = nullptr);
+    std::optional<std::uint32_t> field_value(const json& object, const std::string& where, const char* key,
+                                             std::uint32_t max, const READABLE* readable = nullptr);
     void read_identity(const json& file);
     void read_can_rate(const json& file);
     void read_filters(const json& file);
@@ -308,10 +314,10 @@ private:
     void check_register_view();
     bool known_keys(const json& object, const std::string& where, std::span<const std::string_view> keys);
     bool known(const char* key) const { return base_known_ || given_.contains(key); }
-    void refuse(const std::string& message)
+    void refuse(BILINGUAL_TEXT message)
     {
         if (error_.empty())
-            error_ = message;
+            error_ = std::move(message);
     }
 
     DEVICE_PARAMS rec_;
@@ -319,7 +325,7 @@ private:
     std::set<std::string> given_;  // top-level fields the file sets
     std::optional<double> custom_rate_;
     std::optional<std::uint32_t> register_view_;
-    std::string error_;
+    BILINGUAL_TEXT error_;
 };
 
 template <class T>
@@ -332,32 +338,32 @@ void store(T& field, std::optional<std::uint32_t> v)
 bool config_reader::take(const json& file)
 {
     if (!file.is_object()) {
-        refuse("the configuration must be a JSON object, as read prints it");
+        refuse(with_arguments(TEXT_PROFILE_NOT_OBJECT, {}));
         return false;
     }
     if (!known_keys(file, "", TOP_KEYS))
         return false;
     read_identity(file);
-    store(rec_.uart_rate_code, value(file, "", "uart_rate_code", U8, &UART_RATE));
-    store(rec_.uart_parity_code, value(file, "", "uart_parity_code", U8, &UART_PARITY));
-    store(rec_.uart_data_bits, value(file, "", "uart_data_bits", U8));
-    store(rec_.uart_stop_code, value(file, "", "uart_stop_code", U8, &UART_STOP));
-    store(rec_.uart_reserved, value(file, "", "uart_reserved", U8));
+    store(rec_.uart_rate_code, field_value(file, "", "uart_rate_code", U8, &UART_RATE));
+    store(rec_.uart_parity_code, field_value(file, "", "uart_parity_code", U8, &UART_PARITY));
+    store(rec_.uart_data_bits, field_value(file, "", "uart_data_bits", U8));
+    store(rec_.uart_stop_code, field_value(file, "", "uart_stop_code", U8, &UART_STOP));
+    store(rec_.uart_reserved, field_value(file, "", "uart_reserved", U8));
     read_can_rate(file);
-    store(rec_.sjw_index, value(file, "", "sjw_index", U8));
-    store(rec_.tseg1_index, value(file, "", "tseg1_index", U8));
-    store(rec_.tseg2_index, value(file, "", "tseg2_index", U8));
-    store(rec_.brp, value(file, "", "brp", U16));
-    store(rec_.can_id, value(file, "", "can_id", U32, &CAN_ID_HEX));
-    register_view_ = value(file, "", "register_view", U32);  // checked, never written
-    store(rec_.frame_type, value(file, "", "frame_type", U8, &FRAME));
-    store(rec_.filter_enable, value(file, "", "filter_enable", U8));
-    store(rec_.conv_mode, value(file, "", "conv_mode", U8, &CONV_MODE));
-    store(rec_.conv_direction, value(file, "", "conv_direction", U8, &CONV_DIRECTION));
-    store(rec_.carry_frame_info, value(file, "", "carry_frame_info", U8));
-    store(rec_.carry_frame_id, value(file, "", "carry_frame_id", U8));
-    store(rec_.id_offset, value(file, "", "id_offset", U8));
-    store(rec_.id_length, value(file, "", "id_length", U8));
+    store(rec_.sjw_index, field_value(file, "", "sjw_index", U8));
+    store(rec_.tseg1_index, field_value(file, "", "tseg1_index", U8));
+    store(rec_.tseg2_index, field_value(file, "", "tseg2_index", U8));
+    store(rec_.brp, field_value(file, "", "brp", U16));
+    store(rec_.can_id, field_value(file, "", "can_id", U32, &CAN_ID_HEX));
+    register_view_ = field_value(file, "", "register_view", U32);  // checked, never written
+    store(rec_.frame_type, field_value(file, "", "frame_type", U8, &FRAME));
+    store(rec_.filter_enable, field_value(file, "", "filter_enable", U8));
+    store(rec_.conv_mode, field_value(file, "", "conv_mode", U8, &CONV_MODE));
+    store(rec_.conv_direction, field_value(file, "", "conv_direction", U8, &CONV_DIRECTION));
+    store(rec_.carry_frame_info, field_value(file, "", "carry_frame_info", U8));
+    store(rec_.carry_frame_id, field_value(file, "", "carry_frame_id", U8));
+    store(rec_.id_offset, field_value(file, "", "id_offset", U8));
+    store(rec_.id_length, field_value(file, "", "id_length", U8));
     read_filters(file);
     check_custom_rate();
     check_register_view();
@@ -368,15 +374,15 @@ bool config_reader::known_keys(const json& object, const std::string& where, std
 {
     for (const auto& item : object.items())
         if (std::find(keys.begin(), keys.end(), item.key()) == keys.end()) {
-            refuse(where + item.key() + ": not a configuration field (did you mean " + where +
-                 closest_name(item.key(), keys) + "?)");
+            refuse(with_arguments(TEXT_PROFILE_UNKNOWN_KEY,
+                                  {where + item.key(), where + closest_name(item.key(), keys)}));
             return false;
         }
     return true;
 }
 
-std::optional<std::uint32_t> config_reader::value(const json& object, const std::string& where, const char* key,
-                                                  std::uint32_t max, const READABLE* readable)
+std::optional<std::uint32_t> config_reader::field_value(const json& object, const std::string& where, const char* key,
+                                                        std::uint32_t max, const READABLE* readable)
 {
     if (!error_.empty())
         return std::nullopt;
@@ -384,12 +390,11 @@ std::optional<std::uint32_t> config_reader::value(const json& object, const std:
     if (const auto it = object.find(key); it != object.end()) {
         const std::optional<std::uint64_t> n = as_number(*it);
         if (!n) {
-            refuse(where + key + ": " + it->dump() + " is not a whole number from 0 (or a text of one, such as \"0x1F\")");
+            refuse(with_arguments(TEXT_PROFILE_NOT_NUMBER, {where + key, it->dump()}));
             return std::nullopt;
         }
         if (*n > max) {
-            refuse(where + key + ": " + value_text(key, *n) + " does not fit the field (largest " + value_text(key, max) +
-                 ")");
+            refuse(with_arguments(TEXT_PROFILE_TOO_LARGE, {where + key, value_text(key, *n), value_text(key, max)}));
             return std::nullopt;
         }
         code = static_cast<std::uint32_t>(*n);
@@ -397,16 +402,16 @@ std::optional<std::uint32_t> config_reader::value(const json& object, const std:
     std::optional<std::uint32_t> named;
     if (readable)
         if (const auto it = object.find(readable->key); it != object.end()) {
-            std::string why;
+            BILINGUAL_TEXT why;
             named = code_of_readable(*readable, *it, max, why);
             if (!named) {
-                refuse(where + readable->key + ": " + it->dump() + " " + why);
+                refuse(with_arguments(TEXT_PROFILE_BAD_READABLE, {where + readable->key, it->dump(), why}));
                 return std::nullopt;
             }
             if (code && *code != *named) {
-                refuse(where + key + " " + value_text(key, *code) + " and " + where + readable->key + " " + it->dump() +
-                     " disagree (" + readable->key + " " + it->dump() + " is " + key + " " + value_text(key, *named) +
-                     "): change both, or leave one of them out");
+                refuse(with_arguments(TEXT_PROFILE_DISAGREE,
+                                      {where + key, value_text(key, *code), where + readable->key, it->dump(),
+                                       readable->key, key, value_text(key, *named)}));
                 return std::nullopt;
             }
         }
@@ -421,27 +426,26 @@ void config_reader::read_identity(const json& file)
     // Never written; a value of the wrong kind is still a mistake in the file.
     for (const char* key : {"model", "fw_version", "serial_no"})
         if (const auto it = file.find(key); it != file.end() && !it->is_string())
-            refuse(std::string(key) + ": " + it->dump() + " is not a text");
+            refuse(with_arguments(TEXT_PROFILE_NOT_TEXT, {key, it->dump()}));
 }
 
 void config_reader::read_can_rate(const json& file)
 {
-    const std::optional<std::uint32_t> code = value(file, "", "can_rate_code", U8);
+    const std::optional<std::uint32_t> code = field_value(file, "", "can_rate_code", U8);
     store(rec_.can_rate_code, code);
     const auto it = file.find("can_rate");
     if (it == file.end() || !error_.empty())
         return;
     if (!it->is_number()) {
-        refuse("can_rate: " + it->dump() + " is not a number of kbit/s, such as 250");
+        refuse(with_arguments(TEXT_PROFILE_CAN_RATE_NOT_NUMBER, {it->dump()}));
         return;
     }
     const double kbps = it->get<double>();
     if (!code) {
         const std::optional<std::uint32_t> listed = fixed_can_code(kbps);
         if (!listed) {
-            refuse("can_rate: " + it->dump() + " is not a rate of the list (" + fixed_can_rates() +
-                 " kbit/s); a custom rate needs can_rate_code " + std::to_string(CUSTOM_RATE_CODE) +
-                 " with sjw_index, tseg1_index, tseg2_index and brp");
+            refuse(with_arguments(TEXT_PROFILE_CAN_RATE_NOT_LISTED,
+                                  {it->dump(), fixed_can_rates(), std::to_string(CUSTOM_RATE_CODE)}));
             return;
         }
         rec_.can_rate_code = static_cast<std::uint8_t>(*listed);
@@ -449,9 +453,9 @@ void config_reader::read_can_rate(const json& file)
     } else if (*code == CUSTOM_RATE_CODE) {
         custom_rate_ = kbps;  // checked against the timing once the whole record is known
     } else if (const auto listed = fixed_can_kbps(*code); !listed || static_cast<double>(*listed) != kbps) {
-        refuse("can_rate_code " + std::to_string(*code) + " and can_rate " + it->dump() + " disagree (can_rate_code " +
-             std::to_string(*code) + (listed ? " is " + std::to_string(*listed) + " kbit/s" : " has no rate") +
-             "): change both, or leave one of them out");
+        refuse(listed ? with_arguments(TEXT_PROFILE_CAN_RATE_DISAGREES,
+                                       {std::to_string(*code), it->dump(), std::to_string(*listed)})
+                      : with_arguments(TEXT_PROFILE_CAN_RATE_CODE_NO_RATE, {std::to_string(*code), it->dump()}));
     }
 }
 
@@ -461,23 +465,22 @@ void config_reader::read_filters(const json& file)
     if (it == file.end() || !error_.empty())
         return;
     if (!it->is_array() || it->size() != FILTER_COUNT) {
-        refuse("filters: must be a list of " + std::to_string(FILTER_COUNT) +
-             " entries, as read prints it ({} keeps an entry as it is)");
+        refuse(with_arguments(TEXT_PROFILE_FILTERS_NOT_LIST, {std::to_string(FILTER_COUNT)}));
         return;
     }
     for (std::size_t k = 0; k < FILTER_COUNT && error_.empty(); ++k) {
         const json& e = (*it)[k];
         const std::string where = "filters[" + std::to_string(k) + "].";
         if (!e.is_object()) {
-            refuse("filters[" + std::to_string(k) + "]: " + e.dump() + " is not an object");
+            refuse(with_arguments(TEXT_PROFILE_NOT_OBJECT_ENTRY, {"filters[" + std::to_string(k) + "]", e.dump()}));
             return;
         }
         if (!known_keys(e, where, FILTER_KEYS))
             return;
         FILTER_ENTRY& f = rec_.filters[k];
-        store(f.type, value(e, where, "type", U8, &FILTER_TYPE));
-        store(f.acceptance, value(e, where, "acceptance", U32, &ACCEPTANCE_HEX));
-        store(f.mask, value(e, where, "mask", U32, &MASK_HEX));
+        store(f.type, field_value(e, where, "type", U8, &FILTER_TYPE));
+        store(f.acceptance, field_value(e, where, "acceptance", U32, &ACCEPTANCE_HEX));
+        store(f.mask, field_value(e, where, "mask", U32, &MASK_HEX));
     }
 }
 
@@ -490,17 +493,15 @@ void config_reader::check_custom_rate()
     const std::optional<double> timing = custom_can_kbps(rec_);
     char given[32];
     std::snprintf(given, sizeof given, "%g", *custom_rate_);
-    const std::string indexes = "sjw_index " + std::to_string(rec_.sjw_index) + ", tseg1_index " +
-                                std::to_string(rec_.tseg1_index) + ", tseg2_index " + std::to_string(rec_.tseg2_index) +
-                                " and brp " + std::to_string(rec_.brp);
+    const BILINGUAL_TEXT indexes =
+        with_arguments(TEXT_PROFILE_TIMING_FIELDS, {std::to_string(rec_.sjw_index), std::to_string(rec_.tseg1_index),
+                                                    std::to_string(rec_.tseg2_index), std::to_string(rec_.brp)});
     if (!timing) {
-        refuse(std::string("can_rate ") + given + " and the custom timing disagree: " + indexes +
-             " give no rate; change both, or leave can_rate out");
+        refuse(with_arguments(TEXT_PROFILE_CUSTOM_NO_RATE, {given, indexes}));
     } else if (std::abs(*timing - *custom_rate_) >= 0.005) {
         char computed[32];
         std::snprintf(computed, sizeof computed, "%g", *timing);
-        refuse(std::string("can_rate ") + given + " and the custom timing disagree: " + indexes + " give " + computed +
-             " kbit/s; change both, or leave can_rate out");
+        refuse(with_arguments(TEXT_PROFILE_CUSTOM_DISAGREES, {given, indexes, computed}));
     }
 }
 
@@ -513,11 +514,10 @@ void config_reader::check_register_view()
     const std::uint32_t tseg1 = (v >> 16) & 0xFF;
     const std::uint32_t tseg2 = (v >> 8) & 0xFF;
     if (sjw != rec_.sjw_index || tseg1 != rec_.tseg1_index || tseg2 != rec_.tseg2_index)
-        refuse("register_view " + hex_text(v) + " (sjw " + std::to_string(sjw) + ", tseg1 " + std::to_string(tseg1) +
-             ", tseg2 " + std::to_string(tseg2) + ") and sjw_index " + std::to_string(rec_.sjw_index) +
-             ", tseg1_index " + std::to_string(rec_.tseg1_index) + ", tseg2_index " +
-             std::to_string(rec_.tseg2_index) +
-             " disagree: register_view only shows the timing and is never written; change both, or leave it out");
+        refuse(with_arguments(TEXT_PROFILE_REGISTER_VIEW,
+                              {hex_text(v), std::to_string(sjw), std::to_string(tseg1), std::to_string(tseg2),
+                               std::to_string(rec_.sjw_index), std::to_string(rec_.tseg1_index),
+                               std::to_string(rec_.tseg2_index)}));
 }
 
 // --- What the window offers --------------------------------------------------------------
@@ -643,7 +643,7 @@ ordered_json params_to_json(const DEVICE_PARAMS& p)
     return j;
 }
 
-std::optional<json> parse_config_text(std::string_view text, std::string& error)
+std::optional<json> parse_config_text(std::string_view text, BILINGUAL_TEXT& error)
 {
     // One set of keys per object being parsed: a key given twice would silently lose its
     // first value.
@@ -662,7 +662,7 @@ std::optional<json> parse_config_text(std::string_view text, std::string& error)
     try {
         json j = json::parse(text.begin(), text.end(), watch);
         if (!twice.empty()) {
-            error = twice + ": given twice in one object";
+            error = with_arguments(TEXT_PROFILE_KEY_TWICE, {twice});
             return std::nullopt;
         }
         return j;
@@ -670,19 +670,68 @@ std::optional<json> parse_config_text(std::string_view text, std::string& error)
         std::string what = e.what();
         if (const std::size_t end = what.find("] "); what.rfind("[json.exception", 0) == 0 && end != std::string::npos)
             what.erase(0, end + 2);
-        error = "not valid JSON: " + what;
+        // The parser's words are English; the other language gives the place, counted as the
+        // parser counts it (the byte it stopped at, lines from 1).
+        std::size_t stop = text.size();
+        if (const auto* parse = dynamic_cast<const json::parse_error*>(&e); parse != nullptr && parse->byte > 0)
+            stop = std::min(parse->byte - 1, text.size());
+        const std::string_view before = text.substr(0, stop);
+        const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+        const std::size_t line_start = before.rfind('\n');
+        const std::size_t column = stop - (line_start == std::string_view::npos ? 0 : line_start + 1) + 1;
+        const bool blank = text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+        error = with_arguments(blank ? TEXT_PROFILE_EMPTY : TEXT_PROFILE_NOT_JSON,
+                               {what, std::to_string(line), std::to_string(column)});
         return std::nullopt;
     }
 }
 
-std::string profile_text(const DEVICE_PARAMS& params) { return params_to_json(params).dump(2) + "\n"; }
+std::optional<json> parse_config_text(std::string_view text, std::string& error)
+{
+    BILINGUAL_TEXT reason;
+    std::optional<json> parsed = parse_config_text(text, reason);
+    error = reason.english;
+    return parsed;
+}
+
+std::string profile_text(const DEVICE_PARAMS& params, profile_identity identity)
+{
+    ordered_json profile = params_to_json(params);
+    if (identity == profile_identity::left_out)
+        for (const char* key : {"model", "fw_version", "serial_no"})
+            profile.erase(key);
+    return profile.dump(2) + "\n";
+}
+
+std::string suggested_profile_name(const DEVICE_PARAMS& params, profile_identity identity)
+{
+    if (identity == profile_identity::left_out)
+        return "profile.json";
+    std::string name = params.model + "_" + serial_no_text(params.serial_no);
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < 0x80 && !is_decimal_digit(c) && !((c | 0x20) >= 'a' && (c | 0x20) <= 'z') &&
+            c != '-' && c != '.')
+            c = '_';
+    if (name.front() == '.')
+        name.front() = '_';  // no hidden file
+    return name + ".json";
+}
+
+bool write_profile(const std::string& path, const DEVICE_PARAMS& params, BILINGUAL_TEXT& error,
+                   profile_identity identity)
+{
+    return write_whole_file(path, profile_text(params, identity), error);
+}
 
 bool write_profile(const std::string& path, const DEVICE_PARAMS& params, std::string& error)
 {
-    return write_whole_file(path, profile_text(params), error);
+    BILINGUAL_TEXT reason;
+    const bool written = write_profile(path, params, reason);
+    error = reason.english;
+    return written;
 }
 
-std::optional<json> read_profile(const std::string& path, std::string& error)
+std::optional<json> read_profile(const std::string& path, BILINGUAL_TEXT& error)
 {
     const std::optional<std::string> text = read_limited_file(path, CONFIG_FILE_LIMIT, error);
     if (!text)
@@ -690,7 +739,15 @@ std::optional<json> read_profile(const std::string& path, std::string& error)
     return profile_of_text(*text, error);
 }
 
-std::optional<json> profile_of_text(std::string_view text, std::string& error)
+std::optional<json> read_profile(const std::string& path, std::string& error)
+{
+    BILINGUAL_TEXT reason;
+    std::optional<json> profile = read_profile(path, reason);
+    error = reason.english;
+    return profile;
+}
+
+std::optional<json> profile_of_text(std::string_view text, BILINGUAL_TEXT& error)
 {
     std::optional<json> content = parse_config_text(text, error);
     if (!content || !check_config(*content, error))
@@ -698,7 +755,15 @@ std::optional<json> profile_of_text(std::string_view text, std::string& error)
     return content;
 }
 
-bool check_config(const json& file, std::string& error)
+std::optional<json> profile_of_text(std::string_view text, std::string& error)
+{
+    BILINGUAL_TEXT reason;
+    std::optional<json> profile = profile_of_text(text, reason);
+    error = reason.english;
+    return profile;
+}
+
+bool check_config(const json& file, BILINGUAL_TEXT& error)
 {
     config_reader reader(DEVICE_PARAMS{}, false);
     const bool ok = reader.take(file);
@@ -706,16 +771,32 @@ bool check_config(const json& file, std::string& error)
     return ok;
 }
 
-bool merge_config(const json& file, const DEVICE_PARAMS& module, DEVICE_PARAMS& merged, std::string& error)
+bool check_config(const json& file, std::string& error)
+{
+    BILINGUAL_TEXT reason;
+    const bool ok = check_config(file, reason);
+    error = reason.english;
+    return ok;
+}
+
+bool merge_config(const json& file, const DEVICE_PARAMS& module, DEVICE_PARAMS& merged, BILINGUAL_TEXT& error)
 {
     config_reader reader(module, true);
     if (!reader.take(file)) {
         error = reader.error();
         return false;
     }
-    error.clear();
+    error = {};
     merged = reader.record();
     return true;
+}
+
+bool merge_config(const json& file, const DEVICE_PARAMS& module, DEVICE_PARAMS& merged, std::string& error)
+{
+    BILINGUAL_TEXT reason;
+    const bool ok = merge_config(file, module, merged, reason);
+    error = reason.english;
+    return ok;
 }
 
 std::vector<std::string> config_notes(const json& file, const DEVICE_PARAMS& module, const DEVICE_PARAMS& merged)

@@ -17,7 +17,8 @@
 // - the identity (model, fw_version, serial_no) and register_view are never written, and
 //   register_view must agree with sjw_index, tseg1_index and tseg2_index;
 // - an unknown key (named with the closest valid one), a key given twice, a value of the
-//   wrong kind or too large for its field refuses the whole file.
+//   wrong kind or too large for its field refuses the whole file; the reason is given in both
+//   languages (the command line prints the English one).
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -27,38 +28,58 @@
 #include <string_view>
 #include <vector>
 
+#include "lang/added_texts.hpp"
 #include "protocol/device_params.hpp"
 
 namespace corvel {
 
 nlohmann::ordered_json params_to_json(const DEVICE_PARAMS& params);
 
+// Whether a profile carries the module's identity (model, fw_version, serial_no): the window
+// leaves it out until it has read one.
+enum class profile_identity { included, left_out };
+
 // The profile of a record: params_to_json as indented text with a final line end, exactly what
 // `corvel read` prints.
-std::string profile_text(const DEVICE_PARAMS& params);
+std::string profile_text(const DEVICE_PARAMS& params, profile_identity identity = profile_identity::included);
+
+// The file name an export suggests: "MODEL_SERIAL.json" from the identity (an ASCII character
+// other than a letter, a digit, '-' or '.' becomes '_'; other characters stay), "profile.json"
+// without an identity.
+std::string suggested_profile_name(const DEVICE_PARAMS& params, profile_identity identity);
 
 // Writes the profile of `params` as the whole file `path` (an old file is replaced only once
 // the new one is written). False with `error` set (without the path) on failure.
-bool write_profile(const std::string& path, const DEVICE_PARAMS& params, std::string& error);
+bool write_profile(const std::string& path, const DEVICE_PARAMS& params, BILINGUAL_TEXT& error,
+                   profile_identity identity = profile_identity::included);
 
 // Reads a profile as a save takes it: the file `path` ("-" for standard input; a regular file
 // or a pipe of at most CONFIG_FILE_LIMIT bytes), parsed and checked with check_config. No
 // value and `error` (without the path) when the file cannot be taken; what the file holds is
 // then laid over a record with merge_config.
-std::optional<nlohmann::json> read_profile(const std::string& path, std::string& error);
+std::optional<nlohmann::json> read_profile(const std::string& path, BILINGUAL_TEXT& error);
 // The same for a text already read.
-std::optional<nlohmann::json> profile_of_text(std::string_view text, std::string& error);
+std::optional<nlohmann::json> profile_of_text(std::string_view text, BILINGUAL_TEXT& error);
 
 // The text of a configuration file as JSON; no value (and `error`) for text that is not JSON
 // or an object that names a key twice.
-std::optional<nlohmann::json> parse_config_text(std::string_view text, std::string& error);
+std::optional<nlohmann::json> parse_config_text(std::string_view text, BILINGUAL_TEXT& error);
 
 // Checks everything about the file that does not depend on the module's configuration, so
 // that a file that cannot be saved is refused before anything is sent.
-bool check_config(const nlohmann::json& file, std::string& error);
+bool check_config(const nlohmann::json& file, BILINGUAL_TEXT& error);
 
 // The record a save writes: `module` (the configuration read from the module) with the file
 // laid over it. False with `error` when the file is refused.
+bool merge_config(const nlohmann::json& file, const DEVICE_PARAMS& module, DEVICE_PARAMS& merged,
+                  BILINGUAL_TEXT& error);
+
+// The same with the reasons in English, as the command line prints them.
+bool write_profile(const std::string& path, const DEVICE_PARAMS& params, std::string& error);
+std::optional<nlohmann::json> read_profile(const std::string& path, std::string& error);
+std::optional<nlohmann::json> profile_of_text(std::string_view text, std::string& error);
+std::optional<nlohmann::json> parse_config_text(std::string_view text, std::string& error);
+bool check_config(const nlohmann::json& file, std::string& error);
 bool merge_config(const nlohmann::json& file, const DEVICE_PARAMS& module, DEVICE_PARAMS& merged,
                   std::string& error);
 

@@ -26,4 +26,24 @@ QMessageBox* show_message(QWidget* parent, const QString& text, const QString& c
     return box;
 }
 
+QMessageBox* ask_question(QWidget* parent, const QString& text, const QString& yes_text, const QString& no_text,
+                          std::function<void()> yes)
+{
+    auto* box = new QMessageBox(QMessageBox::NoIcon, application_caption(), text, QMessageBox::NoButton, parent);
+    box->setObjectName(QStringLiteral("question_box"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton* accept = box->addButton(yes_text, QMessageBox::AcceptRole);
+    accept->setObjectName(QStringLiteral("yes_button"));
+    QPushButton* refuse = box->addButton(no_text, QMessageBox::RejectRole);
+    refuse->setObjectName(QStringLiteral("no_button"));
+    box->setDefaultButton(refuse);
+    box->setEscapeButton(refuse);
+    QObject::connect(box, &QMessageBox::finished, box, [box, accept, yes = std::move(yes)](int) {
+        if (box->clickedButton() == accept)
+            yes();
+    });
+    box->open();
+    return box;
+}
+
 }  // namespace corvel

@@ -17,4 +17,9 @@ QString application_caption();
 QMessageBox* show_message(QWidget* parent, const QString& text, const QString& caption = application_caption(),
                           const QString& ok_text = {}, std::function<void()> closed = {});
 
+// A question with two buttons: `yes` runs only when the user presses `yes_text`. The other
+// button is the default, so Enter or Escape never does what was asked about.
+QMessageBox* ask_question(QWidget* parent, const QString& text, const QString& yes_text, const QString& no_text,
+                          std::function<void()> yes);
+
 }  // namespace corvel

@@ -206,10 +206,16 @@ void built_dialog::connect_captions() const
 
 QString built_dialog::caption_text(int id) const
 {
+    const QWidget* caption = caption_of(id);
+    return caption != nullptr ? widget_text(caption) : QString();
+}
+
+QWidget* built_dialog::caption_of(int id) const
+{
     for (const auto& [row, w] : widgets_)
         if (row->caption_of == id)
-            return widget_text(w);
-    return {};
+            return w;
+    return nullptr;
 }
 
 QString widget_text(const QWidget* widget)

@@ -56,6 +56,8 @@ public:
     void connect_captions() const;
     // The text of the caption that names control `id`; empty when none does.
     QString caption_text(int id) const;
+    // The caption that names control `id`; null when none does.
+    QWidget* caption_of(int id) const;
 
 private:
     const DIALOG_TEMPLATE* dialog_ = nullptr;

@@ -1,6 +1,7 @@
 // Makes the screenshots of the user guide from the real windows, in both languages: the main
 // window with a configuration read from the virtual module, folded and unfolded, the filter
-// editor, the custom baud-rate dialog and the upgrade window.
+// editor, the custom baud-rate dialog, the upgrade window, the marks of an imported profile and
+// the comparison with the module.
 // Usage: docs_screenshots OUTPUT_FOLDER (scripts/screenshots runs it).
 #include <QApplication>
 #include <QDir>
@@ -21,7 +22,9 @@
 #include "timing/qt/custom_rate_dialog.hpp"
 #include "upgrade/qt/upgrade_window.hpp"
 #include "window/qt/application_identity.hpp"
+#include "window/qt/compare_window.hpp"
 #include "window/qt/filter_editor.hpp"
+#include "window/qt/profile_commands.hpp"
 
 using namespace corvel;
 using namespace corvel::test;
@@ -141,6 +144,25 @@ int main(int argc, char** argv)
             return 1;
         ok &= save(&up, QStringLiteral("upgrade_%1.png").arg(suffix));
         up.reject();
+
+        // A profile imported over the configuration: what it changed is marked.
+        if (!run_command(*window, main_controls::read_button))
+            return 1;
+        const std::string profile = (config.root() / "site.json").string();
+        write_file(profile, R"({"uart_rate": 9600, "can_id_hex": "0x18FF50E5", "frame": "Extended",
+                                "conv_mode": 1, "carry_frame_info": 1,
+                                "filters": [{}, {"mask_hex": "0x1FFFFF00"}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}]})");
+        window->profiles().import_from(profile);
+        window->fold_console();
+        ok &= save(window.get(), QStringLiteral("main_window_import_%1.png").arg(suffix));
+
+        // Compared with the module before saving: the same changes, field by field.
+        QSignalSpy read(window.get(), &main_window::command_finished);
+        window->profiles().on_compare();
+        if (!read.wait(20000) || window->profiles().comparison() == nullptr)
+            return 1;
+        ok &= save(window->profiles().comparison(), QStringLiteral("compare_%1.png").arg(suffix));
+        window->profiles().comparison()->reject();
     }
     window->close();
     return ok ? 0 : 1;

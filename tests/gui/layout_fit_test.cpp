@@ -23,6 +23,9 @@
 #include "upgrade/qt/upgrade_window.hpp"
 #include "tests/gui/gui_support.hpp"
 #include "window/qt/filter_editor.hpp"
+#include "window/params_diff.hpp"
+#include "window/qt/compare_window.hpp"
+#include "window/qt/compare_window_template.hpp"
 
 namespace corvel::test {
 
@@ -140,7 +143,10 @@ private slots:
                   t.msg_upgrade_mode + "！！\r\n", std::string(in_language(TEXT_UPGRADE_INTERRUPTED, language)),
                   with_arguments(in_language(TEXT_LINE_SHORTFALL, language),
                                  {line_parts_text({1024000, 7, 1, 1}, LINE_PART_BAUD | LINE_PART_PARITY | LINE_PART_STOP_BITS,
-                                                  language)})}) {
+                                                  language)}),
+                  std::string(in_language(TEXT_PROFILE_EXPORTED, language)),
+                  std::string(in_language(with_arguments(TEXT_PROFILE_IMPORTED, {"30"}), language)),
+                  std::string(in_language(TEXT_PROFILE_IMPORTED_SAME, language))}) {
                 window->show_status(message);
                 found += fits(QString::fromStdString(message));
             }
@@ -196,6 +202,7 @@ private slots:
         auto window = make_window(config);
         for (const interface_language language : {interface_language::chinese, interface_language::english}) {
             language == interface_language::chinese ? window->on_menu_chinese() : window->on_menu_english();
+            window->show_params(DEVICE_PARAMS{});  // no marks, and values that every import below changes
             // The longest texts the value places show.
             static_cast<QLabel*>(window->controls().widget("custom_rate_label"))->setText("12000.00k bps");
             static_cast<QLabel*>(window->controls().widget("model_field"))->setText("MMMMMMMMMMMMMMMM");
@@ -203,6 +210,26 @@ private slots:
             static_cast<QLabel*>(window->controls().widget("fw_version_field"))->setText("WWWW");
             // The longest status message.
             window->show_status(std::string(in_language(TEXT_UPGRADE_INTERRUPTED, language)));
+            // Every control an import can change marked as changed: the marks change no width.
+            DEVICE_PARAMS shown;
+            window->collect_params(shown);
+            DEVICE_PARAMS imported = shown;
+            imported.uart_rate_code = 17;
+            imported.uart_parity_code = shown.uart_parity_code == 2 ? 3 : 2;  // a read keeps an unknown parity
+            imported.uart_data_bits = 9;
+            imported.uart_stop_code = 2;
+            imported.can_rate_code = CUSTOM_RATE_CODE;
+            imported.brp = 9;
+            imported.can_id = 0x1FFFFFFF;
+            imported.frame_type = 4;
+            imported.conv_mode = 1;
+            imported.conv_direction = 3;
+            imported.id_length = 4;
+            imported.id_offset = 1;  // outside its list: it then shows nothing, marked
+            imported.carry_frame_info = 1;
+            imported.carry_frame_id = 1;
+            window->form().import_params(shown, imported);
+            QCOMPARE(window->form().marked().size(), std::size_t{14});
             // Both states of the open/close button.
             for (const bool open : {false, true}) {
                 static_cast<QPushButton*>(window->controls().widget("open_close_button"))
@@ -230,6 +257,24 @@ private slots:
             const QStringList in_custom = misfits(&custom);
             custom.reject();
             QVERIFY2(in_custom.isEmpty(), qPrintable(in_custom.join(QStringLiteral("; "))));
+
+            // The comparison with its longest captions and values.
+            compare_window comparison(window.get());
+            DEVICE_PARAMS module = shown;
+            DEVICE_PARAMS longest = module;
+            longest.can_rate_code = CUSTOM_RATE_CODE;
+            longest.brp = 1;
+            longest.conv_mode = 5;
+            longest.conv_direction = 3;
+            for (FILTER_ENTRY& entry : longest.filters)
+                entry = {2, 0x1FFFFFFF, 0x1FFFFFFF};
+            comparison.show_differences(params_differences(module, longest), language);
+            const QStringList in_comparison = misfits(&comparison);
+            auto* table = comparison.controls().get<QTableWidget>(compare_controls::difference_list);
+            QTest::qWait(1);  // the table lays out its scroll bars
+            QCOMPARE(table->horizontalScrollBar()->maximum(), 0);
+            comparison.reject();
+            QVERIFY2(in_comparison.isEmpty(), qPrintable(in_comparison.join(QStringLiteral("; "))));
 
             // The upgrade window with its longest status text.
             upgrade_window& up = window->upgrade();

@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
+#include <QAccessibleTableInterface>
 #include <QLineEdit>
 #include <QTest>
 
@@ -13,6 +14,9 @@
 #include "tests/gui/attached_module.hpp"
 #include "tests/gui/gui_support.hpp"
 #include "upgrade/qt/upgrade_window.hpp"
+#include "window/qt/compare_window.hpp"
+#include "window/qt/compare_window_template.hpp"
+#include "window/qt/profile_commands.hpp"
 
 namespace corvel::test {
 
@@ -83,6 +87,39 @@ private slots:
         QCOMPARE(iface(up.controls().widget(upgrade_controls::status_label))->text(QAccessible::Description),
                  QStringLiteral("Upgrade status"));
         up.reject();
+    }
+
+    void what_an_import_changed_is_heard_and_the_comparison_is_described()
+    {
+        private_config config;
+        auto window = make_window(config);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        const std::string file = (config.root() / "p.json").string();
+        write_file(file, R"({"can_id_hex": "0x7FF", "filters": [{"type": 1, "acceptance": 1, "mask": 2}, {}, {}, {}, {},
+                             {}, {}, {}, {}, {}, {}, {}, {}, {}]})");
+        window->profiles().import_from(file);
+        QWidget* can_id = window->control(main_controls::can_id_edit);
+        QCOMPARE(iface(can_id)->text(QAccessible::Description), QStringLiteral("已被导入的配置文件更改"));
+        QCOMPARE(iface(can_id)->text(QAccessible::Value), QStringLiteral("7FF"));
+        QVERIFY(labelled_by(can_id, window->controls().caption_of(main_controls::can_id_edit)));
+        QVERIFY(iface(window->control(main_controls::mode_list))->text(QAccessible::Description).isEmpty());
+        QAccessibleInterface* table = iface(window->control(main_controls::filter_list));
+        QCOMPARE(table->text(QAccessible::Description), QStringLiteral("滤波列表（已被导入的配置文件更改）"));
+        QAccessibleInterface* cell = table->tableInterface()->cellAt(0, 2);
+        QVERIFY(cell != nullptr);
+        QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("00 00 00 01"));
+        QCOMPARE(cell->text(QAccessible::Description), QStringLiteral("已被导入的配置文件更改"));
+
+        // The comparison's summary describes its table.
+        compare_window comparison(window.get());
+        comparison.show_differences({}, interface_language::english);
+        QWidget* differences = comparison.controls().widget(compare_controls::difference_list);
+        QCOMPARE(iface(differences)->text(QAccessible::Description),
+                 QStringLiteral("The module holds exactly what the window shows."));
+        QCOMPARE(iface(comparison.controls().widget(compare_controls::summary_label))->text(QAccessible::Name),
+                 QStringLiteral("The module holds exactly what the window shows."));
+        comparison.reject();
     }
 
     void after_a_read_the_status_line_names_the_result_and_announced_it()

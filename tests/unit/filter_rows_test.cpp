@@ -157,5 +157,32 @@ TEST(filter_rows, editor_ok_checks_acceptance_before_reading_the_mask)
     EXPECT_EQ(ok.values, (FILTER_EDITOR_VALUES{2, 0x1ABC, 0x12}));
 }
 
+TEST(filter_rows, an_import_marks_the_rows_it_changed_and_keeps_the_table_when_it_changed_no_filter)
+{
+    FILTER_LIST table;
+    add_filter(table, {1, 0x123, 0x7FF});
+    add_filter(table, {0, 0, 0});  // a row without a type, which a read would not show
+    add_filter(table, {2, 0x18FF0000, 0x1FFF0000});
+    DEVICE_PARAMS shown;
+    collect_filters(table, shown);
+
+    DEVICE_PARAMS same = shown;
+    same.can_id = 0x555;
+    EXPECT_EQ(import_filters(table, shown, same), table) << "no filter named: the table as it was";
+
+    DEVICE_PARAMS imported = shown;
+    imported.filters[2].mask = 0x1FFFFFFF;
+    imported.filters[5] = {1, 0x10, 0x7FF};
+    const FILTER_LIST after = import_filters(table, shown, imported);
+    ASSERT_EQ(after.count, 3u) << "shown as a read shows them: the untyped row goes";
+    const std::array<bool, FILTER_COUNT> changed = changed_rows(table, after);
+    EXPECT_FALSE(changed[0]);
+    EXPECT_TRUE(changed[1]) << "row 2 now holds the extended filter";
+    EXPECT_TRUE(changed[2]) << "a row the table did not have";
+    for (std::size_t r = 3; r < FILTER_COUNT; ++r)
+        EXPECT_FALSE(changed[r]) << r;
+    EXPECT_EQ(changed_rows(after, after), (std::array<bool, FILTER_COUNT>{}));
+}
+
 }  // namespace
 }  // namespace corvel

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <utility>
+#include <vector>
 
 #include "window/filter_rows.hpp"
 #include "window/form_values.hpp"
@@ -355,6 +356,115 @@ TEST(form_values, a_shown_record_is_collected_unchanged)
     DEVICE_PARAMS again = collected(form);
     collect_filters(filter_list_of(params), again);
     EXPECT_EQ(again, params);
+}
+
+// An import lays a profile over what the form shows: the fields the profile changed reach the
+// form as a read would put them, every other control keeps its state, and the changed
+// controls are named for the window to mark.
+TEST(form_values, an_import_changes_what_the_profile_changed_and_names_those_controls)
+{
+    struct CASE {
+        const char* what;
+        bool after_a_read;                    // the form shows a module's record, else start-up
+        void (*change)(DEVICE_PARAMS&);       // what the profile changes in the collected record
+        std::vector<int> controls;
+    };
+    const CASE cases[] = {
+        {"at start-up: three fields", false,
+         [](DEVICE_PARAMS& p) {
+             p.uart_rate_code = 12;
+             p.can_id = 0x7FF;
+             p.conv_mode = 2;
+         },
+         {1019, 1002, 1037}},
+        {"nothing", true, [](DEVICE_PARAMS&) {}, {}},
+        {"the custom rate and its timing", true,
+         [](DEVICE_PARAMS& p) {
+             p.can_rate_code = CUSTOM_RATE_CODE;
+             p.brp = 4;
+         },
+         {1046, 1084}},
+        {"a timing alone", true, [](DEVICE_PARAMS& p) { p.tseg2_index = 3; }, {1084}},
+        {"check boxes, direction, length, parity", true,
+         [](DEVICE_PARAMS& p) {
+             p.carry_frame_info = 2;
+             p.carry_frame_id = 2;
+             p.conv_direction = 3;
+             p.id_length = 1;
+             p.uart_parity_code = 2;
+         },
+         {1021, 1038, 1043, 1040, 1041}},
+        {"frame type, data and stop bits, the hidden filter switch", true,
+         [](DEVICE_PARAMS& p) {
+             p.frame_type = 4;
+             p.uart_data_bits = 9;
+             p.uart_stop_code = 3;
+             p.filter_enable = 2;
+         },
+         {1023, 1025, 1001, 1005}},
+    };
+    DEVICE_PARAMS module;
+    module.model = "CVL-CAN232";
+    module.uart_rate_code = 5;
+    module.uart_parity_code = 1;
+    module.uart_data_bits = 8;
+    module.uart_stop_code = 1;
+    module.can_rate_code = 0;
+    module.tseg1_index = 12;
+    module.tseg2_index = 1;
+    module.brp = 9;
+    module.can_id = 0x123;
+    module.filter_enable = 1;
+    module.conv_mode = 1;
+    module.conv_direction = 1;
+    module.id_length = 4;
+    module.carry_frame_info = 1;
+    module.carry_frame_id = 1;
+    for (const CASE& c : cases) {
+        FORM_STATE form;
+        if (c.after_a_read)
+            show_params(module, form);
+        const FORM_STATE before = form;
+        DEVICE_PARAMS shown = module;  // identity and the reserved byte as the session holds them
+        collect_params(form, shown);
+        DEVICE_PARAMS imported = shown;
+        c.change(imported);
+        import_params(shown, imported, form);
+        EXPECT_EQ(changed_controls(before, form), c.controls) << c.what;
+        // What the form now gives is the imported record, and the identity is untouched.
+        DEVICE_PARAMS again = shown;
+        collect_params(form, again);
+        EXPECT_EQ(again, imported) << c.what;
+        EXPECT_EQ(form.model_text, before.model_text) << c.what;
+    }
+}
+
+TEST(form_values, an_import_at_start_up_selects_nothing_the_profile_does_not_name)
+{
+    // Before any read parity and frame type show nothing; a save would send them as NONE and
+    // extended, but an import that does not name them leaves them empty.
+    FORM_STATE form;
+    DEVICE_PARAMS shown;
+    collect_params(form, shown);
+    DEVICE_PARAMS imported = shown;
+    imported.conv_mode = 2;
+    import_params(shown, imported, form);
+    EXPECT_EQ(form.uart_parity_position, -1);
+    EXPECT_EQ(form.frame_type_position, -1);
+    EXPECT_EQ(form.mode_position, 1);
+    EXPECT_TRUE(form.id_length_enabled) << "the mode rules follow the imported mode";
+    EXPECT_FALSE(form.frame_info_enabled);
+    EXPECT_EQ(form.model_text, "...");
+}
+
+TEST(form_values, hexadecimal_edits_change_only_when_their_number_does)
+{
+    FORM_STATE before, after;
+    before.can_id_text = "7ff";
+    after.can_id_text = "0x7FF";
+    EXPECT_TRUE(changed_controls(before, after).empty());
+    after.can_id_text = "800";
+    EXPECT_EQ(changed_controls(before, after), std::vector<int>{1002});
 }
 
 }  // namespace

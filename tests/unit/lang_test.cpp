@@ -35,6 +35,15 @@ bool plain_ascii(std::string_view s)
     return true;
 }
 
+// English as shown: plain ASCII, the ellipsis of a menu item that opens a window aside.
+bool english_letters(std::string s)
+{
+    const std::string ellipsis = "\u2026";
+    for (std::size_t at = s.find(ellipsis); at != std::string::npos; at = s.find(ellipsis))
+        s.erase(at, ellipsis.size());
+    return plain_ascii(s);
+}
+
 TEST(lang, every_entry_is_shown_in_both_languages_or_in_neither)
 {
     const lang chinese = filled(interface_language::chinese);
@@ -48,13 +57,13 @@ TEST(lang, every_entry_is_shown_in_both_languages_or_in_neither)
         if (zh.empty())
             continue;
         ++shown;
-        EXPECT_TRUE(plain_ascii(en)) << "English text with other characters: " << en;
+        EXPECT_TRUE(english_letters(en)) << "English text with other characters: " << en;
         if (zh != en) {
             EXPECT_FALSE(plain_ascii(zh)) << "a Chinese text in Latin letters only, different from the English: " << zh;
         }
         EXPECT_EQ(zh.ends_with("\r\n"), en.ends_with("\r\n")) << "a status text ends its line in both languages";
     }
-    EXPECT_EQ(shown, 91) << "the entries the windows show, the caption included";
+    EXPECT_EQ(shown, 94) << "the entries the windows show, the caption included";
 }
 
 TEST(lang, texts_of_both_languages_as_the_user_reads_them)

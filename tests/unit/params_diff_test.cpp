@@ -18,7 +18,7 @@ namespace corvel {
 void PrintTo(const FIELD_DIFFERENCE& d, std::ostream* out)
 {
     *out << d.field << ": " << d.first << " | " << d.second << " (" << d.caption_chinese << ", " << d.caption_english
-         << ")";
+         << "; " << d.first_chinese << " | " << d.second_chinese << ")";
 }
 
 namespace {
@@ -62,7 +62,7 @@ std::string rows_text(const std::vector<FIELD_DIFFERENCE>& rows)
     return text;
 }
 
-TEST(params_diff, each_changed_field_is_one_row_with_readable_values_and_both_captions)
+TEST(params_diff, each_changed_field_is_one_row_with_readable_values_and_captions_in_both_languages)
 {
     struct CASE {
         void (*change)(DEVICE_PARAMS&);
@@ -70,30 +70,32 @@ TEST(params_diff, each_changed_field_is_one_row_with_readable_values_and_both_ca
     };
     const CASE cases[] = {
         {[](DEVICE_PARAMS& p) { p.uart_rate_code = 11; },
-         {"uart_rate_code", "9600 bit/s", "115200 bit/s", "串口波特率", "Serial baud rate"}},
+         {"uart_rate_code", "9600 bit/s", "115200 bit/s", "串口波特率", "Serial baud rate", "9600 bit/s", "115200 bit/s"}},
         {[](DEVICE_PARAMS& p) { p.uart_rate_code = 20; },
-         {"uart_rate_code", "9600 bit/s", "code 20", "串口波特率", "Serial baud rate"}},
+         {"uart_rate_code", "9600 bit/s", "code 20", "串口波特率", "Serial baud rate", "9600 bit/s", "代码 20"}},
         {[](DEVICE_PARAMS& p) { p.uart_parity_code = 2; },
-         {"uart_parity_code", "none", "even", "串口校验位", "Serial parity"}},
-        {[](DEVICE_PARAMS& p) { p.uart_stop_code = 2; }, {"uart_stop_code", "1", "1.5", "串口停止位", "Serial stop bits"}},
-        {[](DEVICE_PARAMS& p) { p.uart_reserved = 0x5A; }, {"uart_reserved", "0", "90", "串口保留字节", "Serial reserved byte"}},
-        {[](DEVICE_PARAMS& p) { p.can_rate_code = 8; }, {"can_rate_code", "250 kbit/s", "100 kbit/s", "CAN波特率", "CAN bit rate"}},
+         {"uart_parity_code", "none", "even", "串口校验位", "Serial parity", "NONE", "EVEN"}},
+        {[](DEVICE_PARAMS& p) { p.uart_stop_code = 2; }, {"uart_stop_code", "1", "1.5", "串口停止位", "Serial stop bits", "1", "1.5"}},
+        {[](DEVICE_PARAMS& p) { p.uart_reserved = 0x5A; }, {"uart_reserved", "0", "90", "串口保留字节", "Serial reserved byte", "0", "90"}},
+        {[](DEVICE_PARAMS& p) { p.can_rate_code = 8; }, {"can_rate_code", "250 kbit/s", "100 kbit/s", "CAN波特率", "CAN bit rate", "250 kbit/s", "100 kbit/s"}},
         {[](DEVICE_PARAMS& p) { p.can_rate_code = CUSTOM_RATE_CODE; },
-         {"can_rate_code", "250 kbit/s", "250 kbit/s (custom timing)", "CAN波特率", "CAN bit rate"}},
-        {[](DEVICE_PARAMS& p) { p.brp = 10; }, {"brp", "9", "10", "预分频", "BRP"}},
-        {[](DEVICE_PARAMS& p) { p.can_id = 0x18FF50E5; }, {"can_id", "0x123", "0x18FF50E5", "CAN标识符", "CAN ID"}},
-        {[](DEVICE_PARAMS& p) { p.frame_type = 4; }, {"frame_type", "Standard", "Extended", "帧类型", "Frame type"}},
+         {"can_rate_code", "250 kbit/s", "250 kbit/s (custom timing)", "CAN波特率", "CAN bit rate", "250 kbit/s",
+          "250 kbit/s（自定义定时）"}},
+        {[](DEVICE_PARAMS& p) { p.brp = 10; }, {"brp", "9", "10", "预分频", "BRP", "9", "10"}},
+        {[](DEVICE_PARAMS& p) { p.can_id = 0x18FF50E5; }, {"can_id", "0x123", "0x18FF50E5", "CAN标识符", "CAN ID", "0x123", "0x18FF50E5"}},
+        {[](DEVICE_PARAMS& p) { p.frame_type = 4; }, {"frame_type", "Standard", "Extended", "帧类型", "Frame type", "标准帧", "扩展帧"}},
         {[](DEVICE_PARAMS& p) { p.conv_mode = 3; },
-         {"conv_mode", "Transparent transform", "Transform with format", "转换模式", "Conversion mode"}},
+         {"conv_mode", "Transparent transform", "Transform with format", "转换模式", "Conversion mode", "透明转换", "格式转换"}},
         {[](DEVICE_PARAMS& p) { p.conv_direction = 9; },
-         {"conv_direction", "two-way", "code 9", "转换方向", "Conversion direction"}},
-        {[](DEVICE_PARAMS& p) { p.id_length = 2; }, {"id_length", "4", "2", "ID长度", "ID length"}},
+         {"conv_direction", "two-way", "code 9", "转换方向", "Conversion direction", "双向", "代码 9"}},
+        {[](DEVICE_PARAMS& p) { p.id_length = 2; }, {"id_length", "4", "2", "ID长度", "ID length", "4", "2"}},
         {[](DEVICE_PARAMS& p) { p.filters[0].type = 0; },
-         {"filters[0].type", "Standard", "Disabled", "滤波器1 滤波类型", "Filter 1 type"}},
+         {"filters[0].type", "Standard", "Disabled", "滤波器1 滤波类型", "Filter 1 type", "标准帧", "禁止"}},
         {[](DEVICE_PARAMS& p) { p.filters[13].acceptance = 0x1FFFFFFF; },
-         {"filters[13].acceptance", "0x0", "0x1FFFFFFF", "滤波器14 过滤验收码", "Filter 14 acceptance code"}},
+         {"filters[13].acceptance", "0x0", "0x1FFFFFFF", "滤波器14 过滤验收码", "Filter 14 acceptance code", "0x0",
+          "0x1FFFFFFF"}},
         {[](DEVICE_PARAMS& p) { p.filters[3].mask = 0x7FF; },
-         {"filters[3].mask", "0x0", "0x7FF", "滤波器4 过滤屏蔽码", "Filter 4 mask"}},
+         {"filters[3].mask", "0x0", "0x7FF", "滤波器4 过滤屏蔽码", "Filter 4 mask", "0x0", "0x7FF"}},
     };
     for (const CASE& c : cases) {
         DEVICE_PARAMS changed = module_record();
@@ -106,6 +108,8 @@ TEST(params_diff, each_changed_field_is_one_row_with_readable_values_and_both_ca
         ASSERT_EQ(back.size(), 1u);
         EXPECT_EQ(back[0].first, c.row.second);
         EXPECT_EQ(back[0].second, c.row.first);
+        EXPECT_EQ(back[0].first_chinese, c.row.second_chinese);
+        EXPECT_EQ(back[0].second_chinese, c.row.first_chinese);
     }
 }
 

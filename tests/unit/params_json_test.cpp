@@ -318,6 +318,58 @@ TEST(params_json, the_text_must_be_json_with_each_key_once)
     ASSERT_TRUE(j.has_value()) << "the same key in two objects is fine: " << error;
 }
 
+// The window shows a refusal in its language: every kind of refusal has its Chinese words,
+// with the keys and values as the file writes them.
+TEST(params_json, a_refusal_is_given_in_chinese_too)
+{
+    struct CASE {
+        const char* text;
+        const char* chinese;
+        const char* english;  // how the English one starts (the command line's, tested above)
+    };
+    const CASE cases[] = {
+        {R"({"can_idd": 5})", "can_idd：不是配置字段（是不是想写 can_id？）", "can_idd: not a configuration field"},
+        {R"({"can_id": "five"})", "can_id：\"five\" 不是从 0 起的整数（也不是这样一个数的文本，例如 \"0x1F\"）",
+         "can_id: \"five\" is not a whole number"},
+        {R"({"brp": 65536})", "brp：65536 超出了该字段的范围（最大 65535）", "brp: 65536 does not fit"},
+        {R"({"uart_parity": "mark"})", "uart_parity：\"mark\" 不是以下之一：\"none\"、\"even\" 或 \"odd\"",
+         "uart_parity: \"mark\" is not one of"},
+        {R"({"can_id_hex": "0x1FFFFFFFFF"})", "can_id_hex：\"0x1FFFFFFFFF\" 超出了该字段的范围（最大 0xFFFFFFFF）",
+         "can_id_hex: \"0x1FFFFFFFFF\" does not fit"},
+        {R"({"can_id": 5, "can_id_hex": "0x6"})",
+         "can_id 0x5 与 can_id_hex \"0x6\" 不一致（can_id_hex \"0x6\" 即 can_id 0x6）：请两者一起修改，或去掉其中一个",
+         "can_id 0x5 and can_id_hex \"0x6\" disagree (can_id_hex \"0x6\" is can_id 0x6)"},
+        {R"({"can_rate_code": 0, "can_rate": 500})",
+         "can_rate_code 0 与 can_rate 500 不一致（can_rate_code 0 为 250 kbit/s）：请两者一起修改，或去掉其中一个",
+         "can_rate_code 0 and can_rate 500 disagree"},
+        {R"({"filters": []})", "filters：必须是有 14 项的列表，即 read 输出的形式（{} 表示该项保持不变）",
+         "filters: must be a list of 14 entries"},
+        {R"({"model": 5})", "model：5 不是文本", "model: 5 is not a text"},
+        {"[1, 2]", "配置必须是一个 JSON 对象，即 read 输出的形式", "the configuration must be a JSON object"},
+        {"{\n  \"can_id\": 1,\n  oops\n}", "不是有效的 JSON：第 3 行第 3 列有误", "not valid JSON: parse error at line 3"},
+        {" \n", "不是有效的 JSON：文件是空的", "not valid JSON"},
+        {R"({"can_id": 1, "can_id": 2})", "can_id：在同一个对象中出现了两次", "can_id: given twice in one object"},
+    };
+    for (const CASE& c : cases) {
+        BILINGUAL_TEXT reason;
+        EXPECT_FALSE(profile_of_text(c.text, reason).has_value()) << c.text;
+        EXPECT_EQ(reason.chinese, c.chinese) << c.text;
+        EXPECT_EQ(reason.english.rfind(c.english, 0), 0u) << c.text << ": " << reason.english;
+        std::string english;
+        profile_of_text(c.text, english);
+        EXPECT_EQ(english, reason.english) << "the command line's words are the English ones";
+    }
+    // A merge that finds a disagreement only against the module says it in both languages.
+    json rate = {{"can_rate", 300}, {"can_rate_code", 50}};
+    DEVICE_PARAMS out;
+    BILINGUAL_TEXT reason;
+    EXPECT_FALSE(merge_config(rate, other_module(), out, reason));
+    EXPECT_EQ(reason.chinese, "can_rate 300 与自定义定时不一致：sjw_index 0、tseg1_index 12、tseg2_index 1 和 brp 9 "
+                              "得到 250 kbit/s；请两者一起修改，或去掉 can_rate");
+    EXPECT_EQ(reason.english, "can_rate 300 and the custom timing disagree: sjw_index 0, tseg1_index 12, tseg2_index 1 "
+                              "and brp 9 give 250 kbit/s; change both, or leave can_rate out");
+}
+
 TEST(params_json, notes_name_new_values_outside_the_windows_lists_and_another_identity)
 {
     const DEVICE_PARAMS module = other_module();
@@ -337,6 +389,30 @@ TEST(params_json, notes_name_new_values_outside_the_windows_lists_and_another_id
     // Values the module holds already are not news: reading and saving back says nothing.
     const json back = printed(sample());
     EXPECT_TRUE(config_notes(back, sample(), merged(back, sample())).empty());
+}
+
+// Without an identity read from a module the window's profile leaves the identity out; the
+// rest is what read prints, and it reads back as the same configuration.
+TEST(params_json, a_profile_without_the_identity_is_the_configuration_alone)
+{
+    const std::string text = profile_text(sample(), profile_identity::left_out);
+    json expected = printed(sample());
+    for (const char* key : {"model", "fw_version", "serial_no"})
+        expected.erase(key);
+    EXPECT_EQ(json::parse(text), expected);
+    EXPECT_EQ(text.back(), '\n');
+    std::string error;
+    const std::optional<json> profile = profile_of_text(text, error);
+    ASSERT_TRUE(profile.has_value()) << error;
+    EXPECT_EQ(merged(*profile, other_module()).can_id, sample().can_id);
+    EXPECT_EQ(merged(*profile, other_module()).model, other_module().model) << "the module's identity stays";
+
+    // The name an export suggests.
+    EXPECT_EQ(suggested_profile_name(sample(), profile_identity::left_out), "profile.json");
+    EXPECT_EQ(suggested_profile_name(sample(), profile_identity::included), "CVL-1_0102a0b0cdef.json");
+    DEVICE_PARAMS odd = sample();
+    odd.model = ".a/b c:型";
+    EXPECT_EQ(suggested_profile_name(odd, profile_identity::included), "_a_b_c_型_0102a0b0cdef.json");
 }
 
 // A profile written to a file reads back as the same configuration, and the file reading
@@ -377,6 +453,23 @@ TEST(params_json, a_written_profile_reads_back_and_bad_files_are_refused_with_th
     }
     EXPECT_FALSE(write_profile(dir.string(), sample(), error));
     EXPECT_EQ(error, "is a directory");
+
+    // The same refusals in Chinese, for the window.
+    const std::pair<std::filesystem::path, const char*> in_chinese[] = {
+        {dir / "big.json", "有 1048577 字节，超过了配置文件最多可有的 1 MiB（1048576 字节）"},
+        {dir, "是一个目录，不是普通文件或管道"},
+        {dir / "absent.json", "文件不存在"},
+        {"/dev/zero", "是一个字符设备，不是普通文件或管道"},
+    };
+    for (const auto& [path, said] : in_chinese) {
+        BILINGUAL_TEXT reason;
+        EXPECT_FALSE(read_profile(path.string(), reason).has_value()) << path;
+        EXPECT_EQ(reason.chinese, said) << path;
+    }
+    BILINGUAL_TEXT reason;
+    EXPECT_FALSE(write_profile((dir / "absent" / "x.json").string(), sample(), reason));
+    EXPECT_EQ(reason.chinese, "无法写入：文件或文件夹不存在");
+    EXPECT_EQ(reason.english, "cannot be written: no such file or folder");
     EXPECT_FALSE(write_profile((dir / "absent" / "x.json").string(), sample(), error));
     EXPECT_TRUE(std::filesystem::is_directory(dir)) << "a failed write leaves the folder alone";
     std::filesystem::remove_all(dir);

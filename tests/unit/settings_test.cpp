@@ -148,6 +148,32 @@ TEST_F(settings_file, console_options_live_in_their_own_section_written_only_whe
     EXPECT_EQ(crossed.milliseconds, 1);
 }
 
+TEST_F(settings_file, the_profile_folder_lives_in_its_own_section_written_only_when_set)
+{
+    SETTINGS s;
+    EXPECT_EQ(format_settings(s).find("profiles"), std::string::npos) << "no folder yet, the file as ever";
+    s.profile_folder = "/home/技术员/现场 配置";
+    ASSERT_TRUE(save_settings(file, s));
+    EXPECT_EQ(read(), format_settings(SETTINGS{}) + "[profiles]" + eol + "folder=/home/技术员/现场 配置" + eol);
+    EXPECT_EQ(load_settings(file).profile_folder, s.profile_folder);
+
+    // Between the console's section and the remembered rates, each only when set.
+    s.history = 1;
+    remember_rate(s, "COM7", 9600);
+    const std::string all = format_settings(s);
+    const auto console = all.find("[console]");
+    const auto profiles = all.find("[profiles]");
+    const auto rates = all.find("[auto baud]");
+    EXPECT_TRUE(console < profiles && profiles < rates) << all;
+    const SETTINGS back = parse_settings(all);
+    EXPECT_EQ(back.profile_folder, s.profile_folder);
+    EXPECT_EQ(back.history, 1);
+    EXPECT_EQ(back.remembered_rates, s.remembered_rates);
+
+    // Only the section's own key counts.
+    EXPECT_EQ(load_text(section() + "folder=/x" + eol + "[Profiles]" + eol + "FOLDER = /y " + eol).profile_folder, "/y");
+}
+
 TEST_F(settings_file, remembered_rates_live_in_their_own_section_written_only_when_there_are_some)
 {
     SETTINGS s;

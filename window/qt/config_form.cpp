@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
 #include <initializer_list>
 #include <utility>
 
@@ -14,6 +15,7 @@
 #include "timing/bit_timing.hpp"
 #include "timing/qt/custom_rate_dialog.hpp"
 #include "window/qt/main_window_template.hpp"
+#include "window/qt/profile_marks.hpp"
 
 namespace corvel {
 
@@ -67,6 +69,14 @@ void rename_items(QComboBox* list, std::initializer_list<const std::string*> tex
     for (const std::string* text : texts)
         list->setItemText(i++, qs(*text));
 }
+
+// The controls an import can change, each shown by its caption (or by itself when it has none).
+constexpr int MARKABLE_CONTROLS[] = {
+    uart_rate_list, uart_parity_list, uart_data_bits_list, uart_stop_list,  can_rate_list,
+    custom_rate_label, can_id_edit,   frame_type_list,     register_edit,   filter_enable_check,
+    mode_list,      direction_list,   id_offset_list,      id_length_list,  frame_info_check,
+    frame_id_check,
+};
 
 void set_text_if_changed(QLineEdit* edit, const std::string& text)
 {
@@ -154,13 +164,50 @@ void config_form::retranslate(interface_language language)
     const bool english = language == interface_language::english;
     controls_.get<QComboBox>(mode_list)->view()->setMinimumWidth(english ? 200 : 0);
     controls_.get<QComboBox>(direction_list)->view()->setMinimumWidth(english ? 140 : 0);
-    controls_.widget(custom_rate_label)->setAccessibleDescription(qs(in_language(DESCRIPTION_CUSTOM_RATE_LABEL, language)));
+    render_marks();  // the descriptions, in this language
 }
 
 void config_form::show_params(const DEVICE_PARAMS& params)
 {
     corvel::show_params(params, form_);
+    marked_.clear();
     render();
+    render_marks();
+}
+
+void config_form::import_params(const DEVICE_PARAMS& shown, const DEVICE_PARAMS& imported)
+{
+    const FORM_STATE before = form_;
+    corvel::import_params(shown, imported, form_);
+    marked_ = changed_controls(before, form_);
+    render();
+    render_marks();
+}
+
+void config_form::clear_marks()
+{
+    marked_.clear();
+    render_marks();
+}
+
+void config_form::render_marks()
+{
+    for (const int id : MARKABLE_CONTROLS) {
+        const bool marked = std::find(marked_.begin(), marked_.end(), id) != marked_.end();
+        QWidget* control = controls_.widget(id);
+        QWidget* shown = controls_.caption_of(id);
+        show_mark(shown != nullptr ? shown : control, marked);
+        // What a screen reader says besides the control's label and value: the custom rate has
+        // a description of its own (it has no caption), the mark is added to it.
+        std::string description;
+        if (id == custom_rate_label)
+            description = in_language(DESCRIPTION_CUSTOM_RATE_LABEL, language_);
+        if (marked)
+            description = description.empty()
+                              ? std::string(in_language(DESCRIPTION_CHANGED_BY_PROFILE, language_))
+                              : std::string(in_language(with_arguments(DESCRIPTION_WITH_CHANGE, {description}), language_));
+        control->setAccessibleDescription(qs(description));
+    }
 }
 
 void config_form::collect_params(DEVICE_PARAMS& params) const { corvel::collect_params(form_, params); }

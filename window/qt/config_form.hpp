@@ -5,12 +5,18 @@
 // record) are the core's (window/form_values).
 //
 // The lists' items carry their codes as item data; the custom CAN rate is the item without.
+//
+// After an import the controls whose value the profile changed are marked: their caption (a
+// check box its own text, the custom rate its value) in another colour and underlined, and the
+// control's description says so to a screen reader. The marks are the form's state (control
+// numbers), not read from the widgets.
 #pragma once
 
 #include <QObject>
 #include <QString>
 
 #include <string>
+#include <vector>
 
 #include "kit/qt/template_builder.hpp"
 #include "lang/lang.hpp"
@@ -32,8 +38,14 @@ public:
     void retranslate(interface_language language);
 
     const FORM_STATE& state() const { return form_; }
-    // A complete read: the record into the form.
+    // A complete read: the record into the form; the marks of an import go.
     void show_params(const DEVICE_PARAMS& params);
+    // An import: `imported` (a profile laid over `shown`, what the form gave) into the form.
+    // The controls whose value changed are marked until the next read, save or import.
+    void import_params(const DEVICE_PARAMS& shown, const DEVICE_PARAMS& imported);
+    // The controls an import marked, by control number in the window's order.
+    const std::vector<int>& marked() const { return marked_; }
+    void clear_marks();
     // A save: the form into the record (the identity and uart_reserved stay).
     void collect_params(DEVICE_PARAMS& params) const;
     // The probe found the module: its model in the model field.
@@ -50,6 +62,7 @@ public:
 private:
     void render();
     void render_enabled_states();
+    void render_marks();
     void connect_edits();
     void on_mode_picked(int position);
     void on_can_rate_picked(int position);
@@ -57,6 +70,7 @@ private:
     const built_dialog& controls_;
     QWidget* window_;
     FORM_STATE form_;
+    std::vector<int> marked_;  // changed by the last import
     interface_language language_ = interface_language::chinese;
     bool rendering_ = false;  // the widgets are being set from the model: no edit to take
 };

@@ -15,6 +15,7 @@
 #include "kit/qt/pictures.hpp"
 #include "lang/added_texts.hpp"
 #include "window/qt/main_window_template.hpp"
+#include "window/qt/profile_marks.hpp"
 
 namespace corvel {
 
@@ -62,7 +63,6 @@ void filter_table::retranslate(interface_language language)
     const lang& t = current_texts;
     table()->setHorizontalHeaderLabels(
         {qs(t.column_number), qs(t.column_type), qs(t.column_acceptance), qs(t.column_mask)});
-    table()->setAccessibleDescription(qs(in_language(DESCRIPTION_FILTER_LIST, language)));
     fit_columns();
     render();
 }
@@ -93,7 +93,27 @@ void filter_table::fit_columns()
 void filter_table::show_params(const DEVICE_PARAMS& params)
 {
     list_ = filter_list_of(params);
+    marked_ = {};
+    changed_ = false;
     table()->clearSelection();  // Modify and Delete act only on a row the user picks afterwards
+    render();
+}
+
+void filter_table::import_params(const DEVICE_PARAMS& shown, const DEVICE_PARAMS& imported)
+{
+    const FILTER_LIST before = list_;
+    list_ = import_filters(list_, shown, imported);
+    marked_ = changed_rows(before, list_);
+    changed_ = list_ != before;
+    if (changed_)
+        table()->clearSelection();
+    render();
+}
+
+void filter_table::clear_marks()
+{
+    marked_ = {};
+    changed_ = false;
     render();
 }
 
@@ -113,11 +133,15 @@ void filter_table::render()
                 list->setItem(static_cast<int>(r), column, item);
             }
             item->setText(qs(*cells[column]));
+            show_mark(item, marked_[r], qs(in_language(DESCRIPTION_CHANGED_BY_PROFILE, language_)));
         }
         list->setRowHeight(static_cast<int>(r), list->fontMetrics().height() + 4);
     }
     if (chosen >= 0 && chosen < list->rowCount())
         list->selectRow(chosen);
+    const std::string description(in_language(DESCRIPTION_FILTER_LIST, language_));
+    list->setAccessibleDescription(
+        qs(changed_ ? in_language(with_arguments(DESCRIPTION_WITH_CHANGE, {description}), language_) : description));
 }
 
 int filter_table::chosen_row() const
@@ -165,6 +189,9 @@ void filter_table::on_delete()
         return;
     }
     delete_filter(list_, static_cast<std::size_t>(row));
+    // The marks move up with their rows.
+    std::copy(marked_.begin() + row + 1, marked_.end(), marked_.begin() + row);
+    marked_.back() = false;
     table()->clearSelection();
     render();
 }

@@ -1,10 +1,13 @@
 // The filter table of the main window: up to 14 acceptance filters as a FILTER_LIST (numbers
 // and type codes), rendered in the current language, edited with Add, Modify (also a
 // double-click anywhere in the table) and Delete through the filter editor. Nothing is sent
-// while the user edits: a save takes the list, a read rebuilds it with no row chosen.
+// while the user edits: a save takes the list, a read rebuilds it with no row chosen. The rows
+// an imported profile changed are marked (tinted, and described to a screen reader).
 #pragma once
 
 #include <QObject>
+
+#include <array>
 
 #include "kit/qt/template_builder.hpp"
 #include "lang/lang.hpp"
@@ -28,8 +31,17 @@ public:
     void retranslate(interface_language language);
 
     const FILTER_LIST& list() const { return list_; }
-    // A complete read: the module's filters, no row chosen.
+    // A complete read: the module's filters, no row chosen; the marks of an import go.
     void show_params(const DEVICE_PARAMS& params);
+    // An import: the filters of `imported` (a profile laid over `shown`, what the table gave)
+    // into the table when the profile changed any; the rows it changed are marked until the
+    // next read, save or import.
+    void import_params(const DEVICE_PARAMS& shown, const DEVICE_PARAMS& imported);
+    // The rows an import marked (true at a row's index); whether it changed the table at all
+    // (rows may have gone).
+    const std::array<bool, FILTER_COUNT>& marked_rows() const { return marked_; }
+    bool changed_by_import() const { return changed_; }
+    void clear_marks();
     // A save: the list into the record's 14 entries.
     void collect_params(DEVICE_PARAMS& params) const { collect_filters(list_, params); }
 
@@ -57,6 +69,8 @@ private:
     QWidget* window_;
     filter_editor* editor_;
     FILTER_LIST list_;
+    std::array<bool, FILTER_COUNT> marked_{};  // rows changed by the last import
+    bool changed_ = false;                     // the last import changed the table
     interface_language language_ = interface_language::chinese;
     int editor_row_ = -1;  // the row Modify opened the editor for; -1 for Add
 };

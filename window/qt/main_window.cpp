@@ -12,6 +12,7 @@
 #include "kit/qt/enter_key.hpp"
 #include "kit/qt/message_box.hpp"
 #include "kit/qt/pictures.hpp"
+#include "kit/qt/qt_texts.hpp"
 #include "kit/qt/system_menu.hpp"
 #include "lang/added_texts.hpp"
 #include "upgrade/qt/upgrade_window.hpp"
@@ -21,6 +22,7 @@
 #include "window/qt/filter_table.hpp"
 #include "window/qt/main_window_template.hpp"
 #include "window/qt/port_row.hpp"
+#include "window/qt/profile_commands.hpp"
 
 namespace corvel {
 
@@ -62,6 +64,8 @@ main_window::main_window(QWidget* parent, std::optional<std::filesystem::path> s
     form_ = std::make_unique<config_form>(controls_, this);
     filters_ = std::make_unique<filter_table>(controls_, this);
     console_ = std::make_unique<console_panel>(controls_, this);
+    profiles_ = std::make_unique<profile_commands>(this, *form_, *filters_, connection_, *this);
+    profiles_->add_actions(device_menu_);
     upgrade_window_ = new upgrade_window(this, connection_.core_link(), connection_.timers(), *this, image_);
     connection_.set_upgrade_receiver(&upgrade_window_->transfer());
     connect_controls();
@@ -75,6 +79,7 @@ main_window::~main_window()
     // from them any more. The panels go first, while the widgets they work on are there.
     for (QObject* child : findChildren<QObject*>())
         QObject::disconnect(child, nullptr, this, nullptr);
+    profiles_.reset();
     console_.reset();
     filters_.reset();
     form_.reset();
@@ -149,6 +154,7 @@ void main_window::apply_settings(const SETTINGS& settings)
     upgrade_window_->image_name = settings.name;
     language_ = language_of_setting(settings.language);
     console_->apply_settings(settings);
+    profiles_->apply_settings(settings);
 }
 
 SETTINGS main_window::current_settings() const
@@ -159,6 +165,7 @@ SETTINGS main_window::current_settings() const
     settings.name = upgrade_window_->image_name;
     settings.language = std::string(setting_of_language(language_));
     console_->store_settings(settings);
+    profiles_->store_settings(settings);
     return settings;
 }
 
@@ -172,11 +179,13 @@ void main_window::apply_language(interface_language language)
 {
     language_ = language;
     lang::fill(current_texts, language);
+    use_qt_texts(language);  // the file dialogs' own labels and buttons
     apply_window_texts();
     ports_->retranslate(language);
     form_->retranslate(language);
     filters_->retranslate(language);
     console_->retranslate(language);
+    profiles_->retranslate(language);
     chinese_action_->setChecked(language == interface_language::chinese);
     english_action_->setChecked(language == interface_language::english);
 }
@@ -267,6 +276,7 @@ void main_window::set_command_buttons_enabled(bool enabled)
 {
     for (int id : {read_button, save_button, restart_button, factory_reset_button})
         controls_.widget(id)->setEnabled(enabled);
+    profiles_->set_compare_enabled(enabled);
 }
 
 void main_window::set_open_button_enabled(bool enabled) { controls_.widget(open_close_button)->setEnabled(enabled); }
@@ -275,6 +285,11 @@ void main_window::set_model_field(const std::string& model) { form_->show_model(
 
 void main_window::show_params(const DEVICE_PARAMS& params)
 {
+    // The comparison's read leaves the controls as they are.
+    if (profiles_->comparison_pending()) {
+        profiles_->compare_with(params);
+        return;
+    }
     form_->show_params(params);
     filters_->show_params(params);
 }
@@ -294,7 +309,15 @@ PC_LINE main_window::pc_line() const { return ports_->pc_line(); }
 
 void main_window::command_ended(command_kind kind, command_outcome outcome)
 {
-    emit command_finished(kind, outcome == command_outcome::success);
+    const bool succeeded = outcome == command_outcome::success;
+    if (kind == command_kind::read)
+        profiles_->read_ended(succeeded);
+    if (kind == command_kind::save && succeeded) {
+        // What an import changed is on the module now.
+        form_->clear_marks();
+        filters_->clear_marks();
+    }
+    emit command_finished(kind, succeeded);
 }
 
 void main_window::probe_ended(bool found, std::int32_t rate)

@@ -1,6 +1,6 @@
 // The main window: the menu, the port row, the four command buttons and the status line,
 // around three panels that each own their state (the configuration form, the filter table, the
-// test console). It owns the connection to the module (serial link, timers, receive router,
+// test console), and the profile commands of its Device menu. It owns the connection to the module (serial link, timers, receive router,
 // the core's main session) and is the session's view, delegating to the panels. The rules
 // live in the core; this class only wires.
 #pragma once
@@ -30,6 +30,7 @@ class config_form;
 class console_panel;
 class filter_table;
 class port_row;
+class profile_commands;
 class upgrade_window;
 
 class main_window : public QDialog, public main_view, public upgrade_host {
@@ -46,6 +47,7 @@ public:
     config_form& form() { return *form_; }
     filter_table& filters() { return *filters_; }
     console_panel& console() { return *console_; }
+    profile_commands& profiles() { return *profiles_; }
     upgrade_window& upgrade() { return *upgrade_window_; }
     module_connection& connection() { return connection_; }
     interface_language language() const { return language_; }
@@ -120,6 +122,7 @@ private:
     std::unique_ptr<config_form> form_;
     std::unique_ptr<filter_table> filters_;
     std::unique_ptr<console_panel> console_;
+    std::unique_ptr<profile_commands> profiles_;
     firmware_image image_;  // the image buffer, lent to the upgrade window; keeps the last image
     upgrade_window* upgrade_window_ = nullptr;
     interface_language language_ = interface_language::chinese;
