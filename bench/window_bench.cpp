@@ -1,6 +1,7 @@
 // Benchmark (not a test) of the window:
 //   1. start-up: time from starting corvel-cfg until its window is mapped on the X server,
-//      against an empty Qt dialog started the same way in the same run (target ratio <= 2);
+//      against an empty Qt dialog started the same way in the same run (target ratio <= 1.5),
+//      and against the same dialog showing one line of Chinese text (what fonts cost);
 //      needs a display (run it under xvfb-run);
 //   2. a full read and a full save driven through the window's buttons against the paced
 //      virtual module: the time beyond the line time, per exchange (target <= 1 ms);
@@ -11,7 +12,7 @@
 //      10 s; the window's event-loop delay (the lateness of a 10 ms timer, p99 under 50 ms),
 //      the processor time of the process (under 50 % of one core) and its memory (bounded).
 //
-//   window_bench [runs]     (default 10)
+//   window_bench [runs] [--start-up-only]     (runs: default 10)
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -52,7 +53,7 @@ constexpr int SAVE_EXCHANGES = 18;  // W 3..19 and the commit
 
 
 // Seconds from starting `program` until the X server maps a top-level window of it.
-double seconds_to_window(const char* program, const std::string& config_home)
+double seconds_to_window(const char* program, const std::string& config_home, const char* argument = nullptr)
 {
     xcb_connection_t* x = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(x) != 0)
@@ -66,7 +67,7 @@ double seconds_to_window(const char* program, const std::string& config_home)
     if (child == 0) {
         ::setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-        ::execl(program, program, nullptr);
+        ::execl(program, program, argument, nullptr);
         ::_exit(127);
     }
     double seconds = -1;
@@ -92,15 +93,19 @@ void bench_start_up(int runs)
         return;
     }
     QTemporaryDir config;
-    std::vector<double> window, empty;
-    for (int i = 0; i < runs; ++i) {  // alternating, so both meet the same machine
+    std::vector<double> window, empty, text;
+    for (int i = 0; i < runs; ++i) {  // in turn, so all three meet the same machine
         window.push_back(seconds_to_window(CORVEL_CFG_PROGRAM, config.path().toStdString()));
         empty.push_back(seconds_to_window(EMPTY_DIALOG_PROGRAM, config.path().toStdString()));
+        text.push_back(seconds_to_window(EMPTY_DIALOG_PROGRAM, config.path().toStdString(), "--text"));
     }
-    const double w = median(window), e = median(empty);
+    const double w = median(window), e = median(empty), t = median(text);
     std::printf("start-up: corvel-cfg window mapped after %.1f ms (median of %d), an empty Qt dialog after %.1f ms; "
-                "ratio %.2f (target <= 2)\n",
+                "ratio %.2f (target <= 1.5)\n",
                 w * 1000, runs, e * 1000, w / e);
+    std::printf("start-up: the same dialog with one line of Chinese text after %.1f ms; ratio %.2f "
+                "(the font database and a Chinese font, which any window with text pays)\n",
+                t * 1000, w / t);
 }
 
 
@@ -247,6 +252,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     corvel::bench_start_up(runs);
+    if (argc > 2 && std::string(argv[2]) == "--start-up-only")
+        return 0;
     const bool ok = corvel::bench_exchanges(115200, runs, true) && corvel::bench_exchanges(9600, runs, false) &&
                     corvel::bench_upgrade(64) && corvel::bench_flood(10);
     return ok ? 0 : 1;

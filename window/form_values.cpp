@@ -7,6 +7,7 @@
 #include "lang/lang.hpp"
 #include "timing/bit_timing.hpp"
 #include "window/filter_rows.hpp"
+#include "window/main_controls.hpp"
 
 namespace corvel {
 
@@ -62,10 +63,10 @@ void collect_params(const FORM_STATE& form, DEVICE_PARAMS& params)
 int first_unselected_list(const FORM_STATE& form)
 {
     const std::pair<int, int> lists[] = {
-        {1019, form.uart_rate_position},  {1021, form.uart_parity_position}, {1023, form.uart_data_bits_position},
-        {1025, form.uart_stop_position},  {1046, form.can_rate_position},    {1001, form.frame_type_position},
-        {1037, form.mode_position},       {1038, form.direction_position},   {1042, form.id_offset_position},
-        {1043, form.id_length_position},
+        {main_controls::uart_rate_list, form.uart_rate_position},  {main_controls::uart_parity_list, form.uart_parity_position}, {main_controls::uart_data_bits_list, form.uart_data_bits_position},
+        {main_controls::uart_stop_list, form.uart_stop_position},  {main_controls::can_rate_list, form.can_rate_position},    {main_controls::frame_type_list, form.frame_type_position},
+        {main_controls::mode_list, form.mode_position},       {main_controls::direction_list, form.direction_position},   {main_controls::id_offset_list, form.id_offset_position},
+        {main_controls::id_length_list, form.id_length_position},
     };
     for (const auto& [control, position] : lists)
         if (position < 0)
@@ -77,22 +78,22 @@ std::vector<int> changed_controls(const FORM_STATE& before, const FORM_STATE& af
 {
     auto hex = [](const std::string& text) { return hex_number_from_text(text); };
     const std::pair<int, bool> controls[] = {
-        {1019, before.uart_rate_position != after.uart_rate_position},
-        {1021, before.uart_parity_position != after.uart_parity_position},
-        {1023, before.uart_data_bits_position != after.uart_data_bits_position},
-        {1025, before.uart_stop_position != after.uart_stop_position},
-        {1046, before.can_rate_position != after.can_rate_position},
-        {1084, before.custom_timing != after.custom_timing},
-        {1002, hex(before.can_id_text) != hex(after.can_id_text)},
-        {1001, before.frame_type_position != after.frame_type_position},
-        {1003, hex(before.register_text) != hex(after.register_text)},
-        {1005, before.filter_enable_state != after.filter_enable_state},
-        {1037, before.mode_position != after.mode_position},
-        {1038, before.direction_position != after.direction_position},
-        {1042, before.id_offset_position != after.id_offset_position},
-        {1043, before.id_length_position != after.id_length_position},
-        {1040, before.frame_info_checked != after.frame_info_checked},
-        {1041, before.frame_id_checked != after.frame_id_checked},
+        {main_controls::uart_rate_list, before.uart_rate_position != after.uart_rate_position},
+        {main_controls::uart_parity_list, before.uart_parity_position != after.uart_parity_position},
+        {main_controls::uart_data_bits_list, before.uart_data_bits_position != after.uart_data_bits_position},
+        {main_controls::uart_stop_list, before.uart_stop_position != after.uart_stop_position},
+        {main_controls::can_rate_list, before.can_rate_position != after.can_rate_position},
+        {main_controls::custom_rate_label, before.custom_timing != after.custom_timing},
+        {main_controls::can_id_edit, hex(before.can_id_text) != hex(after.can_id_text)},
+        {main_controls::frame_type_list, before.frame_type_position != after.frame_type_position},
+        {main_controls::register_edit, hex(before.register_text) != hex(after.register_text)},
+        {main_controls::filter_enable_check, before.filter_enable_state != after.filter_enable_state},
+        {main_controls::mode_list, before.mode_position != after.mode_position},
+        {main_controls::direction_list, before.direction_position != after.direction_position},
+        {main_controls::id_offset_list, before.id_offset_position != after.id_offset_position},
+        {main_controls::id_length_list, before.id_length_position != after.id_length_position},
+        {main_controls::frame_info_check, before.frame_info_checked != after.frame_info_checked},
+        {main_controls::frame_id_check, before.frame_id_checked != after.frame_id_checked},
     };
     std::vector<int> changed;
     for (const auto& [control, differs] : controls)

@@ -85,7 +85,7 @@ int first_unselected_list(const FORM_STATE& form);
 // The control numbers of the configuration controls whose value differs between two forms,
 // in the order of the window (serial side, CAN side, conversion): the lists by their
 // positions, the hexadecimal edits by the numbers they hold (so "7ff" and "7FF" are one value),
-// the check boxes, and the custom timing (shown by 1084). The identity and the enabled states
+// the check boxes, and the custom timing (shown by custom_rate_label). The identity and the enabled states
 // are no values the user sets.
 std::vector<int> changed_controls(const FORM_STATE& before, const FORM_STATE& after);
 

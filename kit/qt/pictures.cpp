@@ -43,6 +43,11 @@ public:
     QString key() const override { return QStringLiteral("corvel_svg"); }
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return file_.size.scaled(size, Qt::KeepAspectRatio); }
 
+    // The sizes a window system is handed when it takes every size at once (the window's
+    // icon): the drawing's own size and twice it, which it scales as it needs. Asked for
+    // nothing, Qt would render four sizes up to 128 pixels before the window shows.
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {file_.size, file_.size * 2}; }
+
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
         return scaledPixmap(size, mode, state, 1.0);

@@ -5,10 +5,13 @@
 
 #include "window/filter_rows.hpp"
 #include "window/form_values.hpp"
+#include "window/main_controls.hpp"
 #include "timing/bit_timing.hpp"
 
 namespace corvel {
 namespace {
+
+using namespace main_controls;
 
 DEVICE_PARAMS collected(const FORM_STATE& form)
 {
@@ -153,7 +156,7 @@ TEST(form_values, show_selects_nothing_for_codes_outside_the_lists)
 
 TEST(form_values, a_save_is_refused_while_a_list_shows_no_selection)
 {
-    EXPECT_EQ(first_unselected_list(FORM_STATE{}), 1019) << "before any read nothing is chosen";
+    EXPECT_EQ(first_unselected_list(FORM_STATE{}), uart_rate_list) << "before any read nothing is chosen";
 
     DEVICE_PARAMS params;
     params.uart_rate_code = 11;
@@ -170,11 +173,11 @@ TEST(form_values, a_save_is_refused_while_a_list_shows_no_selection)
 
     // Each list in turn without a selection names itself; the first in window order wins.
     const std::pair<int FORM_STATE::*, int> lists[] = {
-        {&FORM_STATE::uart_rate_position, 1019},   {&FORM_STATE::uart_parity_position, 1021},
-        {&FORM_STATE::uart_data_bits_position, 1023}, {&FORM_STATE::uart_stop_position, 1025},
-        {&FORM_STATE::can_rate_position, 1046},    {&FORM_STATE::frame_type_position, 1001},
-        {&FORM_STATE::mode_position, 1037},        {&FORM_STATE::direction_position, 1038},
-        {&FORM_STATE::id_offset_position, 1042},   {&FORM_STATE::id_length_position, 1043},
+        {&FORM_STATE::uart_rate_position, uart_rate_list},   {&FORM_STATE::uart_parity_position, uart_parity_list},
+        {&FORM_STATE::uart_data_bits_position, uart_data_bits_list}, {&FORM_STATE::uart_stop_position, uart_stop_list},
+        {&FORM_STATE::can_rate_position, can_rate_list},    {&FORM_STATE::frame_type_position, frame_type_list},
+        {&FORM_STATE::mode_position, mode_list},        {&FORM_STATE::direction_position, direction_list},
+        {&FORM_STATE::id_offset_position, id_offset_list},   {&FORM_STATE::id_length_position, id_length_list},
     };
     for (const auto& [position, control] : lists) {
         FORM_STATE form = complete;
@@ -184,13 +187,13 @@ TEST(form_values, a_save_is_refused_while_a_list_shows_no_selection)
     FORM_STATE two = complete;
     two.direction_position = -1;
     two.can_rate_position = -1;
-    EXPECT_EQ(first_unselected_list(two), 1046);
+    EXPECT_EQ(first_unselected_list(two), can_rate_list);
 
     // A code the module reported outside a list selects nothing, so the save is refused too.
     params.conv_mode = 6;
     FORM_STATE foreign;
     show_params(params, foreign);
-    EXPECT_EQ(first_unselected_list(foreign), 1037);
+    EXPECT_EQ(first_unselected_list(foreign), mode_list);
 }
 
 TEST(form_values, identifier_edits_are_read_as_hexadecimal_without_removing_blanks)
@@ -376,15 +379,15 @@ TEST(form_values, an_import_changes_what_the_profile_changed_and_names_those_con
              p.can_id = 0x7FF;
              p.conv_mode = 2;
          },
-         {1019, 1002, 1037}},
+         {uart_rate_list, can_id_edit, mode_list}},
         {"nothing", true, [](DEVICE_PARAMS&) {}, {}},
         {"the custom rate and its timing", true,
          [](DEVICE_PARAMS& p) {
              p.can_rate_code = CUSTOM_RATE_CODE;
              p.brp = 4;
          },
-         {1046, 1084}},
-        {"a timing alone", true, [](DEVICE_PARAMS& p) { p.tseg2_index = 3; }, {1084}},
+         {can_rate_list, custom_rate_label}},
+        {"a timing alone", true, [](DEVICE_PARAMS& p) { p.tseg2_index = 3; }, {custom_rate_label}},
         {"check boxes, direction, length, parity", true,
          [](DEVICE_PARAMS& p) {
              p.carry_frame_info = 2;
@@ -393,7 +396,7 @@ TEST(form_values, an_import_changes_what_the_profile_changed_and_names_those_con
              p.id_length = 1;
              p.uart_parity_code = 2;
          },
-         {1021, 1038, 1043, 1040, 1041}},
+         {uart_parity_list, direction_list, id_length_list, frame_info_check, frame_id_check}},
         {"frame type, data and stop bits, the hidden filter switch", true,
          [](DEVICE_PARAMS& p) {
              p.frame_type = 4;
@@ -401,7 +404,7 @@ TEST(form_values, an_import_changes_what_the_profile_changed_and_names_those_con
              p.uart_stop_code = 3;
              p.filter_enable = 2;
          },
-         {1023, 1025, 1001, 1005}},
+         {uart_data_bits_list, uart_stop_list, frame_type_list, filter_enable_check}},
     };
     DEVICE_PARAMS module;
     module.model = "CVL-CAN232";
@@ -464,7 +467,7 @@ TEST(form_values, hexadecimal_edits_change_only_when_their_number_does)
     after.can_id_text = "0x7FF";
     EXPECT_TRUE(changed_controls(before, after).empty());
     after.can_id_text = "800";
-    EXPECT_EQ(changed_controls(before, after), std::vector<int>{1002});
+    EXPECT_EQ(changed_controls(before, after), std::vector<int>{can_id_edit});
 }
 
 }  // namespace
