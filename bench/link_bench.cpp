@@ -23,6 +23,7 @@
 
 #include "lang/lang.hpp"
 #include "bench/bench_measure.hpp"
+#include "bench/quiet_view.hpp"
 #include "protocol/frame.hpp"
 #include "protocol/main_session.hpp"
 #include "protocol/main_view.hpp"
@@ -78,31 +79,18 @@ private:
 };
 
 // The main window's view, reduced to knowing when a command has ended.
-class bench_view : public main_view {
+class bench_view : public quiet_view {
 public:
-    explicit bench_view(LINE_SETTINGS line) : line_(line) {}
-    void show_status(const std::string&) override {}
-    void message_box(const std::string& text, box_caption) override { std::fprintf(stderr, "box: %s\n", text.c_str()); }
-    void set_command_buttons_enabled(bool) override {}
-    void set_open_button_enabled(bool) override {}
-    void set_model_field(const std::string&) override {}
-    void show_params(const DEVICE_PARAMS&) override {}
-    void collect_params(DEVICE_PARAMS&) override {}  // saves send the record as read
-    void log_traffic(const std::uint8_t*, std::size_t, char) override {}
-    PC_LINE pc_line() const override { return {false, line_}; }
+    explicit bench_view(LINE_SETTINGS line) : quiet_view({false, line}) {}
     void command_ended(command_kind, command_outcome outcome) override
     {
         ok = outcome == command_outcome::success;
         if (loop)
             loop->quit();
     }
-    void probe_ended(bool, std::int32_t) override {}
 
     QEventLoop* loop = nullptr;
     bool ok = false;
-
-private:
-    LINE_SETTINGS line_;
 };
 
 

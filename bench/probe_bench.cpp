@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/bench_measure.hpp"
+#include "bench/quiet_view.hpp"
 #include "lang/lang.hpp"
 #include "programs.hpp"
 #include "protocol/frame.hpp"
@@ -35,18 +36,9 @@ constexpr double BITS_PER_CHARACTER = 10.0;  // start, 8 data, stop
 constexpr double TARGET_S = 0.5;             // the remembered opening
 
 // The main window as the probe needs it: AUTO at 8N1; the verdict stops the event loop.
-class bench_view : public main_view {
+class bench_view : public quiet_view {
 public:
-    void show_status(const std::string&) override {}
-    void message_box(const std::string& text, box_caption) override { std::fprintf(stderr, "box: %s\n", text.c_str()); }
-    void set_command_buttons_enabled(bool) override {}
-    void set_open_button_enabled(bool) override {}
-    void set_model_field(const std::string&) override {}
-    void show_params(const DEVICE_PARAMS&) override {}
-    void collect_params(DEVICE_PARAMS&) override {}
-    void log_traffic(const std::uint8_t*, std::size_t, char) override {}
-    PC_LINE pc_line() const override { return {true, {0, 8, 0, 0}}; }
-    void command_ended(command_kind, command_outcome) override {}
+    bench_view() : quiet_view({true, {0, 8, 0, 0}}) {}
     void probe_ended(bool was_found, std::int32_t at) override
     {
         found = was_found;

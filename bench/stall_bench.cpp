@@ -27,6 +27,7 @@
 #include <thread>
 
 #include "bench/bench_measure.hpp"
+#include "bench/quiet_view.hpp"
 #include "bench_args.hpp"
 #include "lang/lang.hpp"
 #include "protocol/main_view.hpp"
@@ -40,20 +41,10 @@ constexpr int SEND_EVERY_MS = 20;
 constexpr int READING_BEFORE_MS = 1000;
 constexpr double TARGET_MS = 20.0;
 
-// The window as the console's sends need it: nothing to show.
-class bench_view : public main_view {
+// The window as the console's sends need it: nothing to show, a fixed line.
+class bench_view : public quiet_view {
 public:
-    void show_status(const std::string&) override {}
-    void message_box(const std::string&, box_caption) override {}
-    void set_command_buttons_enabled(bool) override {}
-    void set_open_button_enabled(bool) override {}
-    void set_model_field(const std::string&) override {}
-    void show_params(const DEVICE_PARAMS&) override {}
-    void collect_params(DEVICE_PARAMS&) override {}
-    void log_traffic(const std::uint8_t*, std::size_t, char) override {}
-    PC_LINE pc_line() const override { return {false, {115200, 8, 0, 0}}; }
-    void command_ended(command_kind, command_outcome) override {}
-    void probe_ended(bool, std::int32_t) override {}
+    bench_view() : quiet_view({false, {115200, 8, 0, 0}}) {}
 };
 
 // The master side: reads while `reading` is set, keeps every byte.
