@@ -58,6 +58,37 @@ int rates_tried_opening(main_window& window)
 
 class window_ports_e2e_test : public QObject {
     Q_OBJECT
+    // The module's pseudo-terminal goes away and comes back as `options` say: the window
+    // explains the loss, opens the port again where the device came back, and a read goes
+    // through.
+    static void lose_and_get_back(const std::vector<std::string>& options)
+    {
+        private_config config;
+        config.write_settings("bitrate=4\n");  // the module's factory rate, 9600
+        attached_module module(options);
+        QVERIFY(module.started());
+        auto window = open_window(config);
+        QVERIFY(window != nullptr);
+        QVERIFY(run_command(*window, read_button));
+
+        QTRY_VERIFY_WITH_TIMEOUT(doctor_box(*window) != nullptr, 10000);
+        const QString text = doctor_box(*window)->text();
+        QVERIFY2(text.contains(QStringLiteral("已断开")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("ioctl")), qPrintable(text));  // no English reason in the Chinese text
+        QVERIFY(!window->connection().serial_link().port_is_open());
+        QCOMPARE(window->control(open_close_button)->property("text").toString(), QStringLiteral("打开串口"));
+        QVERIFY(window->ports().comeback_watch().watching());
+        close_message_boxes(window.get());
+
+        QTRY_VERIFY_WITH_TIMEOUT(window->connection().serial_link().port_is_open(), 10000);
+        QCOMPARE(status_of(*window), QStringLiteral("提示->转换器已重新接入，COM1 已按原设置重新打开。"));
+        QCOMPARE(window->control(open_close_button)->property("text").toString(), QStringLiteral("关闭串口"));
+        QVERIFY2(window->connection().serial_link().device().startsWith(QStringLiteral("/dev/pts/")),
+                 qPrintable(window->connection().serial_link().device()));
+        QVERIFY(run_command(*window, read_button));
+        window->close();
+    }
+
 private slots:
     void another_programs_hold_is_named_in_the_window_s_language_and_its_lock_stays()
     {
@@ -117,28 +148,14 @@ private slots:
 
     void a_port_that_goes_away_is_explained_and_opened_again_when_it_comes_back()
     {
-        private_config config;
-        config.write_settings("bitrate=4\n");  // the module's factory rate, 9600
-        attached_module module({"--vanish-after", "2", "--return-after", "1"});
-        QVERIFY(module.started());
-        auto window = open_window(config);
-        QVERIFY(window != nullptr);
-        QVERIFY(run_command(*window, read_button));
+        lose_and_get_back({"--vanish-after", "2", "--return-after", "1"});
+    }
 
-        QTRY_VERIFY_WITH_TIMEOUT(doctor_box(*window) != nullptr, 10000);
-        const QString text = doctor_box(*window)->text();
-        QVERIFY2(text.contains(QStringLiteral("已断开")), qPrintable(text));
-        QVERIFY2(!text.contains(QStringLiteral("ioctl")), qPrintable(text));  // no English reason in the Chinese text
-        QVERIFY(!window->connection().serial_link().port_is_open());
-        QCOMPARE(window->control(open_close_button)->property("text").toString(), QStringLiteral("打开串口"));
-        QVERIFY(window->ports().comeback_watch().watching());
-        close_message_boxes(window.get());
-
-        QTRY_VERIFY_WITH_TIMEOUT(window->connection().serial_link().port_is_open(), 10000);
-        QCOMPARE(status_of(*window), QStringLiteral("提示->转换器已重新接入，COM1 已按原设置重新打开。"));
-        QCOMPARE(window->control(open_close_button)->property("text").toString(), QStringLiteral("关闭串口"));
-        QVERIFY(run_command(*window, read_button));
-        window->close();
+    void a_port_whose_name_comes_back_after_its_device_is_opened_where_the_device_is()
+    {
+        // COM1 names nothing for two seconds after the device is back (by its number it
+        // would be /dev/ttyS0): the window must not open that instead.
+        lose_and_get_back({"--vanish-after", "2", "--return-after", "1", "--relink-after", "2"});
     }
 
     void auto_tries_first_the_rate_it_found_last_time()

@@ -114,10 +114,17 @@ int main(int argc, char** argv)
     std::optional<clock::time_point> vanish_at;
     if (options.vanish_after_ms > 0)
         vanish_at = clock::now() + std::chrono::milliseconds(options.vanish_after_ms);
-    for (;;) {
+    for (bool returned = false;; returned = true) {
         std::optional<pty_port> port = pty_port::open(error);
         if (!port)
             return fail(error);
+        module_runner runner(*port, module, options);
+        if (returned && options.relink_after_ms) {
+            // The device is there and answers; its name follows later.
+            runner.run(stop_requested, wait_mask, clock::now() + std::chrono::milliseconds(*options.relink_after_ms));
+            if (stop_requested != 0)
+                return 0;
+        }
         std::optional<port_link> link = options.link_name.empty()
                                             ? std::nullopt
                                             : port_link::create(options.link_name, port->slave_path(), error);
@@ -129,7 +136,6 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "vmodule: %s%s%s, listening at %s\n", port->slave_path().c_str(), link ? " <- " : "",
                          link ? link->path().c_str() : "", line_text(module.listening_line()).c_str());
 
-        module_runner runner(*port, module, options);
         runner.run(stop_requested, wait_mask, vanish_at);
         if (stop_requested != 0 || !vanish_at)
             return 0;

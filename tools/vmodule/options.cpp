@@ -42,6 +42,9 @@ Port:
   --return-after S        S seconds after vanishing it comes back as a new pseudo-terminal: its
                           path is printed as a new line of standard output, the link names it
                           again, and the module goes on as it was
+  --relink-after S        with --return-after, the link comes back only S seconds after the
+                          pseudo-terminal (as a name made for a device after its node appears);
+                          the module answers on the device meanwhile
 Identity:
   --model TEXT            model name, at most 16 characters (default CVL-CAN232)
   --fw-version TEXT       firmware version, at most 4 characters (default V1.5)
@@ -118,7 +121,8 @@ enum option_id {
     OPT_STATE, OPT_NO_PACE, OPT_IMAGE_OUT, OPT_DROP_REPLY, OPT_CORRUPT_REPLY, OPT_SPLIT, OPT_SPLIT_GAP,
     OPT_REPLY_DELAY, OPT_NAK_WRITES, OPT_NOISE, OPT_NOISE_EVERY, OPT_UPG_DROP_ACK, OPT_UPG_WRONG_ACK,
     OPT_UPG_BAD_CHECKSUM, OPT_UPG_IGNORE_ENTER, OPT_UPG_DROP_CONFIRM, OPT_UPG_WRONG_RATE, OPT_VERBOSE, OPT_HELP,
-    OPT_VERSION, OPT_FLOOD, OPT_MAKE_IMAGE, OPT_IMAGE_SIZE, OPT_KEEP_CHUNK, OPT_VANISH_AFTER, OPT_RETURN_AFTER
+    OPT_VERSION, OPT_FLOOD, OPT_MAKE_IMAGE, OPT_IMAGE_SIZE, OPT_KEEP_CHUNK, OPT_VANISH_AFTER, OPT_RETURN_AFTER,
+    OPT_RELINK_AFTER
 };
 
 const option LONG_OPTIONS[] = {
@@ -156,6 +160,7 @@ const option LONG_OPTIONS[] = {
     {"keep-chunk", required_argument, nullptr, OPT_KEEP_CHUNK},
     {"vanish-after", required_argument, nullptr, OPT_VANISH_AFTER},
     {"return-after", required_argument, nullptr, OPT_RETURN_AFTER},
+    {"relink-after", required_argument, nullptr, OPT_RELINK_AFTER},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -258,7 +263,7 @@ bool parse_options(int argc, char** argv, VMODULE_OPTIONS& o, std::string& error
     int id = 0;
     while ((id = getopt_long(argc, argv, ":", LONG_OPTIONS, nullptr)) != -1) {
         const std::string arg = optarg != nullptr ? optarg : "";
-        const std::string name = (id >= OPT_LINK && id <= OPT_RETURN_AFTER) ? LONG_OPTIONS[id - OPT_LINK].name : "";
+        const std::string name = (id >= OPT_LINK && id <= OPT_RELINK_AFTER) ? LONG_OPTIONS[id - OPT_LINK].name : "";
         auto bad = [&](const char* what) {
             error = "--" + name + " " + arg + ": " + what;
             return false;
@@ -388,14 +393,17 @@ bool parse_options(int argc, char** argv, VMODULE_OPTIONS& o, std::string& error
             o.image_size = v;
             break;
         case OPT_VANISH_AFTER:
-        case OPT_RETURN_AFTER: {
+        case OPT_RETURN_AFTER:
+        case OPT_RELINK_AFTER: {
             unsigned ms = 0;
             if (!read_seconds(arg, ms))
                 return bad("seconds expected (such as 2 or 0.5), at most 3600");
             if (id == OPT_VANISH_AFTER)
                 o.vanish_after_ms = ms;
-            else
+            else if (id == OPT_RETURN_AFTER)
                 o.return_after_ms = ms;
+            else
+                o.relink_after_ms = ms;
             break;
         }
         case ':':
@@ -424,6 +432,10 @@ bool parse_options(int argc, char** argv, VMODULE_OPTIONS& o, std::string& error
     }
     if (o.return_after_ms && o.vanish_after_ms == 0) {
         error = "--return-after goes with --vanish-after";
+        return false;
+    }
+    if (o.relink_after_ms && (!o.return_after_ms || o.link_name.empty())) {
+        error = "--relink-after goes with --return-after and --link";
         return false;
     }
     if (!o.link_name.empty() && com_number(o.link_name) <= 0) {

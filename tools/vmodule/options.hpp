@@ -19,6 +19,7 @@ struct VMODULE_OPTIONS {
     std::string link_name;               // COMn, empty for no link
     unsigned vanish_after_ms = 0;        // the pseudo-terminal goes away this long after the start; 0 never
     std::optional<unsigned> return_after_ms;  // and comes back this long after vanishing
+    std::optional<unsigned> relink_after_ms;  // its link then follows this long after the device
     std::string state_path;
     std::string image_out;
     bool pace = true;

@@ -45,6 +45,8 @@ port_row::port_row(const built_dialog& controls, module_connection& connection, 
     connect(ports, &QWidget::customContextMenuRequested, this, &port_row::show_port_menu);
     connect(&connection_, &module_connection::port_lost, this, &port_row::on_port_lost);
     connect(&watch_, &CPortWatch::returned, this, &port_row::on_adapter_back);
+    reopen_timer_.setSingleShot(true);
+    connect(&reopen_timer_, &QTimer::timeout, this, &port_row::try_reopen);
 }
 
 void port_row::fill_lists()
@@ -106,6 +108,8 @@ std::string port_row::chosen_port() const { return to_std(controls_.get<QComboBo
 void port_row::on_open_close()
 {
     watch_.stop();  // the user decides now: a lost port is no longer opened again by itself
+    reopen_timer_.stop();
+    returned_path_.clear();
     CSerialLink& link = connection_.serial_link();
     main_session& session = connection_.session();
     if (link.port_is_open()) {
@@ -232,17 +236,37 @@ void port_row::on_port_lost()
     watch_.watch(qs(comeback_path(link.adapter(), device)));
 }
 
-void port_row::on_adapter_back()
+void port_row::on_adapter_back(const QString& path)
 {
-    // The same line as before: the link keeps the settings it last set. Nothing is sent.
+    // The port opens where the adapter came back (its by-id name, else its device), not by
+    // its COMn name again: that may not name it yet (a link made after the node appears) or
+    // name another device by now (an unbound adapter back under another number).
+    returned_path_ = path;
+    reopen_tries_ = 0;
+    try_reopen();
+}
+
+void port_row::try_reopen()
+{
+    // A node that has just appeared may refuse a moment longer (permissions not yet set,
+    // a terminal not yet unlocked, a modem prober at it): a few tries at the watch's pace
+    // before the doctor speaks. The same line as before: the link keeps the settings it
+    // last set. Nothing is sent.
+    constexpr int REOPEN_TRIES = 8;
     CSerialLink& link = connection_.serial_link();
-    if (link.port_is_open())
+    if (link.port_is_open() || returned_path_.isEmpty())
         return;
-    if (link.open_port(lost_port_) != 0) {
+    if (link.open_port(returned_path_) != 0) {
+        if (++reopen_tries_ < REOPEN_TRIES) {
+            reopen_timer_.start(CPortWatch::POLL_MS);
+            return;
+        }
+        returned_path_.clear();
         connection_.session().on_port_open_failed();
         show_diagnosis();
         return;
     }
+    returned_path_.clear();
     show_state();
     view_.show_status(with_arguments(in_language(TEXT_PORT_BACK, language_), {to_std(lost_port_)}));
 }

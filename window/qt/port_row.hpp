@@ -16,6 +16,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <cstdint>
 #include <filesystem>
@@ -73,7 +74,8 @@ private:
     void show_port_menu(const QPoint& at);
     void show_diagnosis();
     void on_port_lost();
-    void on_adapter_back();
+    void on_adapter_back(const QString& path);
+    void try_reopen();
 
     const built_dialog& controls_;
     module_connection& connection_;
@@ -83,6 +85,9 @@ private:
     interface_language language_ = interface_language::chinese;
     CPortWatch watch_;
     QString lost_port_;                                 // the port the watch would open again
+    QString returned_path_;                             // where its adapter came back
+    QTimer reopen_timer_;                               // paces the tries to open it there
+    int reopen_tries_ = 0;
     std::map<std::string, std::int32_t> found_rates_;  // rates the probe found this run, by port
 };
 
