@@ -188,6 +188,12 @@ void apply_mode_rules(int mode, FORM_STATE& form)
     form.id_length_enabled = mode == 2;
 }
 
+void apply_mode_pick(int position, FORM_STATE& form)
+{
+    form.mode_position = position;
+    apply_mode_rules(position + 1, form);
+}
+
 void apply_can_rate_pick(int position, FORM_STATE& form)
 {
     form.can_rate_position = position;

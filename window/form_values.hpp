@@ -18,54 +18,54 @@
 namespace corvel {
 
 // Item counts of the combo boxes; a position outside 0..count - 1 selects nothing (-1).
-inline constexpr int UART_RATE_ITEMS = 16;       // 1019: "1200" .. "1024000", code = position + 2
-inline constexpr int UART_PARITY_ITEMS = 3;      // 1021: "NONE", "ODD", "EVEN"
-inline constexpr int UART_DATA_BITS_ITEMS = 2;   // 1023: "8", "9"
-inline constexpr int UART_STOP_ITEMS = 3;        // 1025: "1", "1.5", "2"
-inline constexpr int CAN_RATE_ITEMS = 17;        // 1046: 16 fixed rates, then the custom item
+inline constexpr int UART_RATE_ITEMS = 16;       // uart_rate_list: "1200" .. "1024000", code = position + 2
+inline constexpr int UART_PARITY_ITEMS = 3;      // uart_parity_list: "NONE", "ODD", "EVEN"
+inline constexpr int UART_DATA_BITS_ITEMS = 2;   // uart_data_bits_list: "8", "9"
+inline constexpr int UART_STOP_ITEMS = 3;        // uart_stop_list: "1", "1.5", "2"
+inline constexpr int CAN_RATE_ITEMS = 17;        // can_rate_list: 16 fixed rates, then the custom item
 inline constexpr int CUSTOM_RATE_POSITION = 16;
-inline constexpr int FRAME_TYPE_ITEMS = 2;       // 1001: standard, extended
-inline constexpr int MODE_ITEMS = 5;             // 1037: modes 1..5
-inline constexpr int DIRECTION_ITEMS = 3;        // 1038: directions 1..3
-inline constexpr int ID_OFFSET_ITEMS = 1;        // 1042: "0"
-inline constexpr int ID_LENGTH_ITEMS = 4;        // 1043: "1".."4"
+inline constexpr int FRAME_TYPE_ITEMS = 2;       // frame_type_list: standard, extended
+inline constexpr int MODE_ITEMS = 5;             // mode_list: modes 1..5
+inline constexpr int DIRECTION_ITEMS = 3;        // direction_list: directions 1..3
+inline constexpr int ID_OFFSET_ITEMS = 1;        // id_offset_list: "0"
+inline constexpr int ID_LENGTH_ITEMS = 4;        // id_length_list: "1".."4"
 
 // What the configuration controls hold. Positions are -1 when nothing is selected. The
 // defaults are the window's state after start-up.
 struct FORM_STATE {
     // Selected positions of the combo boxes.
-    int uart_rate_position = -1;       // 1019
-    int uart_parity_position = -1;     // 1021
-    int uart_data_bits_position = -1;  // 1023
-    int uart_stop_position = -1;       // 1025
-    int can_rate_position = -1;        // 1046
-    int frame_type_position = -1;      // 1001
-    int mode_position = -1;            // 1037
-    int direction_position = -1;       // 1038
-    int id_offset_position = 0;        // 1042, its only item preselected
-    int id_length_position = -1;       // 1043
+    int uart_rate_position = -1;       // uart_rate_list
+    int uart_parity_position = -1;     // uart_parity_list
+    int uart_data_bits_position = -1;  // uart_data_bits_list
+    int uart_stop_position = -1;       // uart_stop_list
+    int can_rate_position = -1;        // can_rate_list
+    int frame_type_position = -1;      // frame_type_list
+    int mode_position = -1;            // mode_list
+    int direction_position = -1;       // direction_list
+    int id_offset_position = 0;        // id_offset_list, its only item preselected
+    int id_length_position = -1;       // id_length_list
 
     // Check states.
-    bool frame_info_checked = false;   // 1040
-    bool frame_id_checked = false;     // 1041
-    int filter_enable_state = 0;       // 1005 (hidden): 0 unchecked, 1 checked, 2 indeterminate
+    bool frame_info_checked = false;   // frame_info_check
+    bool frame_id_checked = false;     // frame_id_check
+    int filter_enable_state = 0;       // filter_enable_check (hidden): 0 unchecked, 1 checked, 2 indeterminate
 
     // Texts.
-    std::string can_id_text;           // 1002
-    std::string register_text;         // 1003 (hidden)
-    std::string model_text = "...";    // 1047
-    std::string fw_version_text = "...";  // 1048
-    std::string serial_no_text = "...";   // 1049
-    std::string rate_label;            // 1084: the custom timing's rate, once shown
+    std::string can_id_text;           // can_id_edit
+    std::string register_text;         // register_edit (hidden)
+    std::string model_text = "...";    // model_field
+    std::string fw_version_text = "...";  // fw_version_field
+    std::string serial_no_text = "...";   // serial_no_field
+    std::string rate_label;            // custom_rate_label: the custom timing's rate, once shown
     BIT_TIMING custom_timing;          // what the custom baud-rate dialog edits; a save sends it
 
     // Enabled states.
-    bool custom_rate_enabled = false;  // button 1083
-    bool register_enabled = true;      // 1003
-    bool frame_info_enabled = true;    // 1040
-    bool frame_id_enabled = true;      // 1041
-    bool id_offset_enabled = false;    // 1042
-    bool id_length_enabled = true;     // 1043
+    bool custom_rate_enabled = false;  // custom_rate_button
+    bool register_enabled = true;      // register_edit
+    bool frame_info_enabled = true;    // frame_info_check
+    bool frame_id_enabled = true;      // frame_id_check
+    bool id_offset_enabled = false;    // id_offset_list
+    bool id_length_enabled = true;     // id_length_list
 
     friend bool operator==(const FORM_STATE&, const FORM_STATE&) = default;
 };
@@ -96,27 +96,32 @@ std::vector<int> changed_controls(const FORM_STATE& before, const FORM_STATE& af
 void import_params(const DEVICE_PARAMS& shown, const DEVICE_PARAMS& imported, FORM_STATE& form);
 
 // Puts the record into the form: identity texts, selections (a code whose position lies
-// outside its list selects nothing; a parity code other than 1..3 leaves 1021 as it is),
-// hexadecimal texts, the mode rules, the custom timing and its actual rate in 1084 (empty
+// outside its list selects nothing; a parity code other than 1..3 leaves uart_parity_list as it is),
+// hexadecimal texts, the mode rules, the custom timing and its actual rate in custom_rate_label (empty
 // when the timing has no rate).
 void show_params(const DEVICE_PARAMS& params, FORM_STATE& form);
 
-// The custom baud-rate dialog was accepted with `timing`: the form keeps it and 1084 shows
+// The custom baud-rate dialog was accepted with `timing`: the form keeps it and custom_rate_label shows
 // its rate.
 void accept_custom_timing(const BIT_TIMING& timing, FORM_STATE& form);
 
-// Conversion mode rules: 1040..1043 disabled, then mode 1 enables 1040 and 1041, mode 2
-// enables 1043; 1042 is never enabled. Check states and selections are left as they are.
+// Conversion mode rules: frame_info_check, frame_id_check, id_offset_list and id_length_list
+// disabled, then mode 1 enables the two check boxes, mode 2 id_length_list; id_offset_list is
+// never enabled. Check states and selections are left as they are.
 void apply_mode_rules(int mode, FORM_STATE& form);
 
-// The user picks position `position` of combo 1046: 1083 is enabled only for the custom item
+// The user picks position `position` of the mode list (modes 1..5 in order): the form keeps
+// it and the mode rules follow.
+void apply_mode_pick(int position, FORM_STATE& form);
+
+// The user picks position `position` of combo can_rate_list: custom_rate_button is enabled only for the custom item
 // (the one after the 16 fixed rates), whose code a save sends as CUSTOM_RATE_CODE.
 void apply_can_rate_pick(int position, FORM_STATE& form);
 
 // The six serial number bytes as twelve lower-case hexadecimal digits.
 std::string serial_no_text(const std::array<std::uint8_t, 6>& serial_no);
 
-// Text of the hexadecimal edits 1002 and 1003: upper case, no leading zeros ("%X").
+// Text of the hexadecimal edits can_id_edit and register_edit: upper case, no leading zeros ("%X").
 // They are read back with hex_number_from_text (window/filter_rows.hpp).
 std::string hex_edit_text(std::uint32_t value);
 

@@ -288,8 +288,7 @@ TEST(form_values, disabled_controls_keep_their_values_for_the_save)
     form.frame_info_checked = true;
     form.frame_id_checked = true;
     form.id_length_position = 3;
-    form.mode_position = 3;   // Modbus
-    apply_mode_rules(form.mode_position + 1, form);
+    apply_mode_pick(3, form);  // Modbus
     EXPECT_FALSE(form.frame_info_enabled || form.frame_id_enabled || form.id_offset_enabled || form.id_length_enabled);
     const DEVICE_PARAMS params = collected(form);
     EXPECT_EQ(params.conv_mode, 4);

@@ -262,8 +262,7 @@ void config_form::render_enabled_states()
 
 void config_form::on_mode_picked(int position)
 {
-    form_.mode_position = position;
-    apply_mode_rules(position + 1, form_);
+    apply_mode_pick(position, form_);
     render_enabled_states();
 }
 
