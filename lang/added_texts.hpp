@@ -57,11 +57,19 @@ inline constexpr ADDED_TEXT TEXT_CHOOSE_BEFORE_SAVE{
 // the port that came back after a replug (%1 the port) or could not be bound (%1 the link,
 // %2 the system's error name).
 inline constexpr ADDED_TEXT MENU_BIND_ADAPTER{"始终把此转换器用作 %1", "Always use this adapter as %1"};
-inline constexpr ADDED_TEXT TEXT_BOUND{"%1 现在始终指向此转换器（%2），换插口或重新插入后也不变。\r\n",
-                                       "%1 now always names this adapter (%2), whichever socket it is plugged into.\r\n"};
+inline constexpr ADDED_TEXT TEXT_BOUND{"%1 已绑定此转换器：%2\r\n", "%1 now names the adapter %2\r\n"};
 inline constexpr ADDED_TEXT TEXT_BIND_FAILED{"无法建立链接 %1（%2）。", "Cannot make the link %1 (%2)."};
 inline constexpr ADDED_TEXT TEXT_PORT_BACK{"转换器已重新接入，%1 已按原设置重新打开。\r\n",
                                            "The adapter is back: %1 is open again with the same settings.\r\n"};
+
+// Send while the line has taken nothing for long and the data waiting to go out fill the
+// link's queue: this press sent nothing.
+inline constexpr ADDED_TEXT TEXT_SEND_NOT_TAKEN{"发送失败：对端长时间未读取，待发数据已满，本次未发送。\r\n",
+                                                "Not sent: the line has taken nothing for a while and 16 KiB wait.\r\n"};
+
+// The filter list's Modify or Delete with no row chosen (message and caption).
+inline constexpr ADDED_TEXT TEXT_CHOOSE_A_ROW{"至少选中一行", "please select one"};
+inline constexpr ADDED_TEXT CAPTION_CHOOSE_A_ROW{"信息", "info"};
 
 // Send with more data than one press sends; %1 the input's bytes, then the limit.
 inline constexpr ADDED_TEXT TEXT_SEND_TOO_LONG{

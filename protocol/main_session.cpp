@@ -92,6 +92,13 @@ bool main_session::send_bytes(const std::uint8_t* data, std::size_t n)
     return port_open_or_report() && port_.write_bytes(data, n);
 }
 
+main_session::console_send main_session::send_console_bytes(const std::uint8_t* data, std::size_t n)
+{
+    if (!port_open_or_report())
+        return console_send::port_not_open;
+    return port_.write_bytes(data, n) ? console_send::sent : console_send::line_full;
+}
+
 void main_session::send_frame(std::uint8_t cmd, std::uint8_t sub, const std::uint8_t* payload)
 {
     const COMMAND_FRAME::bytes frame = make_frame(cmd, sub, payload);

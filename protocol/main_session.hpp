@@ -56,6 +56,13 @@ public:
     // says so where it should (the console), an exchange ends by its time-out.
     bool send_bytes(const std::uint8_t* data, std::size_t n);
 
+    // The console's Send: the bytes go out behind what waits. With the port closed the status
+    // line says so and the log still shows the send, as it always has; when the line has taken
+    // nothing for long and the link's queue is full, nothing of the send went out and the log
+    // must not show it (the window says why).
+    enum class console_send { sent, port_not_open, line_full };
+    console_send send_console_bytes(const std::uint8_t* data, std::size_t n);
+
     // --- Commands ---------------------------------------------------------------------
     void on_read_params();
     void on_save_params();

@@ -123,6 +123,28 @@ private slots:
         QVERIFY(log().startsWith(QStringLiteral("发送：AT 时间: ")));
     }
 
+    void a_send_the_line_does_not_take_is_said_and_not_logged()
+    {
+        // The far end reads nothing: the driver's buffer fills, then the link's queue; the
+        // press that no longer fits sends nothing, says so, and leaves the log as it was.
+        check(hex_send_check)->setChecked(false);
+        send_box()->setText(QString(SEND_BUFFER_SIZE, QLatin1Char('x')));
+        auto* send_press = static_cast<QPushButton*>(window()->control(send_button));
+        const QString not_taken = QString::fromStdString(
+            std::string(in_language(TEXT_SEND_NOT_TAKEN, interface_language::chinese)).substr(0, 12));
+        QString before;
+        bool refused = false;
+        for (int press = 0; press < 400 && !refused; ++press) {
+            before = log();
+            send_press->click();
+            QCoreApplication::processEvents();  // the link hands the driver what it takes now
+            refused = window()->control(status_line)->property("text").toString().contains(not_taken);
+        }
+        QVERIFY(refused);
+        QCOMPARE(log(), before);
+        QVERIFY(window()->connection().serial_link().port_is_open());
+    }
+
     void received_text_is_logged_and_frames_are_not()
     {
         setup_->pty.put("ping");  // (a piece starting with 'h' would be held as the start of a frame)

@@ -146,7 +146,12 @@ private slots:
                                                   language)}),
                   std::string(in_language(TEXT_PROFILE_EXPORTED, language)),
                   std::string(in_language(with_arguments(TEXT_PROFILE_IMPORTED, {"30"}), language)),
-                  std::string(in_language(TEXT_PROFILE_IMPORTED_SAME, language))}) {
+                  std::string(in_language(TEXT_PROFILE_IMPORTED_SAME, language)),
+                  std::string(in_language(with_arguments(TEXT_PORT_BACK, {"COM255"}), language)),
+                  std::string(in_language(
+                      with_arguments(TEXT_BOUND, {"COM255", "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"}),
+                      language)),
+                  std::string(in_language(TEXT_SEND_NOT_TAKEN, language))}) {
                 window->show_status(message);
                 found += fits(QString::fromStdString(message));
             }

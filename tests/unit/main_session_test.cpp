@@ -620,6 +620,31 @@ TEST_F(main_session_test, send_bytes_says_whether_the_bytes_are_on_their_way)
     EXPECT_FALSE(session.send_bytes(f.data(), f.size()));
 }
 
+TEST_F(main_session_test, a_console_send_says_whether_it_went_out_the_port_was_closed_or_the_line_was_full)
+{
+    const std::uint8_t text[] = {'A', 'T'};
+    struct {
+        bool open, full;
+        main_session::console_send outcome;
+        const char* status;  // what the session itself puts on the status line
+    } cases[] = {
+        {true, false, main_session::console_send::sent, nullptr},
+        {true, true, main_session::console_send::line_full, nullptr},  // the window words it
+        {false, false, main_session::console_send::port_not_open,
+         "The serial port is not open,please open the serial port first!!!\r\n"},
+    };
+    for (const auto& c : cases) {
+        view.statuses.clear();
+        port.open = c.open;
+        port.full = c.full;
+        EXPECT_EQ(session.send_console_bytes(text, sizeof text), c.outcome) << c.open << c.full;
+        if (c.status != nullptr)
+            EXPECT_EQ(view.last_status(), c.status);
+        else
+            EXPECT_TRUE(view.statuses.empty());
+    }
+}
+
 TEST_F(main_session_test, restart_and_factory_reset_with_the_port_closed_end_by_time_out)
 {
     const std::pair<void (main_session::*)(), const char*> cases[] = {

@@ -104,9 +104,8 @@ void console_panel::on_send()
     }
     if (send.length == 0)
         return;
+    // The window sends and logs what went out (see send_requested).
     emit send_requested(QByteArray(reinterpret_cast<const char*>(buffer.data()), static_cast<qsizetype>(send.length)));
-    // Logged as sent whether or not the port was open (the status line said so).
-    log_traffic(buffer.data(), send.length, 'o');
     if (controls_.get<QCheckBox>(history_check)->isChecked())
         history_.add(to_std(text));
 }

@@ -2,7 +2,7 @@
 // optional history on the up and down arrows), the traffic log (entries batched once per turn
 // of the event loop, an optional log file, milliseconds as an option) and the console's
 // options. It asks the window to send the bytes of a press of Send (send_requested) and logs
-// what the window hands it.
+// what the window hands it, the sends the window made included.
 #pragma once
 
 #include <QByteArray>
@@ -53,7 +53,8 @@ public:
     void on_clear();
 
 signals:
-    // Send was pressed: these bytes go to the module (the window's send path).
+    // Send was pressed: these bytes go to the module (the window's send path), which logs them
+    // as sent unless the line refused them.
     void send_requested(const QByteArray& bytes);
 
 protected:

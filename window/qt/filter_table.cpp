@@ -157,9 +157,7 @@ int filter_table::chosen_row() const
 
 void filter_table::show_no_selection_box()
 {
-    const bool chinese = language_ == interface_language::chinese;
-    show_message(window_, chinese ? QStringLiteral("至少选中一行") : QStringLiteral("please select one"),
-                 chinese ? QStringLiteral("信息") : QStringLiteral("info"));
+    show_message(window_, qs(in_language(TEXT_CHOOSE_A_ROW, language_)), qs(in_language(CAPTION_CHOOSE_A_ROW, language_)));
 }
 
 void filter_table::on_add()

@@ -124,8 +124,14 @@ void main_window::connect_controls()
     connect(button(restart_button), &QPushButton::clicked, this, [&session] { session.on_restart(); });
     connect(button(factory_reset_button), &QPushButton::clicked, this, [&session] { session.on_factory_reset(); });
     connect(controls_.get<QScrollBar>(console_fold), &QScrollBar::actionTriggered, this, &main_window::on_console_arrow);
-    connect(console_.get(), &console_panel::send_requested, this, [&session](const QByteArray& bytes) {
-        session.send_bytes(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()));
+    connect(console_.get(), &console_panel::send_requested, this, [this, &session](const QByteArray& bytes) {
+        const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+        const auto length = static_cast<std::size_t>(bytes.size());
+        if (session.send_console_bytes(data, length) == main_session::console_send::line_full) {
+            show_status(std::string(in_language(TEXT_SEND_NOT_TAKEN, language_)));
+            return;
+        }
+        console_->log_traffic(data, length, 'o');
     });
     connect(upgrade_window_, &QDialog::finished, this, &main_window::on_upgrade_window_closed);
 }
