@@ -141,14 +141,15 @@ void main_window::start_up()
     ensure_settings_directory();
     add_system_menu_about(this);
     setWindowIcon(picture_icon(picture::window_icon));
-    // First reading: the lists are still empty, so only the language, the console's check
-    // boxes and the last firmware image take effect.
-    apply_settings(load_settings(settings_file_));
+    // Applied twice from one reading of the file: first the lists are still empty, so only
+    // the language, the console's check boxes and the last firmware image take effect; then
+    // the lists have their items and take their saved positions.
+    const SETTINGS settings = load_settings(settings_file_);
+    apply_settings(settings);
     lang::fill(current_texts, language_);
     ports_->fill_lists();
     form_->fill_lists();
-    // Second reading: now the lists have their items and take their saved positions.
-    apply_settings(load_settings(settings_file_));
+    apply_settings(settings);
     fold_console();
     apply_language(language_);
 }

@@ -58,9 +58,9 @@ void profile_commands::retranslate(interface_language language)
 
 DEVICE_PARAMS profile_commands::shown_record() const
 {
+    // What a save would send: the session's record with the window's controls over it.
     DEVICE_PARAMS record = connection_.session().params();
-    form_.collect_params(record);
-    filters_.collect_params(record);
+    view_.collect_params(record);
     return record;
 }
 
@@ -173,8 +173,7 @@ void profile_commands::on_compare()
 void profile_commands::compare_with(const DEVICE_PARAMS& module)
 {
     DEVICE_PARAMS shown = module;
-    form_.collect_params(shown);
-    filters_.collect_params(shown);
+    view_.collect_params(shown);
     if (compare_window_ == nullptr)
         compare_window_ = new compare_window(window_);
     compare_window_->show_differences(params_differences(module, shown), language_);
