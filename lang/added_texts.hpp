@@ -91,7 +91,7 @@ inline constexpr ADDED_TEXT TEXT_SUGGESTION{
 // as in TEXT_SUGGESTION).
 inline constexpr ADDED_TEXT TEXT_SUGGESTION_HIGHEST{
     "最高只能达到 %4：相位缓冲段1 %1TQ，相位缓冲段2 %2TQ，预分频 %3，采样点 %5",
-    "The highest rate reachable is %4: TSEG1 %1TQ, TSEG2 %2TQ, BRP %3, sample point %5"};
+    "Highest rate: TSEG1 %1TQ, TSEG2 %2TQ, BRP %3, giving %4, sample point %5"};
 inline constexpr ADDED_TEXT BUTTON_USE_SUGGESTION{"采用建议", "Use it"};
 
 // The upgrade window was closed while the module may still wait in its upgrade mode (one

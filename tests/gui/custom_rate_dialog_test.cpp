@@ -204,8 +204,8 @@ private slots:
                 QVERIFY(d->controls().widget(suggestion_label)->isVisible());
                 QCOMPARE(text(d, suggestion_label),
                          language == interface_language::english
-                             ? QStringLiteral("The highest rate reachable is 12000.000 kbps: TSEG1 1TQ, TSEG2 1TQ, BRP 1, "
-                                              "sample point 66.7 %")
+                             ? QStringLiteral("Highest rate: TSEG1 1TQ, TSEG2 1TQ, BRP 1, giving 12000.000 kbps, sample "
+                                              "point 66.7 %")
                              : QStringLiteral("最高只能达到 12000.000 kbps：相位缓冲段1 1TQ，相位缓冲段2 1TQ，预分频 1，"
                                               "采样点 66.7 %"));
                 click(d, use_suggestion_button);

@@ -216,7 +216,7 @@ void config_form::collect_params(DEVICE_PARAMS& params) const { corvel::collect_
 void config_form::show_model(const std::string& model)
 {
     form_.model_text = module_text(model).text;
-    controls_.get<QLabel>(model_field)->setText(qs(model));
+    controls_.get<QLabel>(model_field)->setText(qs(form_.model_text));
 }
 
 QString config_form::list_name(int id) const
