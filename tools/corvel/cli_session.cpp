@@ -48,6 +48,19 @@ std::string escaped(const std::uint8_t* data, std::size_t length)
     return out;
 }
 
+// Where a vanished port is watched for: its adapter's lasting name; else the link COMn the
+// user named (it follows the device that comes back); else the device, or the path given.
+std::string watched_after_loss(const USB_ADAPTER& adapter, const std::string& device, const std::string& port)
+{
+    const std::string lasting = comeback_path(adapter, device);
+    const int n = com_number(port);
+    if (lasting != device || n <= 0)
+        return lasting != device ? lasting : port;
+    const std::filesystem::path link = ports_directory() / com_name(n);
+    std::error_code ec;
+    return std::filesystem::is_symlink(link, ec) ? link.string() : device;
+}
+
 }  // namespace
 
 cli_session::cli_session(const OPTIONS& options, std::string label)
@@ -62,19 +75,8 @@ cli_session::cli_session(const OPTIONS& options, std::string label)
     QObject::connect(&connection_, &module_connection::port_lost, [this](const QString&) {
         lost_ = true;
         known_before_ = session().params();
-        // Watched for by its lasting name, else by the name the user gave (the link COMn, which
-        // follows the device that comes back), else by its device.
-        const std::string device = serial_port().device().toStdString();
-        std::string watched = comeback_path(serial_port().adapter(), device);
-        if (watched == device) {
-            const int n = com_number(options_.port);
-            const std::filesystem::path link = ports_directory() / (n > 0 ? com_name(n) : std::string());
-            std::error_code ec;
-            watched = n > 0 && std::filesystem::is_symlink(link, ec) ? link.string()
-                      : n > 0                                        ? device
-                                                                     : options_.port;
-        }
-        comeback_path_ = QString::fromStdString(watched);
+        comeback_path_ = QString::fromStdString(
+            watched_after_loss(serial_port().adapter(), serial_port().device().toStdString(), options_.port));
         session().on_port_closing();
         timers().stop(session(), COMMAND_TIMER);
         set_reason(REASON_PORT_LOST);
