@@ -359,7 +359,7 @@ RUN_RESULT cli_session::result(bool with_run_lines) const
     r.exit_status = status();
     r.status = status_word_;
     // A retry that succeeded leaves no reason of the attempt before it.
-    r.reason = r.exit_status == EXIT_DONE && status_word_.empty() ? std::string(REASON_DONE) : reason_;
+    r.reason = r.exit_status == EXIT_DONE ? std::string(REASON_DONE) : reason_;
     if (r.exit_status >= EXIT_SIGNAL_BASE)
         r.reason = REASON_INTERRUPTED;
     r.text = kept_text(label_, with_run_lines);
