@@ -6,6 +6,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "app/user_file.hpp"
+
 namespace corvel {
 
 namespace {
@@ -230,28 +232,16 @@ SETTINGS load_settings(const std::filesystem::path& file)
     return parse_settings(content);
 }
 
+bool save_settings(const std::filesystem::path& file, const SETTINGS& settings, BILINGUAL_TEXT& reason)
+{
+    // Written beside it and renamed over it: a failed save leaves the old file as it was.
+    return write_whole_file(file.string(), format_settings(settings), reason);
+}
+
 bool save_settings(const std::filesystem::path& file, const SETTINGS& settings)
 {
-    std::filesystem::path temporary = file;
-    temporary += ".new";
-    std::error_code ignored;
-    {
-        const std::string content = format_settings(settings);
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(content.data(), static_cast<std::streamsize>(content.size()));
-        out.close();
-        if (out.fail()) {
-            std::filesystem::remove(temporary, ignored);
-            return false;
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, file, error);
-    if (error) {
-        std::filesystem::remove(temporary, ignored);
-        return false;
-    }
-    return true;
+    BILINGUAL_TEXT ignored;
+    return save_settings(file, settings, ignored);
 }
 
 std::filesystem::path settings_directory()

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "lang/added_texts.hpp"
+
 namespace corvel {
 
 // The rate AUTO found on a port, kept so that the next probe of that port tries it first.
@@ -99,6 +101,8 @@ SETTINGS load_settings(const std::filesystem::path& file);
 // The new content is written beside it and renamed over it, so a failed save leaves the
 // old file as it was. False when the file could not be written.
 bool save_settings(const std::filesystem::path& file, const SETTINGS& settings);
+// The same with why it could not be written ("cannot be written: no permission").
+bool save_settings(const std::filesystem::path& file, const SETTINGS& settings, BILINGUAL_TEXT& reason);
 
 // The folder of the settings file, the file itself, and the ports folder: symbolic links
 // COMn there name the device of port COMn. The ports folder is "ports" beside the settings

@@ -2,8 +2,8 @@
 #
 # Besides the programs this installs what a desktop and a package manager expect: the desktop
 # entry, the icon in the hicolor theme (the SVG and PNG sizes made from it), the AppStream
-# metainfo, manual pages made by help2man from each program's --help, the user guide and a note
-# on serial-port rights. The pictures and pages are made at build time with Debian tools
+# metainfo, manual pages made by help2man from each program's --help, the bash completion of
+# corvel, the user guide and a note on serial-port rights. The pictures and pages are made at build time with Debian tools
 # (librsvg2-bin, help2man; scripts/deps installs them). scripts/check-package builds the package,
 # unpacks it and checks it as a user would.
 #
@@ -90,6 +90,9 @@ install(FILES ${_linux}/corvel-cfg.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTD
 install(FILES ${_icon_svg} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps)
 install(FILES ${_out}/org.velmora.corvel_cfg.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
 install(FILES ${CMAKE_SOURCE_DIR}/docs/user-guide.md ${_linux}/README.Debian DESTINATION ${CORVEL_DOCDIR})
+# The shell completion of corvel, where bash-completion loads it on demand (by the command's name).
+install(FILES ${CMAKE_SOURCE_DIR}/tools/corvel/corvel-completion.bash
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions RENAME corvel)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/images DESTINATION ${CORVEL_DOCDIR} FILES_MATCHING PATTERN "*.png")
 
 # The Debian package.

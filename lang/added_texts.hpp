@@ -53,6 +53,10 @@ inline constexpr ADDED_TEXT TEXT_CHOOSE_BEFORE_SAVE{
     "“%1”未选择：请先获取设备参数，或选择一个值后再保存。\r\n",
     "Choose \"%1\" first, or read the module; then save.\r\n"};
 
+// After "file is huge!!!" (a firmware image longer than the block counter can carry): %1 the
+// largest image in bytes.
+inline constexpr ADDED_TEXT TEXT_IMAGE_LIMIT{"（固件文件最多 %1 字节）", " (an image may hold at most %1 bytes)"};
+
 // The port row: binding a COMn to the adapter at it (%1 the COMn, %2 the lasting name), and
 // the port that came back after a replug (%1 the port) or could not be bound (%1 the link,
 // %2 the system's error name).
@@ -83,6 +87,11 @@ inline constexpr ADDED_TEXT LABEL_SAMPLE_POINT{"采样点", "Sample point"};
 inline constexpr ADDED_TEXT TEXT_SUGGESTION{
     "建议：相位缓冲段1 %1TQ，相位缓冲段2 %2TQ，预分频 %3，得 %4，采样点 %5",
     "Suggested: TSEG1 %1TQ, TSEG2 %2TQ, BRP %3, giving %4, sample point %5"};
+// A wanted rate above every rate the first segment allows: the highest is suggested (%1..%5
+// as in TEXT_SUGGESTION).
+inline constexpr ADDED_TEXT TEXT_SUGGESTION_HIGHEST{
+    "最高只能达到 %4：相位缓冲段1 %1TQ，相位缓冲段2 %2TQ，预分频 %3，采样点 %5",
+    "Highest rate: TSEG1 %1TQ, TSEG2 %2TQ, BRP %3, giving %4, sample point %5"};
 inline constexpr ADDED_TEXT BUTTON_USE_SUGGESTION{"采用建议", "Use it"};
 
 // The upgrade window was closed while the module may still wait in its upgrade mode (one
@@ -105,6 +114,8 @@ inline constexpr ADDED_TEXT TEXT_PART_BAUD{"波特率%1", "%1 bit/s"};
 inline constexpr ADDED_TEXT TEXT_PART_DATA_BITS{"%1位数据位", "%1 data bits"};
 inline constexpr ADDED_TEXT TEXT_PART_PARITY{"校验位", "parity"};
 inline constexpr ADDED_TEXT TEXT_PART_STOP_BITS{"%1位停止位", "%1 stop bits"};
+// What the line uses instead where it could not set 1.5 stop bits.
+inline constexpr ADDED_TEXT TEXT_ONE_STOP_BIT_USED{"改用1位停止位", "1 stop bit is used"};
 inline constexpr ADDED_TEXT TEXT_PART_SEPARATOR{"、", ", "};
 
 // Opened, but the platform could not set part of the line (%1, e.g. "1.5 stop bits").

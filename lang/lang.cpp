@@ -157,6 +157,7 @@ void lang::fill(lang& target, interface_language language)
         target.*row.text = chinese ? row.chinese : row.english;
     target.title = chinese ? title_chinese : title_english;
     target.title += version_text;
+    target.language = language;
 }
 
 void lang::fill_chinese(lang& target) { fill(target, interface_language::chinese); }

@@ -213,6 +213,9 @@ public:
 #define CORVEL_LANG_DECLARE_TEXT(name) std::string name;
     CORVEL_LANG_MEMBERS(CORVEL_LANG_DECLARE_TEXT)
 #undef CORVEL_LANG_DECLARE_TEXT
+    // The language of the texts (the last fill's), for texts beyond the record
+    // (lang/added_texts) shown beside them.
+    interface_language language = interface_language::chinese;
 
     lang() = default;
     lang(const lang&) = default;

@@ -80,6 +80,9 @@ inline constexpr ADDED_TEXT TEXT_PROFILE_DISAGREE{
     "%1 %2 and %3 %4 disagree (%5 %4 is %6 %7): change both, or leave one of them out"};
 // %1 the key, %2 the value.
 inline constexpr ADDED_TEXT TEXT_PROFILE_NOT_TEXT{"%1：%2 不是文本", "%1: %2 is not a text"};
+// %1 the key, %2 the value.
+inline constexpr ADDED_TEXT TEXT_PROFILE_NOT_BYTES_HEX{"%1：%2 不是字节的十六进制文本（每个字节两位，例如 \"43414e\"）",
+                                                       "%1: %2 is not bytes in hexadecimal (two digits a byte, such as \"43414e\")"};
 inline constexpr ADDED_TEXT TEXT_PROFILE_CAN_RATE_NOT_NUMBER{"can_rate：%1 不是以 kbit/s 计的数（例如 250）",
                                                              "can_rate: %1 is not a number of kbit/s, such as 250"};
 // %1 the value, %2 the rates of the list, %3 the custom rate's code.

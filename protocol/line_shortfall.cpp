@@ -25,4 +25,13 @@ std::string line_parts_text(const LINE_SETTINGS& line, unsigned missing, interfa
     return text;
 }
 
+std::string line_in_use_text(const LINE_SETTINGS& line, unsigned missing, interface_language language)
+{
+    // One and a half stop bits that cannot be set leave the port at one (QSerialPort keeps one
+    // where the platform has no 1.5).
+    if ((missing & LINE_PART_STOP_BITS) != 0 && line.stop_bits == 1)
+        return std::string(in_language(TEXT_ONE_STOP_BIT_USED, language));
+    return {};
+}
+
 }  // namespace corvel

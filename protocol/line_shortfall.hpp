@@ -21,4 +21,8 @@ enum line_part : unsigned {
 // in `language`; empty when nothing is missing.
 std::string line_parts_text(const LINE_SETTINGS& line, unsigned missing, interface_language language);
 
+// What the line uses instead of a part it could not set, where that is known: "1 stop bit is
+// used" for one and a half stop bits; empty otherwise.
+std::string line_in_use_text(const LINE_SETTINGS& line, unsigned missing, interface_language language);
+
 }  // namespace corvel

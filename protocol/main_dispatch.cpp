@@ -79,10 +79,10 @@ void main_session::on_acknowledgement(std::uint8_t sub)
         const auto next = static_cast<std::uint8_t>(sub + 1);
         const CHUNK chunk = build_chunk(params_, next);
         send_frame(CMD_WRITE, next, chunk.data());
-        timers_.arm(*this, COMMAND_TIMER, COMMAND_TIMEOUT_MS);
+        timers_.arm(*this, COMMAND_TIMER, reply_timeout_ms());
     } else if (sub == LAST_CHUNK) {
         send_frame(CMD_WRITE, SUB_COMMIT, nullptr);
-        timers_.arm(*this, COMMAND_TIMER, COMMAND_TIMEOUT_MS);
+        timers_.arm(*this, COMMAND_TIMER, reply_timeout_ms());
     }
 }
 

@@ -1,6 +1,7 @@
 // The baud probe: with the PC side set to "AUTO", the tool tries the 16 rates one after the
 // other, sending a device-information request at each, until the module answers or all have
 // been tried: in the order of PROBE_RATES, or with the rate remembered for the port first.
+#include <algorithm>
 #include <string>
 
 #include "lang/lang.hpp"
@@ -33,7 +34,8 @@ void main_session::on_probe_timer()
     view_.show_status(std::string(current_texts.msg_probing) + std::to_string(rate) + "\r\n");
     send_probe();
     ++probe_index_;
-    timers_.arm(*this, PROBE_TIMER, probe_wait_ms(probe_order_[probe_index_]));
+    // A reply time-out set for a slow module stretches the wait for each probe to it.
+    timers_.arm(*this, PROBE_TIMER, std::max(probe_wait_ms(probe_order_[probe_index_]), reply_timeout_.value_or(0)));
     // The last rate gets no wait: failure is declared at once, and a late reply to this
     // probe is then an ordinary device-information reply.
     if (probe_index_ == PROBE_TRIES) {

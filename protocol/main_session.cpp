@@ -108,7 +108,7 @@ void main_session::send_frame(std::uint8_t cmd, std::uint8_t sub, const std::uin
 void main_session::request_chunk(std::uint8_t sub)
 {
     send_frame(CMD_READ, sub, nullptr);
-    timers_.arm(*this, COMMAND_TIMER, COMMAND_TIMEOUT_MS);
+    timers_.arm(*this, COMMAND_TIMER, reply_timeout_ms());
 }
 
 // --- Commands -------------------------------------------------------------------------
@@ -134,7 +134,7 @@ void main_session::on_save_params()
     send_frame(CMD_WRITE, FIRST_WRITE_CHUNK, chunk.data());
     view_.set_command_buttons_enabled(false);
     view_.show_status("");
-    timers_.arm(*this, COMMAND_TIMER, COMMAND_TIMEOUT_MS);
+    timers_.arm(*this, COMMAND_TIMER, reply_timeout_ms());
     pending_command_ = command_kind::save;
     write_mode_ = true;
 }
@@ -148,7 +148,7 @@ void main_session::start_action(std::uint8_t sub, command_kind kind)
     view_.show_status("");
     write_mode_ = true;
     pending_command_ = kind;
-    timers_.arm(*this, COMMAND_TIMER, COMMAND_TIMEOUT_MS);
+    timers_.arm(*this, COMMAND_TIMER, reply_timeout_ms());
 }
 
 void main_session::on_restart() { start_action(SUB_RESTART, command_kind::restart); }

@@ -81,6 +81,10 @@ public:
     // on try it first and then the other rates in their order (probe_order); the rate a
     // probe finds is reported by main_view::probe_ended, for the front end to remember.
     void set_remembered_rate(std::int32_t rate) { remembered_rate_ = rate; }
+    // How long a command waits for each reply (COMMAND_TIMEOUT_MS unless set); once set, no
+    // probe waits less than this for its reply either. For modules that answer slowly.
+    void set_reply_timeout(unsigned ms) { reply_timeout_ = ms; }
+    unsigned reply_timeout_ms() const { return reply_timeout_.value_or(COMMAND_TIMEOUT_MS); }
     void start_probe();
     void send_probe();
     void on_probe_timer();
@@ -121,6 +125,7 @@ private:
     bool probe_active_ = false;
     std::uint8_t probe_index_ = 0;  // rates tried so far, 0..16
     std::int32_t remembered_rate_ = 0;
+    std::optional<unsigned> reply_timeout_;
     PROBE_ORDER probe_order_ = PROBE_RATES;  // of the last probe started
     std::int32_t line_rate_ = 0;    // the rate this session last set on the line
 };

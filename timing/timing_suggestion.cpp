@@ -49,10 +49,25 @@ bool segments_meet_rate(const BIT_TIMING& timing, double expected_kbps)
     return false;
 }
 
+namespace {
+
+// Prescaler 1 and the shortest second and third segments: the shortest bit.
+BIT_TIMING fastest_timing(const BIT_TIMING& current)
+{
+    return BIT_TIMING{current.sjw_index, 0, 0, static_cast<std::uint16_t>(PRESCALER_MIN)};
+}
+
+}  // namespace
+
+double highest_rate_kbps(const BIT_TIMING& current) { return *exact_rate_kbps(fastest_timing(current)); }
+
 std::optional<TIMING_SUGGESTION> suggest_timing(const BIT_TIMING& current, double expected_kbps)
 {
     if (!std::isfinite(expected_kbps) || expected_kbps <= 0)
         return std::nullopt;
+    if (const double highest = highest_rate_kbps(current); expected_kbps > highest + RATE_MET_KBPS / 2) {
+        return TIMING_SUGGESTION{fastest_timing(current), highest, false, true};
+    }
     const double wanted_point = recommended_sample_point(expected_kbps);
     std::optional<TIMING_SUGGESTION> best;
     double best_error = 0;

@@ -42,10 +42,17 @@ struct TIMING_SUGGESTION {
     BIT_TIMING timing;
     double rate_kbps = 0;  // what the suggested timing gives
     bool exact = false;    // it meets the wanted rate
+    bool highest = false;  // the wanted rate lies above every rate the first segment allows:
+                           // this is the highest (prescaler 1, the shortest segments)
 };
 
+// The highest rate a timing with the first segment of `current` reaches: prescaler 1 and the
+// shortest second and third segments.
+double highest_rate_kbps(const BIT_TIMING& current);
+
 // The best timing for the wanted rate with the first segment of `current`; no value for a
-// rate that is not a positive finite number.
+// rate that is not a positive finite number. Above the highest rate, the highest (marked so),
+// however far above: the search would otherwise pick among timings all equally far off.
 std::optional<TIMING_SUGGESTION> suggest_timing(const BIT_TIMING& current, double expected_kbps);
 
 // "87.5 %": a sample point as the dialog shows it, one decimal.

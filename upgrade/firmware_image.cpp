@@ -5,6 +5,8 @@
 #include <system_error>
 #include <utility>
 
+#include "lang/added_texts.hpp"
+
 namespace corvel {
 
 LOAD_MESSAGE load_message(LOAD_RESULT result, const lang& texts)
@@ -15,7 +17,10 @@ LOAD_MESSAGE load_message(LOAD_RESULT result, const lang& texts)
     case LOAD_RESULT::cannot_open:
         return {texts.msg_open_file_failed, true};
     case LOAD_RESULT::too_big:
-        return {"file is huge!!!", true};
+        // The classic words, and the limit they never gave.
+        return {"file is huge!!!" + with_arguments(in_language(TEXT_IMAGE_LIMIT, texts.language),
+                                                   {std::to_string(MAX_IMAGE_SIZE)}),
+                true};
     case LOAD_RESULT::bad_image:
         return {"bin file is bad!!!", false};
     case LOAD_RESULT::ok:

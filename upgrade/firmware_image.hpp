@@ -42,7 +42,8 @@ enum class LOAD_RESULT {
 };
 
 // How the upgrade window reports a load failure: a message box with one OK button,
-// captioned with the application's name, or (in_box false) its status line.
+// captioned with the application's name, or (in_box false) its status line. A file too big
+// says the largest image in bytes after the classic words, in the language of `texts`.
 struct LOAD_MESSAGE {
     std::string text;
     bool in_box = false;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "lang/lang.hpp"
+#include "lang/module_text.hpp"
 #include "timing/bit_timing.hpp"
 #include "window/filter_rows.hpp"
 #include "window/main_controls.hpp"
@@ -137,8 +138,8 @@ void import_params(const DEVICE_PARAMS& shown, const DEVICE_PARAMS& imported, FO
 
 void show_params(const DEVICE_PARAMS& params, FORM_STATE& form)
 {
-    form.model_text = params.model;
-    form.fw_version_text = params.fw_version;
+    form.model_text = module_text(params.model).text;
+    form.fw_version_text = module_text(params.fw_version).text;
     form.serial_no_text = serial_no_text(params.serial_no);
 
     form.uart_rate_position = position_of(params.uart_rate_code, 2, UART_RATE_ITEMS);

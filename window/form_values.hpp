@@ -95,7 +95,7 @@ std::vector<int> changed_controls(const FORM_STATE& before, const FORM_STATE& af
 // keeps its state, so a list that shows nothing still shows nothing, and the identity stays.
 void import_params(const DEVICE_PARAMS& shown, const DEVICE_PARAMS& imported, FORM_STATE& form);
 
-// Puts the record into the form: identity texts, selections (a code whose position lies
+// Puts the record into the form: identity texts (as lang/module_text reads the module's bytes), selections (a code whose position lies
 // outside its list selects nothing; a parity code other than 1..3 leaves uart_parity_list as it is),
 // hexadecimal texts, the mode rules, the custom timing and its actual rate in custom_rate_label (empty
 // when the timing has no rate).

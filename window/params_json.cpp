@@ -12,6 +12,7 @@
 #include "lang/closest_name.hpp"
 #include "lang/filter_type_names.hpp"
 #include "lang/lang.hpp"
+#include "lang/module_text.hpp"
 #include "lang/c_locale_chars.hpp"
 #include "lang/profile_texts.hpp"
 #include "window/form_values.hpp"
@@ -42,6 +43,10 @@ std::string value_text(std::string_view key, std::uint64_t value)
     const bool code = key == "can_id" || key == "acceptance" || key == "mask" || key == "register_view";
     return code ? hex_text(value) : std::to_string(value);
 }
+
+// A value as one line of JSON, whatever bytes a text holds.
+std::string json_line(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+std::string json_line(const ordered_json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 std::string lower(std::string_view s)
 {
@@ -283,11 +288,13 @@ std::optional<std::uint32_t> code_of_readable(const READABLE& r, const json& v, 
 // --- Keys --------------------------------------------------------------------------------
 
 const std::string_view TOP_KEYS[] = {
-    "model", "fw_version", "serial_no", "uart_rate_code", "uart_rate", "uart_parity_code", "uart_parity",
+    "model", "model_hex", "fw_version", "fw_version_hex", "serial_no", "uart_rate_code", "uart_rate", "uart_parity_code", "uart_parity",
     "uart_data_bits", "uart_stop_code", "uart_stop_bits", "uart_reserved", "can_rate_code", "can_rate",
     "sjw_index", "tseg1_index", "tseg2_index", "brp", "can_id", "can_id_hex", "register_view", "frame_type",
     "frame", "filter_enable", "conv_mode", "conv_mode_name", "conv_direction", "conv_direction_name",
     "carry_frame_info", "carry_frame_id", "id_offset", "id_length", "filters"};
+// The identity: the module's own, never written.
+const char* const IDENTITY_KEYS[] = {"model", "model_hex", "fw_version", "fw_version_hex", "serial_no"};
 const std::string_view FILTER_KEYS[] = {"type", "type_name", "acceptance", "acceptance_hex", "mask", "mask_hex"};
 
 // --- Reading a file ----------------------------------------------------------------------
@@ -424,9 +431,12 @@ std::optional<std::uint32_t> config_reader::field_value(const json& object, cons
 void config_reader::read_identity(const json& file)
 {
     // Never written; a value of the wrong kind is still a mistake in the file.
-    for (const char* key : {"model", "fw_version", "serial_no"})
+    for (const char* key : IDENTITY_KEYS)
         if (const auto it = file.find(key); it != file.end() && !it->is_string())
             refuse(with_arguments(TEXT_PROFILE_NOT_TEXT, {key, it->dump()}));
+    for (const char* key : {"model_hex", "fw_version_hex"})
+        if (const auto it = file.find(key); it != file.end() && it->is_string() && !bytes_of_hex(it->get<std::string>()))
+            refuse(with_arguments(TEXT_PROFILE_NOT_BYTES_HEX, {key, it->dump()}));
 }
 
 void config_reader::read_can_rate(const json& file)
@@ -572,10 +582,9 @@ const OFFERED OFFERED_VALUES[] = {
      [](const DEVICE_PARAMS&, std::uint32_t v) { return v >= 1 && v <= 4; }, "1..4"},
 };
 
-std::string not_offered(const std::string& key, std::uint32_t value, const std::string& values)
+UNOFFERED_VALUE not_offered(const std::string& key, std::uint32_t value, const std::string& values)
 {
-    return key + " " + value_text(key.substr(key.rfind('.') + 1), value) +
-           " is not a value the window offers (" + values + "); it is written as given";
+    return {key, value_text(key.substr(key.rfind('.') + 1), value), values};
 }
 
 }  // namespace
@@ -587,8 +596,16 @@ ordered_json params_to_json(const DEVICE_PARAMS& p)
             j[key] = *name;
     };
     ordered_json j;
-    j["model"] = p.model;
-    j["fw_version"] = p.fw_version;
+    // The module's texts as the window shows them, and their bytes where the text cannot
+    // give them back.
+    auto put_text = [&j](const char* key, const char* hex_key, const std::string& bytes) {
+        const MODULE_TEXT text = module_text(bytes);
+        j[key] = text.text;
+        if (!text.exact)
+            j[hex_key] = bytes_hex(bytes);
+    };
+    put_text("model", "model_hex", p.model);
+    put_text("fw_version", "fw_version_hex", p.fw_version);
     j["serial_no"] = serial_no_text(p.serial_no);
 
     j["uart_rate_code"] = p.uart_rate_code;
@@ -694,20 +711,27 @@ std::optional<json> parse_config_text(std::string_view text, std::string& error)
     return parsed;
 }
 
+std::string json_text(const ordered_json& value)
+{
+    // Texts are valid UTF-8 by construction (module_text); should one not be, it is shown
+    // with replacement characters rather than refused.
+    return value.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
 std::string profile_text(const DEVICE_PARAMS& params, profile_identity identity)
 {
     ordered_json profile = params_to_json(params);
     if (identity == profile_identity::left_out)
-        for (const char* key : {"model", "fw_version", "serial_no"})
+        for (const char* key : IDENTITY_KEYS)
             profile.erase(key);
-    return profile.dump(2) + "\n";
+    return json_text(profile);
 }
 
 std::string suggested_profile_name(const DEVICE_PARAMS& params, profile_identity identity)
 {
     if (identity == profile_identity::left_out)
         return "profile.json";
-    std::string name = params.model + "_" + serial_no_text(params.serial_no);
+    std::string name = module_text(params.model).text + "_" + serial_no_text(params.serial_no);
     for (char& c : name)
         if (static_cast<unsigned char>(c) < 0x80 && !is_decimal_digit(c) && !((c | 0x20) >= 'a' && (c | 0x20) <= 'z') &&
             c != '-' && c != '.')
@@ -799,38 +823,64 @@ bool merge_config(const json& file, const DEVICE_PARAMS& module, DEVICE_PARAMS& 
     return ok;
 }
 
-std::vector<std::string> config_notes(const json& file, const DEVICE_PARAMS& module, const DEVICE_PARAMS& merged)
+std::vector<std::string> config_notes(const json& file, const DEVICE_PARAMS& module)
 {
     std::vector<std::string> notes;
-    const std::pair<const char*, std::string> identity[] = {
-        {"model", module.model}, {"fw_version", module.fw_version}, {"serial_no", serial_no_text(module.serial_no)}};
-    for (const auto& [key, own] : identity)
-        if (const auto it = file.find(key); it != file.end() && it->is_string() && it->get<std::string>() != own)
-            notes.push_back(std::string(key) + " is " + it->dump() + " in the file and \"" + own +
-                            "\" on the module; the identity is the module's own and is not written");
+    // The texts as read prints them; a *_hex by the bytes it stands for.
+    const ordered_json own = params_to_json(module);
+    const std::pair<const char*, const std::string*> bytes_of[] = {{"model_hex", &module.model},
+                                                                   {"fw_version_hex", &module.fw_version}};
+    for (const char* key : IDENTITY_KEYS) {
+        const auto it = file.find(key);
+        if (it == file.end() || !it->is_string())
+            continue;
+        ordered_json mine = own.value(key, ordered_json());
+        bool differs = !mine.is_string() || it->get<std::string>() != mine.get<std::string>();
+        for (const auto& [hex_key, bytes] : bytes_of)
+            if (std::string_view(key) == hex_key) {
+                mine = bytes_hex(*bytes);
+                differs = bytes_of_hex(it->get<std::string>()) != *bytes;
+            }
+        if (differs)
+            notes.push_back(std::string(key) + " is " + json_line(*it) + " in the file and " + json_line(mine) +
+                            " on the module; the identity is the module's own and is not written");
+    }
+    return notes;
+}
+
+std::vector<UNOFFERED_VALUE> unoffered_values(const DEVICE_PARAMS& module, const DEVICE_PARAMS& merged)
+{
+    std::vector<UNOFFERED_VALUE> values;
     for (const OFFERED& o : OFFERED_VALUES) {
         const std::uint32_t v = o.get(merged);
         if (v != o.get(module) && !o.offered(merged, v))
-            notes.push_back(not_offered(o.key, v, o.values));
+            values.push_back(not_offered(o.key, v, o.values));
     }
     for (std::size_t k = 0; k < FILTER_COUNT; ++k) {
         const FILTER_ENTRY& f = merged.filters[k];
-        if (f == module.filters[k])
-            continue;
+        const FILTER_ENTRY& held = module.filters[k];
         const std::string where = "filters[" + std::to_string(k) + "].";
         if (f.type > 2) {
-            notes.push_back(not_offered(where + "type", f.type, "0..2"));
+            if (f.type != held.type)
+                values.push_back(not_offered(where + "type", f.type, "0..2"));
             continue;
         }
+        // A code's range is its frame type's: a new type checks both codes again.
         const std::uint32_t limit = f.type == 1 ? STANDARD_CODE_MAX : EXTENDED_CODE_MAX;
         const std::string range = "0x0.." + hex_text(limit) + (f.type == 1 ? " for a standard" : " for an extended") +
                                   " filter";
-        if (f.type != 0 && f.acceptance > limit)
-            notes.push_back(not_offered(where + "acceptance", f.acceptance, range));
-        if (f.type != 0 && f.mask > limit)
-            notes.push_back(not_offered(where + "mask", f.mask, range));
+        const bool new_type = f.type != held.type;
+        if (f.type != 0 && f.acceptance > limit && (new_type || f.acceptance != held.acceptance))
+            values.push_back(not_offered(where + "acceptance", f.acceptance, range));
+        if (f.type != 0 && f.mask > limit && (new_type || f.mask != held.mask))
+            values.push_back(not_offered(where + "mask", f.mask, range));
     }
-    return notes;
+    return values;
+}
+
+std::string unoffered_text(const UNOFFERED_VALUE& value)
+{
+    return value.field + " " + value.value + " (the window offers " + value.offered + ")";
 }
 
 }  // namespace corvel

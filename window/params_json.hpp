@@ -2,7 +2,9 @@
 // and the window exports, what `corvel save` and `corvel diff` take and the window imports.
 //
 // read prints one key per field of DEVICE_PARAMS, named as the field, with the value the
-// module keeps (serial_no as twelve lower-case hexadecimal digits, filters as a list of 14
+// module keeps (model and fw_version as the window shows them, lang/module_text, with
+// model_hex and fw_version_hex beside them holding the bytes when the text cannot give them
+// back; serial_no as twelve lower-case hexadecimal digits, filters as a list of 14
 // objects), and beside each code that has one its readable form: uart_rate (bit/s),
 // uart_parity, uart_stop_bits, can_rate (kbit/s, a number), can_id_hex, frame,
 // conv_mode_name, conv_direction_name, and per filter type_name, acceptance_hex, mask_hex.
@@ -13,8 +15,9 @@
 // - a readable form stands for its code when the code is left out, and must agree with the
 //   code when both are there;
 // - every value its field can hold is taken, so whatever read printed goes back unchanged;
-//   values outside what the window offers are written too, and config_notes names them;
-// - the identity (model, fw_version, serial_no) and register_view are never written, and
+//   unoffered_values names the values it changes to ones the window cannot show;
+// - the identity (model, model_hex, fw_version, fw_version_hex, serial_no) and register_view
+//   are never written (a *_hex must be bytes in hexadecimal), and
 //   register_view must agree with sjw_index, tseg1_index and tseg2_index;
 // - an unknown key (named with the closest valid one), a key given twice, a value of the
 //   wrong kind or too large for its field refuses the whole file; the reason is given in both
@@ -34,6 +37,11 @@
 namespace corvel {
 
 nlohmann::ordered_json params_to_json(const DEVICE_PARAMS& params);
+
+// JSON as the tool writes it (a profile, the command line's output): indented by two, with a
+// final line end, and never refused for the bytes of a text (an invalid one is shown with
+// replacement characters).
+std::string json_text(const nlohmann::ordered_json& value);
 
 // Whether a profile carries the module's identity (model, fw_version, serial_no): the window
 // leaves it out until it has read one.
@@ -83,9 +91,24 @@ bool check_config(const nlohmann::json& file, std::string& error);
 bool merge_config(const nlohmann::json& file, const DEVICE_PARAMS& module, DEVICE_PARAMS& merged,
                   std::string& error);
 
-// What the user should hear about a merge that goes ahead: values the file changes to ones
-// outside what the window offers, identity fields that differ from the module's.
-std::vector<std::string> config_notes(const nlohmann::json& file, const DEVICE_PARAMS& module,
-                                      const DEVICE_PARAMS& merged);
+// What the user should hear about a merge that goes ahead: identity fields that differ from
+// the module's (they are never written).
+std::vector<std::string> config_notes(const nlohmann::json& file, const DEVICE_PARAMS& module);
+
+// A value the window cannot show: its list holds no item for it (a serial rate code 1, a CAN
+// rate code 255, mode 0), or a filter code beyond its frame's identifiers. A module given one
+// may become unreachable, so `corvel save` and `diff` refuse a file that sets one unless told
+// to write it all the same (--force).
+struct UNOFFERED_VALUE {
+    std::string field;    // "uart_rate_code", "filters[0].acceptance"
+    std::string value;    // as the profile writes it: "1", "0x800"
+    std::string offered;  // what the window offers: "2..17"
+};
+// The fields whose value in `merged` (a file laid over `module`) differs from the module's
+// and is one the window cannot show, in the profile's order. Values the module holds already
+// are none of them: a profile read from a module saves and compares back as it was.
+std::vector<UNOFFERED_VALUE> unoffered_values(const DEVICE_PARAMS& module, const DEVICE_PARAMS& merged);
+// "uart_rate_code 1 (the window offers 2..17)"
+std::string unoffered_text(const UNOFFERED_VALUE& value);
 
 }  // namespace corvel

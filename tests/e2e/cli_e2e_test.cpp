@@ -146,7 +146,9 @@ TEST(corvel_e2e, restart_and_factory_reset_are_acknowledged_and_reset_restores_t
     const RUN restart = run_corvel(home, {"--port", port, "--baud", "9600", "--stop", "1.5", "restart"});
     EXPECT_EQ(restart.status, 0) << restart.err;
     EXPECT_TRUE(has(restart.err, "Restart device:success")) << restart.err;
-    EXPECT_TRUE(has(restart.err, "cannot set 1.5 stop bits")) << restart.err;
+    EXPECT_TRUE(has(restart.err, "corvel: this platform cannot set 1.5 stop bits on " + port +
+                                     "; 1 stop bit is used; the rest of the line is set as given\n"))
+        << restart.err;
     EXPECT_EQ(read_config(home, {"--port", port, "--baud", "9600", "read"})["can_id"], 1365);
 
     const RUN reset = run_corvel(home, {"--port", port, "--baud", "9600", "factory-reset"});
@@ -456,6 +458,153 @@ TEST(corvel_e2e, usage_errors_give_exit_status_2_and_help_and_version_0)
     const RUN version = run_corvel(home, {"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "corvel (Corvel_cfg) V1.15\n");
+}
+
+// --- A module's identity in any bytes ----------------------------------------------------------
+
+// The module chose the bytes of its model and firmware version: read, probe and diff print them
+// as the window shows them (GBK), with the bytes beside the text where it cannot give them
+// back, and never end in a library's complaint.
+TEST(corvel_e2e, an_identity_in_any_bytes_is_printed_and_kept_whole)
+{
+    const std::string lost = "\xEF\xBF\xBD";  // U+FFFD
+    struct CASE {
+        const char* model_option;  // as the virtual module takes it
+        const char* fw_option;
+        std::string model;
+        const char* model_hex;  // nullptr: none
+        std::string fw_version;
+        const char* fw_version_hex;
+    } cases[] = {
+        {"CAN\\xD7\\xAA\\xBB\\xBB\\xC6\\xF7", "V1.5", "CAN转换器", nullptr, "V1.5", nullptr},
+        {"\\xFF\\xFE", "\\xFFV", lost + lost, "fffe", lost + "V", "ff56"},
+        {"CVL\\xD7\\xAA\\xFF", "V\\xA1", "CVL转" + lost, "43564cd7aaff", "V" + lost, "56a1"},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.model_option);
+        temp_home home;
+        vmodule module(home, {"--model", c.model_option, "--fw-version", c.fw_option, "--link", "COM21"});
+        ASSERT_FALSE(module.device().empty()) << module.log();
+        const ARGS line = {"--port", "COM21", "--baud", "9600"};
+        const RUN read = run_corvel(home, with(line, {"read"}));
+        ASSERT_EQ(read.status, 0) << read.err;
+        const json j = json::parse(read.out, nullptr, false);
+        ASSERT_TRUE(j.is_object()) << read.out;
+        EXPECT_EQ(j["model"], c.model);
+        EXPECT_EQ(j.contains("model_hex"), c.model_hex != nullptr) << read.out;
+        if (c.model_hex != nullptr) {
+            EXPECT_EQ(j["model_hex"], c.model_hex);
+        }
+        EXPECT_EQ(j["fw_version"], c.fw_version);
+        if (c.fw_version_hex != nullptr) {
+            EXPECT_EQ(j["fw_version_hex"], c.fw_version_hex);
+        }
+        EXPECT_FALSE(has(read.err, "json.exception")) << read.err;
+
+        // The profile read compares equal to its module, the identity included.
+        const RUN diff = run_corvel(home, with(line, {"diff", "-"}), read.out);
+        EXPECT_EQ(diff.status, 0) << diff.err;
+        EXPECT_FALSE(has(diff.err, "in the file and")) << diff.err;
+
+        const RUN probe = run_corvel(home, {"--port", "COM21", "--json", "probe"});
+        ASSERT_EQ(probe.status, 0) << probe.err;
+        const json p = json::parse(probe.out, nullptr, false);
+        EXPECT_EQ(p["data"]["model"], c.model) << probe.out;
+        EXPECT_EQ(p["data"].contains("model_hex"), c.model_hex != nullptr) << probe.out;
+
+        // Two ports, one of them this module: the run's one JSON object holds it.
+        vmodule plain(home, {"--link", "COM22"});
+        const RUN both = run_corvel(home, {"--port", "COM21,COM22", "--baud", "9600", "read"});
+        EXPECT_EQ(both.status, 0) << both.err;
+        EXPECT_EQ(json::parse(both.out, nullptr, false)["COM21"]["model"], c.model) << both.out;
+    }
+}
+
+// --- --json: one object, whatever happened -------------------------------------------------------
+
+TEST(corvel_e2e, json_says_every_outcome_with_its_status_reason_and_text)
+{
+    temp_home home;
+    vmodule module(home, {"--link", "COM7"});
+    vmodule elsewhere(home, {"--link", "COM8", "--baud", "19200"});  // silent to a tool at 9600
+    const std::string image = (home.path() / "absent.bin").string();
+    struct CASE {
+        ARGS args;
+        std::string input;
+        int status;
+        const char* reason;
+        const char* said;
+    } cases[] = {
+        {{"--json", "--baud", "12345", "read"}, "", 2, "bad_option", "--baud takes AUTO or one of"},
+        {{"read", "--json", "--colour"}, "", 2, "bad_option", "unknown option --colour"},
+        {{"--json", "--port", "COM7", "save", "-"}, "{ not json", 2, "file_refused", "standard input: not valid JSON"},
+        {{"--json", "--port", "COM7", "upgrade", image}, "", 2, "image_refused", "absent.bin: no such file"},
+        {{"--json", "--port", "COM99", "read"}, "", 2, "port_error", "COM99"},
+        {{"--json", "--port", "COM8", "--baud", "9600", "restart"}, "", 1, "no_answer", "Restart device:failure"},
+        {{"--json", "--port", "COM7", "--port", module.device(), "read"}, "", 2, "bad_option", "are the same device"},
+        {{"--json", "--port", "COM7", "--baud", "9600", "restart"}, "", 0, "done", "Restart device:success"},
+    };
+    for (const CASE& c : cases) {
+        const RUN r = run_corvel(home, c.args, c.input);
+        EXPECT_EQ(r.status, c.status) << ::testing::PrintToString(c.args) << "\n" << r.err;
+        const json j = json::parse(r.out, nullptr, false);
+        ASSERT_TRUE(j.is_object()) << ::testing::PrintToString(c.args) << "\n" << r.out;
+        EXPECT_EQ(j["exit_status"], c.status) << r.out;
+        EXPECT_EQ(j["reason"], c.reason) << r.out;
+        EXPECT_TRUE(j["status"].is_string()) << r.out;
+        EXPECT_TRUE(has(j.value("text", ""), c.said)) << r.out;
+    }
+    // A probe that finds no module at any rate.
+    const RUN none = run_corvel(home, {"--json", "--port", "COM8", "--stop", "2", "probe"});
+    const json j = json::parse(none.out, nullptr, false);
+    EXPECT_EQ(none.status, 1) << none.err;
+    EXPECT_EQ(j["reason"], "no_module") << none.out;
+}
+
+// --- A slow module, a port that comes back ------------------------------------------------------
+
+TEST(corvel_e2e, a_module_that_answers_after_a_second_is_heard_with_a_longer_timeout)
+{
+    temp_home home;
+    vmodule slow(home, {"--reply-delay-ms", "1100"});
+    const ARGS line = {"--port", slow.device(), "--baud", "9600"};
+    const RUN usual = run_corvel(home, with(line, {"restart"}));
+    EXPECT_EQ(usual.status, 1) << "the usual second is too short\n" << usual.err;
+    const RUN patient = run_corvel(home, with(line, {"--timeout", "2", "restart"}));
+    EXPECT_EQ(patient.status, 0) << patient.err;
+    EXPECT_TRUE(has(patient.err, "Restart device:success")) << patient.err;
+    // AUTO waits as long at each rate: found at 115200, its first.
+    vmodule fast_but_slow(home, {"--baud", "115200", "--reply-delay-ms", "1100"});
+    const RUN probe = run_corvel(home, {"--port", fast_but_slow.device(), "--timeout", "1.5", "probe"});
+    EXPECT_EQ(probe.status, 0) << probe.err;
+    EXPECT_EQ(json::parse(probe.out, nullptr, false)["rate"], 115200) << probe.out;
+}
+
+TEST(corvel_e2e, retries_wait_for_a_port_that_vanished_to_come_back)
+{
+    temp_home home;
+    // At 1200 bit/s a read takes about 8 s; the adapter goes away 2 s after the start and comes
+    // back a second later under a new device, which its link COM21 names again.
+    for (const bool retry : {false, true}) {
+        SCOPED_TRACE(retry ? "--retries 1" : "no retries");
+        vmodule module(home, {"--link", "COM21", "--baud", "1200", "--vanish-after", "2", "--return-after", "1"});
+        ASSERT_FALSE(module.device().empty());
+        ARGS args = {"--port", "COM21", "--baud", "1200", "--json", "read"};
+        if (retry)
+            args.insert(args.end(), {"--retries", "1"});
+        const RUN r = run_corvel(home, args);
+        const json j = json::parse(r.out, nullptr, false);
+        if (!retry) {
+            EXPECT_EQ(r.status, 2) << r.err;
+            EXPECT_EQ(j["reason"], "port_lost") << r.out;
+            continue;
+        }
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(has(r.err, "corvel: COM21 has gone; waiting up to 30 s for it to come back (retry 1 of 1)")) << r.err;
+        EXPECT_TRUE(has(r.err, "corvel: COM21 is back")) << r.err;
+        EXPECT_EQ(j["data"]["model"], "CVL-CAN232") << r.out;
+        EXPECT_EQ(j["reason"], "done") << r.out;
+    }
 }
 
 }  // namespace

@@ -42,6 +42,15 @@ std::size_t count_lines(const std::string& text, const std::string& start, const
     return n;
 }
 
+// A port's result without its text (what was said of it on standard error), which the tests
+// look at on standard error itself.
+json without_text(json ports)
+{
+    for (auto& [port, result] : ports.items())
+        result.erase("text");
+    return ports;
+}
+
 TEST(corvel_fleet, three_modules_one_silent_two_results_and_the_failure_named)
 {
     temp_home home;
@@ -62,7 +71,22 @@ TEST(corvel_fleet, three_modules_one_silent_two_results_and_the_failure_named)
     EXPECT_EQ(out["COM7"]["model"], "FIRST");
     EXPECT_EQ(out["COM9"]["model"], "THIRD");
     EXPECT_EQ(out["COM9"]["filters"].size(), 14u);
-    EXPECT_EQ(out["COM8"], json::parse(R"({"exit_status": 1, "status": "not completed"})"));
+    // The port that failed says why, in a word and in what was said of it.
+    EXPECT_TRUE(has(out["COM8"].value("text", ""), "Read parameter:failure")) << r.out;
+    EXPECT_EQ(without_text(json{{"COM8", out["COM8"]}})["COM8"],
+              json::parse(R"({"exit_status": 1, "status": "not completed", "reason": "no_answer"})"));
+
+    // With --json: one object for the run, each port's under ports.
+    const RUN as_json = run_corvel(home, {"--port", "COM7,COM8", "--baud", "9600", "--json", "read"});
+    EXPECT_EQ(as_json.status, 1) << as_json.err;
+    const json all = json::parse(as_json.out, nullptr, false);
+    EXPECT_EQ(all["exit_status"], 1) << as_json.out;
+    EXPECT_EQ(all["reason"], "no_answer") << as_json.out;
+    EXPECT_TRUE(has(all.value("text", ""), "done: COM7; failed: COM8 (exit status 1)")) << as_json.out;
+    EXPECT_EQ(all["ports"]["COM7"]["data"]["model"], "FIRST") << as_json.out;
+    EXPECT_EQ(all["ports"]["COM7"]["reason"], "done") << as_json.out;
+    EXPECT_EQ(all["ports"]["COM8"]["reason"], "no_answer") << as_json.out;
+    EXPECT_TRUE(has(all["ports"]["COM8"].value("text", ""), "Read parameter:failure")) << as_json.out;
 
     EXPECT_TRUE(has(r.err, "\nCOM7: Read parameter:success\n")) << r.err;
     EXPECT_TRUE(has(r.err, "\nCOM9: Read parameter:success\n")) << r.err;
@@ -93,9 +117,10 @@ TEST(corvel_fleet, a_site_profile_saved_and_verified_on_every_module)
     const RUN saved = run_corvel(home, {"--port", "COM33", "--port", "COM34", "--baud", "9600", "save",
                                         site.string(), "--verify"});
     EXPECT_EQ(saved.status, 1) << saved.err;
-    EXPECT_EQ(json::parse(saved.out, nullptr, false),
-              json::parse(R"({"COM33": {"exit_status": 0, "status": "done"},
-                              "COM34": {"exit_status": 1, "status": "not completed", "differences": [
+    EXPECT_EQ(without_text(json::parse(saved.out, nullptr, false)),
+              json::parse(R"({"COM33": {"exit_status": 0, "status": "done", "reason": "done"},
+                              "COM34": {"exit_status": 1, "status": "saved, verify failed", "reason": "values_differ",
+                                "differences": [
                                  {"field": "can_id", "file": "0x18FF50E5", "module": "0x123"},
                                  {"field": "frame_type", "file": "Extended", "module": "Standard"}]}})"))
         << saved.out;
@@ -118,9 +143,9 @@ TEST(corvel_fleet, a_site_profile_saved_and_verified_on_every_module)
     const RUN restart = run_corvel(home, {"--port", "COM33,COM34", "--baud", "9600", "--quiet", "restart"});
     EXPECT_EQ(restart.status, 0) << restart.err;
     EXPECT_EQ(restart.err, "") << "quiet, and nothing failed";
-    EXPECT_EQ(json::parse(restart.out, nullptr, false),
-              json::parse(R"({"COM33": {"exit_status": 0, "status": "done"},
-                              "COM34": {"exit_status": 0, "status": "done"}})"));
+    EXPECT_EQ(without_text(json::parse(restart.out, nullptr, false)),
+              json::parse(R"({"COM33": {"exit_status": 0, "status": "done", "reason": "done"},
+                              "COM34": {"exit_status": 0, "status": "done", "reason": "done"}})"));
 }
 
 TEST(corvel_fleet, each_port_probes_its_own_rate_and_one_device_is_not_opened_twice)

@@ -6,8 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <span>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "protocol/device_params.hpp"
+#include "tools/common/line_words.hpp"
+#include "tools/corvel/commands.hpp"
+#include "tools/corvel/port_commands.hpp"
 
 namespace corvel::cli {
 namespace {
@@ -57,6 +67,9 @@ TEST(cli_options, several_ports_are_given_one_by_one_or_as_a_list)
         {{"--port", "COM33", "--port", "COM34", "read"}, {"COM33", "COM34"}},
         {{"--port=COM33,COM34", "read", "--port", "/dev/ttyACM0"}, {"COM33", "COM34", "/dev/ttyACM0"}},
         {{"--port", "COM34,COM33", "read"}, {"COM34", "COM33"}},  // in the order given
+        // Blanks around a name in a list are no part of it, as a person writes a list.
+        {{"--port", "COM7, COM9", "read"}, {"COM7", "COM9"}},
+        {{"--port= COM7 ,\tCOM9 ", "read"}, {"COM7", "COM9"}},
     };
     for (const CASE& c : cases) {
         const OPTIONS o = parsed(c.args);
@@ -93,6 +106,13 @@ TEST(cli_options, defaults_line_settings_and_how_much_is_said)
     EXPECT_TRUE(parsed({"read", "--help"}).help);
     EXPECT_TRUE(parsed({"-h"}).help);
     EXPECT_TRUE(parsed({"--version"}).version);
+    // A slow module's reply time-out, in seconds as timeout(1) takes them.
+    EXPECT_EQ(plain.timeout_ms, 0u) << "the module's usual second";
+    EXPECT_EQ(parsed({"--timeout", "1.5", "read"}).timeout_ms, 1500u);
+    EXPECT_EQ(parsed({"restart", "--timeout=2"}).timeout_ms, 2000u);
+    EXPECT_FALSE(plain.force);
+    EXPECT_TRUE(parsed({"save", "x.json", "--force"}).force);
+    EXPECT_TRUE(parsed({"--force", "diff", "x.json"}).force);
 }
 
 TEST(cli_options, the_options_of_the_port_commands)
@@ -144,6 +164,14 @@ TEST(cli_options, every_mistake_gets_one_line_that_says_what_is_wrong)
         {{"read", "--bind", "COM4"}, "--bind goes with the command ports: corvel ports --bind COM4 DEVICE"},
         {{"ports", "a", "b"}, "usage: corvel [OPTION]... ports [--bind COMn DEVICE]"},
         {{"doctor", "COM3"}, "usage: corvel [OPTION]... doctor"},
+        // Each --bind binds one port: two are refused, not reduced to the last.
+        {{"ports", "--bind", "COM4", "--bind", "COM5", "/dev/ttyUSB0"}, "--bind is given twice: it binds one port"},
+        {{"--timeout", "0", "read"}, "--timeout takes seconds from 0.1 to 60 (such as 2 or 1.5), not \"0\""},
+        {{"--timeout", "61", "read"}, "--timeout takes seconds from 0.1 to 60"},
+        {{"--timeout", "1s", "read"}, "--timeout takes seconds from 0.1 to 60"},
+        {{"--timeout", "nan", "read"}, "--timeout takes seconds from 0.1 to 60"},
+        {{"--timeout", "2", "ports"}, "--timeout goes with the commands that talk to a module, not with ports"},
+        {{"--force", "read"}, "--force goes with save and diff only"},
     };
     for (const CASE& c : cases) {
         std::string error;
@@ -157,11 +185,127 @@ TEST(cli_options, help_names_every_command_option_variable_and_exit_status)
 {
     const std::string help = usage_text();
     for (const char* part : {"probe", "read", "save FILE|-", "diff FILE|-", "restart", "factory-reset", "upgrade FILE",
-                             "ports", "doctor", "--port", "--baud", "--data-bits", "--parity", "--stop", "--retries",
-                             "--verbose", "--quiet", "--json", "--verify", "--bind", "--remember", "--help",
-                             "--version", "CORVEL_PORTS_DIR", "130"})
+                             "ports", "doctor", "CORVEL_PORTS_DIR", "130"})
         EXPECT_NE(help.find(part), std::string::npos) << part;
+    for (const std::span<const std::string_view> names : {value_option_names(), flag_option_names()})
+        for (const std::string_view name : names)
+            EXPECT_NE(help.find("--" + std::string(name)), std::string::npos) << name;
     EXPECT_EQ(version_line(), "corvel (Corvel_cfg) V1.15\n");
+}
+
+// The doctor's report on a failed opening, with several ports: each line after the port's name,
+// but a line that names the port first says it once.
+TEST(cli_messages, a_line_that_names_its_port_is_not_led_by_the_name_again)
+{
+    struct CASE {
+        const char* report;
+        const char* label;
+        const char* printed;
+    } cases[] = {
+        {"COM9 (/dev/pts/4) is in use by another program.\n    kill 42\n", "COM9",
+         "corvel: COM9 (/dev/pts/4) is in use by another program.\n    kill 42\n"},
+        {"COM9: no such device.\n", "COM9", "corvel: COM9: no such device.\n"},
+        {"Nothing answers.\n", "COM9", "corvel: COM9: Nothing answers.\n"},
+        {"COM91 is another port.\n", "COM9", "corvel: COM9: COM91 is another port.\n"},
+        {"COM9 (/dev/pts/4) is in use.\n", "", "corvel: COM9 (/dev/pts/4) is in use.\n"},
+    };
+    for (const CASE& c : cases)
+        EXPECT_EQ(prefixed(c.report, c.label), c.printed) << c.report;
+}
+
+// --- The shell completion -----------------------------------------------------------------
+
+// The words of `local NAME="..."` in the completion script.
+std::vector<std::string> script_words(const std::string& script, const std::string& name)
+{
+    const std::string lead = "local " + name + "=\"";
+    const std::size_t start = script.find(lead);
+    EXPECT_NE(start, std::string::npos) << name;
+    if (start == std::string::npos)
+        return {};
+    const std::size_t end = script.find('"', start + lead.size());
+    std::istringstream words(script.substr(start + lead.size(), end - start - lead.size()));
+    return {std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
+}
+
+std::string completion_script()
+{
+    std::ifstream in(CORVEL_COMPLETION_SCRIPT);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The shipped completion offers what corvel takes, no more and no less, so that it cannot
+// fall behind the program.
+TEST(cli_completion, the_script_lists_the_programs_own_commands_options_and_values)
+{
+    const std::string script = completion_script();
+    ASSERT_FALSE(script.empty()) << CORVEL_COMPLETION_SCRIPT;
+    std::vector<std::string> commands_of_program;
+    for (const COMMAND& c : commands())
+        commands_of_program.emplace_back(c.name);
+    EXPECT_EQ(script_words(script, "commands"), commands_of_program);
+    for (const auto& [list, names] : {std::pair{"value_options", value_option_names()},
+                                      std::pair{"flag_options", flag_option_names()}}) {
+        std::vector<std::string> options;
+        for (const std::string_view name : names)
+            options.push_back("--" + std::string(name));
+        EXPECT_EQ(script_words(script, list), options) << list;
+    }
+    std::vector<std::string> rates{"AUTO"};
+    for (const std::uint32_t rate : UART_RATES)
+        rates.push_back(std::to_string(rate));
+    EXPECT_EQ(script_words(script, "baud_words"), rates);
+    auto words = [](std::span<const std::string_view> list) { return std::vector<std::string>(list.begin(), list.end()); };
+    EXPECT_EQ(script_words(script, "parity_words"), words(parity_words()));
+    EXPECT_EQ(script_words(script, "data_bits_words"), words(data_bits_words()));
+    EXPECT_EQ(script_words(script, "stop_words"), words(stop_bits_words()));
+    // Every value offered is one corvel takes.
+    for (const auto& [option, list] : {std::pair{"--baud", "baud_words"}, std::pair{"--parity", "parity_words"},
+                                       std::pair{"--data-bits", "data_bits_words"}, std::pair{"--stop", "stop_words"}})
+        for (const std::string& word : script_words(script, list))
+            EXPECT_TRUE(parsed({option, word, "probe"}).command == "probe") << option << " " << word;
+}
+
+// What bash offers for a command line typed so far (the words, the last one being completed).
+std::string completed(const std::vector<std::string>& typed)
+{
+    std::string words;
+    for (const std::string& w : typed)
+        words += " '" + w + "'";
+    const std::string command = "bash --norc --noprofile -c 'source " + std::string(CORVEL_COMPLETION_SCRIPT) +
+                                "; COMP_WORDS=(" + words.substr(1) + "); COMP_CWORD=" +
+                                std::to_string(typed.size() - 1) + "; _corvel; echo \"${COMPREPLY[*]}\"' 2>&1";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return "(bash did not run)";
+    std::string out;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+        out += buffer;
+    ::pclose(pipe);
+    if (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
+}
+
+TEST(cli_completion, bash_completes_commands_options_and_their_values)
+{
+    struct CASE {
+        std::vector<std::string> typed;
+        const char* offered;
+    };
+    const CASE cases[] = {
+        {{"corvel", "--b"}, "--baud --bind"},
+        {{"corvel", "--port", "COM7", "re"}, "read restart"},
+        {{"corvel", "--baud", "11"}, "115200"},
+        {{"corvel", "--baud", "=", "2"}, "2400 230400 256000"},  // --baud=2, as bash breaks it
+        {{"corvel", "--parity", ""}, "none odd even"},
+        {{"corvel", "--stop", "1"}, "1 1.5"},
+        {{"corvel", "read", "--j"}, "--json"},
+        {{"corvel", "--timeout", "2", "fa"}, "factory-reset"},
+    };
+    for (const CASE& c : cases)
+        EXPECT_EQ(completed(c.typed), c.offered) << ::testing::PrintToString(c.typed);
 }
 
 }  // namespace

@@ -212,7 +212,9 @@ TEST(ports_e2e, ports_lists_the_table_and_binding_a_port_without_a_lasting_name_
     ASSERT_TRUE(other.holding());
     const RUN as_json = run_corvel(home, {"ports", "--json"});
     ASSERT_EQ(as_json.status, 0) << as_json.err;
-    const json list = json::parse(as_json.out, nullptr, false);
+    const json result = json::parse(as_json.out, nullptr, false);
+    EXPECT_EQ(result["reason"], "done") << as_json.out;
+    const json list = result["data"];
     ASSERT_TRUE(list.is_array()) << as_json.out;
     bool seen = false;
     for (const json& e : list)
@@ -266,7 +268,10 @@ TEST(ports_e2e, the_doctor_examines_a_port_or_every_port)
     ASSERT_TRUE(other.holding());
     const RUN held = run_corvel(home, {"doctor", "--port", module.device(), "--json"});
     EXPECT_EQ(held.status, 2) << held.err;
-    const json j = json::parse(held.out, nullptr, false);
+    const json result = json::parse(held.out, nullptr, false);
+    EXPECT_EQ(result["exit_status"], 2) << held.out;
+    EXPECT_EQ(result["reason"], "port_blocked") << held.out;
+    const json j = result["data"];
     ASSERT_TRUE(j.is_array()) << held.out;
     EXPECT_EQ(j[0]["findings"][0]["finding"], "held_by_lock");
     EXPECT_TRUE(has(j[0]["findings"][0]["text"].get<std::string>(), "process " + std::to_string(other.pid())));
@@ -292,7 +297,7 @@ std::vector<std::string> probe_lines(const std::string& err)
 TEST(ports_e2e, auto_remembers_the_rate_per_port_only_when_asked)
 {
     temp_home home;
-    vmodule module(home, {"--baud", "1200", "--model", "SLOW"});
+    vmodule module(home, {"--baud", "1200", "--model", "SLOW", "--link", "COM12"});
     const fs::path settings = home.path() / "velmora/Quenby.ini";
 
     const RUN plain = run_corvel(home, {"--port", module.device(), "probe"});
@@ -314,6 +319,22 @@ TEST(ports_e2e, auto_remembers_the_rate_per_port_only_when_asked)
 
     const RUN without = run_corvel(home, {"--port", module.device(), "probe"});
     EXPECT_EQ(probe_lines(without.err).front(), "115200") << "the fixed order without --remember";
+
+    // COM12 names the same device: the rate is the device's, whichever name the port is given.
+    const RUN linked = run_corvel(home, {"--port", "COM12", "--remember", "probe"});
+    ASSERT_EQ(linked.status, 0) << linked.err;
+    EXPECT_EQ(probe_lines(linked.err), std::vector<std::string>{"1200"}) << linked.err;
+    EXPECT_TRUE(has(linked.err, "trying 1200 bit/s first, the rate found last time on COM12")) << linked.err;
+
+    // A rate that cannot be kept is a warning that says why; the command's result stands.
+    fs::remove(settings);
+    fs::create_directories(settings);  // a folder where the settings file belongs
+    const RUN unkept = run_corvel(home, {"--port", module.device(), "--remember", "probe"});
+    EXPECT_EQ(unkept.status, 0) << unkept.err;
+    EXPECT_TRUE(has(unkept.err, "corvel: warning: the rate found could not be kept in " + settings.string() +
+                                    ": is a directory\n"))
+        << unkept.err;
+    fs::remove(settings);
 
     const RUN fixed = run_corvel(home, {"--port", module.device(), "--baud", "1200", "--remember", "read"});
     EXPECT_EQ(fixed.status, 2);

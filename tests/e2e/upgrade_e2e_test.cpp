@@ -237,8 +237,9 @@ TEST(upgrade_e2e, a_file_that_is_no_image_never_reaches_the_module)
          "Fail to open file: " + (home.path() / "missing.bin").string() + ": no such file"},
         {fifo.string(), "Fail to open file: " + fifo.string() + ": is a FIFO, not a regular file"},
         {home.path().string(), "Fail to open file: " + home.path().string() + ": is a directory, not a regular file"},
-        {huge.string(), "file is huge!!!: " + huge.string() + ": it is 8388608 bytes, more than an image may hold: "
-                        "8388607 bytes (65536 blocks of 128 bytes, the last one partly filled)"},
+        {huge.string(), "file is huge!!! (an image may hold at most 8388607 bytes): " + huge.string() +
+                            ": it is 8388608 bytes: the transfer counts at most 65536 blocks of 128 bytes, the last "
+                            "one partly filled"},
         {"", "Please select the file to upgrade: no file name given"},
     };
     for (const CASE& c : cases) {

@@ -42,6 +42,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     merged.register_view = static_cast<std::uint32_t>(merged.sjw_index) << 24 |
                            static_cast<std::uint32_t>(merged.tseg1_index) << 16 |
                            static_cast<std::uint32_t>(merged.tseg2_index) << 8;
+    // The identity is whatever bytes a module holds: printed all the same, and taken back. (The
+    // text is JSON, so its own bytes are UTF-8; with their top bit turned over they are not.)
+    auto bytes_of = [](std::string_view part) {
+        std::string bytes(part);
+        for (char& c : bytes)
+            c = static_cast<char>(c ^ 0x80);
+        return bytes;
+    };
+    merged.model = bytes_of(text.substr(0, 16));
+    merged.fw_version = bytes_of(text.substr(text.size() / 2, 4));
     corvel::DEVICE_PARAMS again;
     const nlohmann::json printed = nlohmann::json::parse(corvel::profile_text(merged));
     if (!corvel::merge_config(printed, module, again, error))

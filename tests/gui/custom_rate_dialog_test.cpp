@@ -191,6 +191,29 @@ private slots:
         QCOMPARE(record(), (BIT_TIMING{0, 7, 2, 3}));
         QCOMPARE(main_label(), QStringLiteral("1000.00k bps"));
     }
+
+    // Above the highest rate the clock allows, the highest is suggested and called so, in both
+    // languages, however far above the wanted rate lies.
+    void a_rate_above_the_highest_gets_the_highest()
+    {
+        for (const interface_language language : {interface_language::english, interface_language::chinese}) {
+            language == interface_language::english ? window_->on_menu_english() : window_->on_menu_chinese();
+            for (const QString& wanted : {QStringLiteral("20000"), QStringLiteral("99999999999999999999999")}) {
+                custom_rate_dialog* d = open_with({0, 12, 1, 9});
+                type_expected(d, wanted);
+                QVERIFY(d->controls().widget(suggestion_label)->isVisible());
+                QCOMPARE(text(d, suggestion_label),
+                         language == interface_language::english
+                             ? QStringLiteral("Highest rate: TSEG1 1TQ, TSEG2 1TQ, BRP 1, giving 12000.000 kbps, sample "
+                                              "point 66.7 %")
+                             : QStringLiteral("最高只能达到 12000.000 kbps：相位缓冲段1 1TQ，相位缓冲段2 1TQ，预分频 1，"
+                                              "采样点 66.7 %"));
+                click(d, use_suggestion_button);
+                QCOMPARE(text(d, actual_label), QStringLiteral("12000.000 kbps"));
+                click(d, cancel_button);
+            }
+        }
+    }
 };
 
 }  // namespace corvel::test

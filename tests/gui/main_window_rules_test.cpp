@@ -80,6 +80,23 @@ private slots:
         QCOMPARE(int(collected.id_offset), 0);
     }
 
+    // The module's identity is bytes it chose: the model field shows them as GBK, from the
+    // probe and from a read alike, and what is no text as U+FFFD, never as something else.
+    void the_model_field_shows_the_modules_bytes_as_gbk()
+    {
+        private_config config;
+        auto window = make_window(config);
+        const QString lost = QString(QChar(0xFFFD));
+        window->set_model_field("CAN\xD7\xAA\xBB\xBB\xC6\xF7");  // as the probe gives it
+        QCOMPARE(window->control(model_field)->property("text").toString(), QStringLiteral("CAN转换器"));
+        DEVICE_PARAMS read = complete_record();
+        read.model = "\xFF\xFE";
+        read.fw_version = "V\xD7\xAA";
+        window->show_params(read);
+        QCOMPARE(window->control(model_field)->property("text").toString(), lost + lost);
+        QCOMPARE(window->control(fw_version_field)->property("text").toString(), QStringLiteral("V转"));
+    }
+
     void the_custom_rate_item_enables_its_button_and_a_save_sends_its_code()
     {
         for (const bool english : {false, true}) {

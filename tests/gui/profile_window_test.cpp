@@ -343,6 +343,7 @@ private slots:
         private_config config;
         auto window = make_window(config);
         window->show();
+        as_if_read(*window, module_record());
         const std::string nowhere = (config.root() / "absent" / "site.json").string();
         for (const interface_language language : {interface_language::chinese, interface_language::english}) {
             language == interface_language::chinese ? window->on_menu_chinese() : window->on_menu_english();
@@ -361,16 +362,64 @@ private slots:
             close_message_boxes(window.get());
         }
         QVERIFY(!std::filesystem::exists(config.root() / "absent"));
-        // Before any read the file carries no identity, and its suggested name says so.
+        // Chosen in the dialog, a folder the file cannot be written to is not remembered as the
+        // last one: the next dialog opens where the last export went.
+        const std::filesystem::path good = config.root() / "good";
+        std::filesystem::create_directories(good);
+        choose_in_dialog(*window, "menu_export_profile", "export_profile_dialog", (good / "a.json").string());
+        QCOMPARE(window->profiles().folder(), good.string());
+        choose_in_dialog(*window, "menu_export_profile", "export_profile_dialog", "/proc/nope.json");
+        QVERIFY(open_message_box(window.get()) != nullptr);
+        close_message_boxes(window.get());
+        QCOMPARE(window->profiles().folder(), good.string());
+    }
+
+    // A profile is what a save would send: before a read, while a list shows nothing, Export
+    // is refused with Save's own message, and no file holds the codes of empty lists.
+    void an_export_follows_saves_rule_for_lists_that_show_nothing()
+    {
+        private_config config;
+        auto window = make_window(config);
+        window->show();
+        const std::string site = (config.root() / "start.json").string();
+        for (const interface_language language : {interface_language::chinese, interface_language::english}) {
+            language == interface_language::chinese ? window->on_menu_chinese() : window->on_menu_english();
+            window->findChild<QAction*>(QStringLiteral("menu_export_profile"))->trigger();
+            QFileDialog* files = file_dialog(*window, "export_profile_dialog");
+            QVERIFY(files == nullptr || !files->isVisible());
+            const QString expected =
+                language == interface_language::chinese
+                    ? QStringLiteral("提示->“串口参数设置: 波特率”未选择：请先获取设备参数，或选择一个值后再保存。")
+                    : QStringLiteral("Tips->Choose \"Serial Parameters: Baudrate\" first, or read the module; then save.");
+            QCOMPARE(status_text(*window), expected);
+            QCOMPARE(window->focusWidget(), window->control(uart_rate_list));  // the list to choose
+            // What the dialog does with a chosen file, had it been open: the same refusal.
+            window->profiles().export_to(site);
+            QVERIFY(!std::filesystem::exists(site));
+            QCOMPARE(status_text(*window), expected);
+        }
+        // One list still empty is named.
+        for (const int list : {uart_rate_list, uart_parity_list, uart_data_bits_list, uart_stop_list, can_rate_list,
+                               frame_type_list, mode_list, direction_list})
+            static_cast<QComboBox*>(window->control(list))->setCurrentIndex(0);
+        window->profiles().export_to(site);
+        QVERIFY(!std::filesystem::exists(site));
+        QVERIFY2(status_text(*window).contains(window->form().list_name(id_length_list)), qPrintable(status_text(*window)));
+        // Every list chosen by hand: exported, without an identity (none was read), and its
+        // suggested name says so.
+        static_cast<QComboBox*>(window->control(id_length_list))->setCurrentIndex(3);
         window->findChild<QAction*>(QStringLiteral("menu_export_profile"))->trigger();
         QFileDialog* files = file_dialog(*window, "export_profile_dialog");
+        QVERIFY(files != nullptr && files->isVisible());
         QCOMPARE(QFileInfo(files->selectedFiles().value(0)).fileName(), QStringLiteral("profile.json"));
         files->reject();
-        const std::string site = (config.root() / "start.json").string();
         choose_in_dialog(*window, "menu_export_profile", "export_profile_dialog", site);
         const nlohmann::json written = nlohmann::json::parse(read_file(site));
         QVERIFY(!written.contains("model") && !written.contains("serial_no"));
-        QVERIFY(written.contains("can_rate_code"));
+        QCOMPARE(written["uart_rate_code"].get<int>(), 2);
+        QCOMPARE(written["can_rate_code"].get<int>(), 0);
+        QCOMPARE(written["conv_mode"].get<int>(), 1);
+        QCOMPARE(written["id_length"].get<int>(), 4);
     }
 
     void an_export_over_a_file_asks_first_and_enter_keeps_the_file()

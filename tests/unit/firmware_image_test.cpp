@@ -239,7 +239,9 @@ TEST(firmware_image, failures_are_shown_with_their_texts)
     } cases[] = {
         {LOAD_RESULT::no_file, "请选择要升级的文件！", "Please select the file to upgrade", true},
         {LOAD_RESULT::cannot_open, "打开文件失败", "Fail to open file", true},
-        {LOAD_RESULT::too_big, "file is huge!!!", "file is huge!!!", true},
+        // The classic words, then the largest image in bytes in the window's language.
+        {LOAD_RESULT::too_big, "file is huge!!!（固件文件最多 8388607 字节）",
+         "file is huge!!! (an image may hold at most 8388607 bytes)", true},
         {LOAD_RESULT::bad_image, "bin file is bad!!!", "bin file is bad!!!", false},
         {LOAD_RESULT::ok, "", "", false},
     };

@@ -233,6 +233,12 @@ TEST(form_values, identity_texts)
     EXPECT_EQ(form.model_text, "CV-200");
     EXPECT_EQ(form.fw_version_text, "V1.5");
     EXPECT_EQ(form.serial_no_text, "01020a0b0cff");
+    // The module's bytes as the window shows them: GBK, and what is no text as U+FFFD.
+    params.model = "CAN\xD7\xAA\xBB\xBB\xC6\xF7";
+    params.fw_version = "\xFF\xFE";
+    show_params(params, form);
+    EXPECT_EQ(form.model_text, "CAN转换器");
+    EXPECT_EQ(form.fw_version_text, "\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
 TEST(form_values, frame_type_check_boxes_and_filter_enable)

@@ -26,5 +26,27 @@ TEST(line_shortfall, the_missing_parts_are_named_in_the_window_s_language)
     EXPECT_EQ(line_parts_text({9600, 8, 0, 2}, LINE_PART_STOP_BITS, interface_language::english), "2 stop bits");
 }
 
+// Where one and a half stop bits cannot be set the port keeps one, and that is said; of the
+// other parts nothing is known.
+TEST(line_shortfall, what_the_line_uses_instead_is_said_where_it_is_known)
+{
+    const struct {
+        LINE_SETTINGS line;
+        unsigned missing;
+        const char* chinese;
+        const char* english;
+    } cases[] = {
+        {{9600, 8, 0, 1}, LINE_PART_STOP_BITS, "改用1位停止位", "1 stop bit is used"},
+        {{9600, 8, 0, 1}, LINE_PART_BAUD | LINE_PART_STOP_BITS, "改用1位停止位", "1 stop bit is used"},
+        {{9600, 8, 0, 1}, LINE_PART_BAUD, "", ""},
+        {{9600, 8, 0, 2}, LINE_PART_STOP_BITS, "", ""},
+        {{9600, 8, 0, 1}, 0, "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(line_in_use_text(c.line, c.missing, interface_language::chinese), c.chinese);
+        EXPECT_EQ(line_in_use_text(c.line, c.missing, interface_language::english), c.english);
+    }
+}
+
 }  // namespace
 }  // namespace corvel

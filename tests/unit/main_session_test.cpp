@@ -557,6 +557,42 @@ TEST_F(main_session_test, each_command_fails_1000_ms_after_its_last_request)
     }
 }
 
+// A module that answers each request 1.1 s late: never within the usual second, always
+// within a reply time-out set for it; the probe waits as long at each rate.
+TEST_F(main_session_test, a_reply_time_out_set_for_a_slow_module_lets_it_answer)
+{
+    EXPECT_EQ(session.reply_timeout_ms(), COMMAND_TIMEOUT_MS);
+    session.set_reply_timeout(1500);
+    // A silent module: the command ends 1.5 s after its request, not 1 s.
+    module.replies_left = 0;
+    session.on_restart();
+    run_for(1499);
+    EXPECT_TRUE(view.ended.empty());
+    run_for(1);
+    EXPECT_EQ(view.ended, (std::vector<std::pair<command_kind, command_outcome>>{{command_kind::restart, command_outcome::timed_out}}));
+
+    view.ended.clear();
+    module.replies_left = 1000;
+    module.record = sample_record();
+    module.delay_ms = 1100;
+    session.on_read_params();
+    const std::uint64_t start = clock.now();
+    run_for(19 * 1100 + 10);
+    EXPECT_EQ(view.ended, (std::vector<std::pair<command_kind, command_outcome>>{{command_kind::read, command_outcome::success}}));
+    EXPECT_EQ(session.params(), module.record);
+    EXPECT_EQ(port.writes.back().at, start + 18 * 1100) << "each request went out when the one before was answered";
+
+    // The probe: at 9600, its second rate, the reply comes 1.1 s after the probe.
+    module.rate = 9600;
+    view.pc = {true, {0, 8, 0, 0}};
+    const std::size_t first = port.writes.size();
+    session.on_port_opened();
+    run_for(4000);
+    EXPECT_EQ(view.probes, (std::vector<std::pair<bool, std::int32_t>>{{true, 9600}}));
+    ASSERT_EQ(port.writes.size(), first + 2);
+    EXPECT_EQ(port.writes[first + 1].at - port.writes[first].at, 1500u) << "115200 waited the time-out, not 360 ms";
+}
+
 TEST_F(main_session_test, read_that_stops_after_chunk_7_keeps_chunks_1_to_7_and_the_old_controls)
 {
     module.record = sample_record();

@@ -370,25 +370,124 @@ TEST(params_json, a_refusal_is_given_in_chinese_too)
                               "and brp 9 give 250 kbit/s; change both, or leave can_rate out");
 }
 
-TEST(params_json, notes_name_new_values_outside_the_windows_lists_and_another_identity)
+TEST(params_json, notes_name_another_identity)
 {
     const DEVICE_PARAMS module = other_module();
     json file = printed(module);
-    file["conv_mode"] = 6;
-    file.erase("conv_mode_name");
-    file["filters"][0] = {{"type", 1}, {"acceptance", 0x800}, {"mask", 0}};
     file["serial_no"] = "0102a0b0cdef";
-    const DEVICE_PARAMS out = merged(file, module);
-    const std::vector<std::string> notes = config_notes(file, module, out);
-    ASSERT_EQ(notes.size(), 3u) << ::testing::PrintToString(notes);
-    EXPECT_EQ(notes[0], "serial_no is \"0102a0b0cdef\" in the file and \"010203040506\" on the module; "
+    file["model"] = "OTHER";
+    const std::vector<std::string> notes = config_notes(file, module);
+    ASSERT_EQ(notes.size(), 2u) << ::testing::PrintToString(notes);
+    EXPECT_EQ(notes[0], "model is \"OTHER\" in the file and \"CVL-CAN232\" on the module; "
                         "the identity is the module's own and is not written");
-    EXPECT_EQ(notes[1], "conv_mode 6 is not a value the window offers (1..5); it is written as given");
-    EXPECT_EQ(notes[2], "filters[0].acceptance 0x800 is not a value the window offers (0x0..0x7FF for a "
-                        "standard filter); it is written as given");
-    // Values the module holds already are not news: reading and saving back says nothing.
-    const json back = printed(sample());
-    EXPECT_TRUE(config_notes(back, sample(), merged(back, sample())).empty());
+    EXPECT_EQ(notes[1], "serial_no is \"0102a0b0cdef\" in the file and \"010203040506\" on the module; "
+                        "the identity is the module's own and is not written");
+    // What read printed of the module's own identity is no news, whatever bytes it holds.
+    DEVICE_PARAMS odd = module;
+    odd.model = "CAN\xFF\xFE";
+    odd.fw_version = "V\xD7\xAA";
+    EXPECT_TRUE(config_notes(printed(odd), odd).empty()) << ::testing::PrintToString(config_notes(printed(odd), odd));
+    json other_bytes = printed(odd);
+    other_bytes["model_hex"] = "43414efffd";
+    EXPECT_EQ(config_notes(other_bytes, odd),
+              std::vector<std::string>{"model_hex is \"43414efffd\" in the file and \"43414efffe\" on the module; "
+                                       "the identity is the module's own and is not written"});
+}
+
+// A save that would put a value no list of the window shows (the codes of an empty list, a
+// filter code beyond its frame's identifiers) is named field by field; a value the module
+// holds already is none of them.
+TEST(params_json, values_the_window_cannot_show_are_named_when_a_file_sets_them)
+{
+    const DEVICE_PARAMS module = other_module();
+    struct CASE {
+        const char* what;
+        json changes;
+        std::vector<std::string> named;
+    };
+    const CASE cases[] = {
+        {"a file read from the module", json::object(), {}},
+        {"offered values", {{"uart_rate_code", 17}, {"conv_mode", 5}, {"id_length", 1}}, {}},
+        // A profile exported from a window that had read nothing: every list empty.
+        {"the codes of empty lists",
+         {{"uart_rate_code", 1}, {"uart_data_bits", 7}, {"uart_stop_code", 0}, {"can_rate_code", 255},
+          {"conv_mode", 0}, {"conv_direction", 0}, {"id_length", 0}},
+         {"uart_rate_code 1 (the window offers 2..17)", "uart_data_bits 7 (the window offers 8 or 9)",
+          "uart_stop_code 0 (the window offers 1..3)", "can_rate_code 255 (the window offers 0..15 or 50)",
+          "conv_mode 0 (the window offers 1..5)", "conv_direction 0 (the window offers 1..3)",
+          "id_length 0 (the window offers 1..4)"}},
+        {"a custom timing beyond the dialog", {{"can_rate_code", 50}, {"brp", 0}},
+         {"brp 0 (the window offers 1..1024 with the custom CAN rate)"}},
+        {"filters beyond their frames",
+         {{"filters", json{{{"type", 1}, {"acceptance", 0x800}},
+                           {{"type", 3}},
+                           json::object(), json::object(), json::object(), json::object(), json::object(),
+                           json::object(), json::object(), json::object(), json::object(), json::object(),
+                           json::object(), json::object()}}},
+         {"filters[0].acceptance 0x800 (the window offers 0x0..0x7FF for a standard filter)",
+          "filters[1].type 3 (the window offers 0..2)"}},
+        // Extended to standard: the mask the module holds no longer fits.
+        {"a new frame type checks the codes again",
+         {{"filters", json{json::object(), {{"type", 1}}, json::object(), json::object(), json::object(),
+                           json::object(), json::object(), json::object(), json::object(), json::object(),
+                           json::object(), json::object(), json::object(), json::object()}}},
+         {"filters[1].acceptance 0x18FF0000 (the window offers 0x0..0x7FF for a standard filter)",
+          "filters[1].mask 0x1FFF0000 (the window offers 0x0..0x7FF for a standard filter)"}},
+    };
+    for (const CASE& c : cases) {
+        // The changes alone (the rest keeps the module's values), or all that read printed.
+        const json file = c.changes.empty() ? printed(module) : c.changes;
+        std::vector<std::string> named;
+        for (const UNOFFERED_VALUE& v : unoffered_values(module, merged(file, module)))
+            named.push_back(unoffered_text(v));
+        EXPECT_EQ(named, c.named) << c.what;
+    }
+    // A module that holds such values already: its own profile changes nothing, so names none.
+    const DEVICE_PARAMS odd = sample();  // data bits 7, mode 6
+    EXPECT_TRUE(unoffered_values(odd, merged(printed(odd), odd)).empty());
+}
+
+// The module's texts are bytes it chose: read as the window shows them (GBK), with the bytes
+// beside the text when the text cannot give them back, and never a refusal to print.
+TEST(params_json, the_identity_prints_whatever_bytes_the_module_holds)
+{
+    struct CASE {
+        std::string model;
+        const char* text;
+        const char* hex;  // nullptr: no model_hex
+    } cases[] = {
+        {"CVL-CAN232", "CVL-CAN232", nullptr},
+        {"CAN\xD7\xAA\xBB\xBB\xC6\xF7", "CAN转换器", nullptr},  // GBK, as the module writes it
+        {"\xFF\xFE", "\xEF\xBF\xBD\xEF\xBF\xBD", "fffe"},
+        {"CAN\xD7\xAA\xFF", "CAN转\xEF\xBF\xBD", "43414ed7aaff"},
+    };
+    for (const CASE& c : cases) {
+        DEVICE_PARAMS p = other_module();
+        p.model = c.model;
+        p.fw_version = c.model.substr(0, 4);
+        const nlohmann::ordered_json j = params_to_json(p);
+        EXPECT_EQ(j["model"], c.text) << c.model;
+        EXPECT_EQ(j.contains("model_hex"), c.hex != nullptr) << c.model;
+        if (c.hex != nullptr) {
+            EXPECT_EQ(j["model_hex"], c.hex);
+        }
+        // Printed, and taken back as a save takes it: the identity is never written.
+        const std::string text = json_text(j);
+        BILINGUAL_TEXT error;
+        const std::optional<json> back = profile_of_text(text, error);
+        ASSERT_TRUE(back.has_value()) << error.english;
+        EXPECT_EQ(merged(*back, p), p) << c.model;
+    }
+    // A *_hex must be bytes in hexadecimal.
+    EXPECT_EQ(refusal({{"model_hex", "4g"}}), "model_hex: \"4g\" is not bytes in hexadecimal (two digits a byte, "
+                                              "such as \"43414e\")");
+    EXPECT_EQ(refusal({{"fw_version_hex", "123"}}).rfind("fw_version_hex: \"123\" is not bytes", 0), 0u);
+    // A profile without the identity leaves out the bytes too, and its name is the text's.
+    DEVICE_PARAMS odd = other_module();
+    odd.model = "\xFF\xFE";
+    const json left_out = json::parse(profile_text(odd, profile_identity::left_out));
+    EXPECT_FALSE(left_out.contains("model_hex"));
+    EXPECT_EQ(suggested_profile_name(odd, profile_identity::included), "\xEF\xBF\xBD\xEF\xBF\xBD_010203040506.json");
 }
 
 // Without an identity read from a module the window's profile leaves the identity out; the

@@ -76,6 +76,39 @@ TEST(timing_suggestion, the_search_prefers_exact_rates_then_the_sample_point_the
     }
 }
 
+// Above the highest rate the first segment allows, the suggestion is that highest rate and
+// says so, however far above the wanted rate lies (a rate so large that every timing is equally
+// far off once suggested a slower one).
+TEST(timing_suggestion, above_the_highest_rate_the_highest_is_suggested_and_marked)
+{
+    struct CASE {
+        std::uint8_t sjw;
+        double expected;
+        double highest;
+    } cases[] = {
+        {0, 12000.001, 12000},
+        {0, 20000, 12000},
+        {0, 99999999999999999999999.0, 12000},
+        {0, static_cast<double>(std::numeric_limits<float>::max()), 12000},
+        {1, 20000, 9000},  // a longer first segment: 4 quanta
+        {3, 1e12, 6000},
+    };
+    for (const CASE& c : cases) {
+        EXPECT_DOUBLE_EQ(highest_rate_kbps({c.sjw, 7, 7, 100}), c.highest);
+        const std::optional<TIMING_SUGGESTION> s = suggest_timing({c.sjw, 5, 5, 7}, c.expected);
+        ASSERT_TRUE(s.has_value()) << c.expected;
+        EXPECT_EQ(s->timing, (BIT_TIMING{c.sjw, 0, 0, 1})) << c.expected;
+        EXPECT_DOUBLE_EQ(s->rate_kbps, c.highest) << c.expected;
+        EXPECT_TRUE(s->highest) << c.expected;
+        EXPECT_FALSE(s->exact) << c.expected;
+    }
+    // The highest itself is met, and a rate below it is no "highest".
+    EXPECT_TRUE(segments_meet_rate({0, 0, 0, 0}, 12000));
+    const std::optional<TIMING_SUGGESTION> below = suggest_timing({0, 5, 5, 7}, 11000);
+    ASSERT_TRUE(below.has_value());
+    EXPECT_FALSE(below->highest);
+}
+
 TEST(timing_suggestion, no_suggestion_without_a_positive_rate)
 {
     for (const double rate : {0.0, -250.0, std::numeric_limits<double>::infinity(), std::nan("")})

@@ -588,7 +588,7 @@ TEST_F(upgrade_transfer_test, an_image_that_cannot_be_loaded_sends_nothing)
     } cases[] = {
         {"", "", "Please select the file to upgrade", ""},
         {(dir / "missing.bin").string(), "missing.bin", "Fail to open file", ""},
-        {huge, "huge.bin", "file is huge!!!", ""},
+        {huge, "huge.bin", "file is huge!!! (an image may hold at most 8388607 bytes)", ""},
         {bad, "bad.bin", "", "bin file is bad!!!"},
     };
     for (const auto& c : cases) {

@@ -97,7 +97,7 @@ void custom_rate_dialog::show_suggestion()
         return;
     const BIT_TIMING& t = suggestion_->timing;
     label->setText(qs(with_arguments(
-        in_language(TEXT_SUGGESTION, language_),
+        in_language(suggestion_->highest ? TEXT_SUGGESTION_HIGHEST : TEXT_SUGGESTION, language_),
         {std::to_string(t.tseg1_index + 1), std::to_string(t.tseg2_index + 1), std::to_string(t.brp),
          format_dialog_rate(bit_rate_kbps(t)), format_sample_point(sample_point(t))})));
 }

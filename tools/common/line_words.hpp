@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace corvel {
@@ -14,5 +15,10 @@ std::optional<std::uint8_t> parity_of_word(std::string_view word);
 std::optional<std::uint8_t> data_bits_of_word(std::string_view word);
 // "1", "1.5", "2" -> 0, 1, 2.
 std::optional<std::uint8_t> stop_bits_of_word(std::string_view word);
+
+// The words of each, in the order above (a shell completion offers them).
+std::span<const std::string_view> parity_words();
+std::span<const std::string_view> data_bits_words();
+std::span<const std::string_view> stop_bits_words();
 
 }  // namespace corvel

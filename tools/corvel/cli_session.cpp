@@ -4,14 +4,20 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <utility>
 
 #include "app/settings.hpp"
 #include "lang/lang.hpp"
+#include "protocol/line_shortfall.hpp"
+#include "protocol/port_doctor.hpp"
+#include "protocol/port_names.hpp"
+#include "protocol/qt/port_watch.hpp"
 #include "tools/corvel/commands.hpp"
 #include "tools/corvel/port_commands.hpp"
 #include "upgrade/upgrade_transfer.hpp"
+#include "window/params_json.hpp"
 
 namespace corvel::cli {
 
@@ -42,6 +48,19 @@ std::string escaped(const std::uint8_t* data, std::size_t length)
     return out;
 }
 
+// Where a vanished port is watched for: its adapter's lasting name; else the link COMn the
+// user named (it follows the device that comes back); else the device, or the path given.
+std::string watched_after_loss(const USB_ADAPTER& adapter, const std::string& device, const std::string& port)
+{
+    const std::string lasting = comeback_path(adapter, device);
+    const int n = com_number(port);
+    if (lasting != device || n <= 0)
+        return lasting != device ? lasting : port;
+    const std::filesystem::path link = ports_directory() / com_name(n);
+    std::error_code ec;
+    return std::filesystem::is_symlink(link, ec) ? link.string() : device;
+}
+
 }  // namespace
 
 cli_session::cli_session(const OPTIONS& options, std::string label)
@@ -49,9 +68,18 @@ cli_session::cli_session(const OPTIONS& options, std::string label)
       trace_(connection_.serial_link(), options.talk == verbosity::verbose, label_.empty() ? "" : label_ + ": ")
 {
     connection_.set_traffic_observer(&trace_);
+    if (options_.timeout_ms != 0)
+        session().set_reply_timeout(options_.timeout_ms);
     // A port that goes away is explained as a failed opening is: unplugged, or taken by a
     // daemon that claims such adapters.
     QObject::connect(&connection_, &module_connection::port_lost, [this](const QString&) {
+        lost_ = true;
+        known_before_ = session().params();
+        comeback_path_ = QString::fromStdString(
+            watched_after_loss(serial_port().adapter(), serial_port().device().toStdString(), options_.port));
+        session().on_port_closing();
+        timers().stop(session(), COMMAND_TIMER);
+        set_reason(REASON_PORT_LOST);
         report_diagnosis(serial_port().diagnosis_snapshot(), label_);
         finish(EXIT_USAGE);
     });
@@ -64,23 +92,103 @@ cli_session::~cli_session()
     connection_.set_traffic_observer(nullptr);
 }
 
-void cli_session::note(const std::string& text) { std::cerr << "corvel: " << text << std::endl; }
+void cli_session::note(const std::string& text)
+{
+    keep_message({}, text);
+    std::cerr << "corvel: " << text << std::endl;
+}
 
-void cli_session::say(const std::string& text) const { note(label_.empty() ? text : label_ + ": " + text); }
+void cli_session::say(const std::string& text) const
+{
+    keep_message(label_, text);
+    std::cerr << "corvel: " << (label_.empty() ? text : label_ + ": " + text) << std::endl;
+}
 
 void cli_session::inform(const std::string& text) const
 {
     if (options_.talk != verbosity::quiet)
         say(text);
+    else
+        keep_message(label_, text);  // the result's text tells it all the same
 }
 
-int cli_session::open()
+int cli_session::open() { return open_path(QString::fromStdString(options_.port)); }
+
+int cli_session::open_path(const QString& path)
 {
-    if (serial_port().open_port(QString::fromStdString(options_.port)) == 0)
+    if (serial_port().open_port(path) == 0)
         return EXIT_DONE;
     session().on_port_open_failed();
     show_failure_status();
     report_diagnosis(serial_port().diagnosis_snapshot(), label_);
+    set_reason(REASON_PORT_ERROR);
+    return EXIT_USAGE;
+}
+
+bool cli_session::may_retry(int status) const
+{
+    return !interrupted_ && (status == EXIT_NOT_COMPLETED || (status == EXIT_USAGE && lost_));
+}
+
+job_task cli_session::pause(int ms)
+{
+    QTimer::singleShot(ms, &connection_, [this] { finish(EXIT_DONE); });
+    co_return co_await wait();
+}
+
+job_task cli_session::come_back(unsigned retry)
+{
+    const QString watched = comeback_path_;
+    inform(options_.port + " has gone; waiting up to " + std::to_string(PORT_RETURN_WAIT_MS / 1000) +
+           " s for it to come back (retry " + std::to_string(retry) + " of " + std::to_string(options_.retries) + ")");
+    int status = EXIT_USAGE;
+    {
+        CPortWatch watch;
+        QObject::connect(&watch, &CPortWatch::returned, &connection_, [this](const QString&) { finish(EXIT_DONE); });
+        QObject::connect(&watch, &CPortWatch::gave_up, &connection_, [this](const QString&) { finish(EXIT_USAGE); });
+        watch.watch(watched, PORT_RETURN_WAIT_MS);
+        status = co_await wait();
+        watch.stop();
+    }
+    if (status != EXIT_DONE) {
+        if (!interrupted_)
+            say(options_.port + " did not come back within " + std::to_string(PORT_RETURN_WAIT_MS / 1000) + " s");
+        co_return status;
+    }
+    // Opened where it came back. A node that has just appeared may refuse a moment longer
+    // (permissions not yet set, a terminal not yet unlocked): a few tries first.
+    constexpr int OPEN_TRIES = 8;
+    for (int tries = 1; serial_port().open_port(watched) != 0; ++tries) {
+        if (tries == OPEN_TRIES || interrupted_)
+            co_return interrupted_ ? EXIT_SIGNAL_BASE + interrupted_ : open_path(watched);
+        co_await pause(CPortWatch::POLL_MS);
+    }
+    lost_ = false;
+    came_back_ = true;
+    inform(options_.port + " is back (" + watched.toStdString() + ")");
+    session().on_port_opened();
+    co_return EXIT_DONE;
+}
+
+int cli_session::same_module_or_stop()
+{
+    if (!came_back_)
+        return EXIT_DONE;
+    const DEVICE_PARAMS& now = session().params();
+    const bool model_known = !known_before_.model.empty();
+    const bool serial_known = known_before_.serial_no != std::array<std::uint8_t, 6>{};
+    const bool other = (model_known && now.model != known_before_.model) ||
+                       (serial_known && now.serial_no != known_before_.serial_no);
+    if (!other)
+        return EXIT_DONE;
+    const nlohmann::ordered_json before = params_to_json(known_before_);
+    const nlohmann::ordered_json after = params_to_json(now);
+    say("another module answers on " + options_.port + " since it came back: model " +
+        after["model"].get<std::string>() + ", serial number " + after["serial_no"].get<std::string>() +
+        " (before: model " + before["model"].get<std::string>() +
+        (serial_known ? ", serial number " + before["serial_no"].get<std::string>() : std::string()) +
+        "); nothing more is done on it");
+    set_reason(REASON_OTHER_MODULE);
     return EXIT_USAGE;
 }
 
@@ -93,14 +201,22 @@ job_task cli_session::connect(bool always_probe)
     int status = EXIT_DONE;
     if (probing_) {
         status = co_await wait();
-        for (unsigned retry = 1; status == EXIT_NOT_COMPLETED && retry <= options_.retries; ++retry) {
-            inform("probing again (retry " + std::to_string(retry) + " of " + std::to_string(options_.retries) + ")");
-            session().start_probe();
+        for (unsigned retry = 1; may_retry(status) && retry <= options_.retries; ++retry) {
+            if (lost_) {
+                if (status = co_await come_back(retry); status != EXIT_DONE)
+                    break;
+            } else {
+                inform("probing again (retry " + std::to_string(retry) + " of " + std::to_string(options_.retries) + ")");
+                session().start_probe();
+            }
             status = co_await wait();
+            if (status == EXIT_DONE)
+                status = same_module_or_stop();
         }
     }
     report_shortfall();
     if (status == EXIT_NOT_COMPLETED) {
+        set_reason(REASON_NO_MODULE);
         show_failure_status();
         const std::optional<std::string> file =
             options_.command == "upgrade" ? std::optional(options_.arguments.at(0)) : std::nullopt;
@@ -132,9 +248,18 @@ job_task cli_session::run_command(command_kind kind, void (main_session::*start)
 job_task cli_session::read_configuration()
 {
     int status = co_await run_command(command_kind::read, &main_session::on_read_params);
-    for (unsigned retry = 1; status == EXIT_NOT_COMPLETED && retry <= options_.retries; ++retry) {
-        inform("reading again (retry " + std::to_string(retry) + " of " + std::to_string(options_.retries) + ")");
+    for (unsigned retry = 1; may_retry(status) && retry <= options_.retries; ++retry) {
+        if (lost_) {
+            if (status = co_await come_back(retry); status != EXIT_DONE)
+                break;
+            if (probing_ && (status = co_await wait()) != EXIT_DONE)  // the probe of the port that came back
+                break;
+        } else {
+            inform("reading again (retry " + std::to_string(retry) + " of " + std::to_string(options_.retries) + ")");
+        }
         status = co_await run_command(command_kind::read, &main_session::on_read_params);
+        if (status == EXIT_DONE)
+            status = same_module_or_stop();
     }
     co_return status;
 }
@@ -212,15 +337,35 @@ void cli_session::report_shortfall()
     if (missing.isEmpty() || shortfall_reported_)
         return;
     shortfall_reported_ = true;
+    const std::string instead =
+        line_in_use_text(serial_port().line(), serial_port().setup_missing(), interface_language::english);
     say("this platform cannot set " + missing.toStdString() + " on " + serial_port().device().toStdString() +
-        "; the rest of the line is set");
+        (instead.empty() ? "" : "; " + instead) + "; the rest of the line is set as given");
 }
 
 void cli_session::show_status(const std::string& message)
 {
     last_status_ = trimmed(message);
-    if (!last_status_.empty() && options_.talk != verbosity::quiet)
+    if (last_status_.empty())
+        return;
+    keep_message(label_, last_status_);
+    if (options_.talk != verbosity::quiet)
         std::cerr << (label_.empty() ? "" : label_ + ": ") << last_status_ << std::endl;
+}
+
+RUN_RESULT cli_session::result(bool with_run_lines) const
+{
+    RUN_RESULT r;
+    r.exit_status = status();
+    r.status = status_word_;
+    // A retry that succeeded leaves no reason of the attempt before it.
+    r.reason = r.exit_status == EXIT_DONE ? std::string(REASON_DONE) : reason_;
+    if (r.exit_status >= EXIT_SIGNAL_BASE)
+        r.reason = REASON_INTERRUPTED;
+    r.text = kept_text(label_, with_run_lines);
+    r.data = data_;
+    r.details = details_;
+    return r;
 }
 
 void cli_session::show_failure_status()
@@ -259,9 +404,12 @@ void cli_session::command_ended(command_kind kind, command_outcome outcome)
         return;
     if (kind != *awaited_) {
         say("the module acknowledged another command than the one sent");
+        set_reason(REASON_WRONG_ACKNOWLEDGEMENT);
         finish(EXIT_NOT_COMPLETED);
         return;
     }
+    if (outcome != command_outcome::success)
+        set_reason(REASON_NO_ANSWER);
     finish(outcome == command_outcome::success ? EXIT_DONE : EXIT_NOT_COMPLETED);
 }
 

@@ -14,6 +14,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "protocol/device_params.hpp"
 #include "protocol/main_session.hpp"
@@ -21,6 +23,7 @@
 #include "protocol/qt/module_connection.hpp"
 #include "tools/corvel/job_task.hpp"
 #include "tools/corvel/options.hpp"
+#include "tools/corvel/run_result.hpp"
 #include "tools/corvel/traffic_trace.hpp"
 
 namespace corvel::cli {
@@ -44,14 +47,16 @@ public:
 
     // --- Steps of a command -------------------------------------------------------------
     // Opens the port of the options and sets up the line; with AUTO (or `always_probe`)
-    // probes for the module's rate first, again up to --retries times. EXIT_DONE when the
-    // module can be talked to, or an exit status having said why on stderr.
+    // probes for the module's rate first, again up to --retries times (also once a port that
+    // vanished meanwhile is back). EXIT_DONE when the module can be talked to, or an exit
+    // status having said why on stderr.
     job_task connect(bool always_probe = false);
     // Runs one configuration command (`start` calls the session's handler) to its end:
     // EXIT_DONE on success, EXIT_NOT_COMPLETED on time-out, EXIT_USAGE if the port goes,
     // 128 + n after signal n.
     job_task run_command(command_kind kind, void (main_session::*start)());
-    // The read command, run again up to --retries times while it fails.
+    // The read command, run again up to --retries times while it fails (also once a port
+    // that vanished meanwhile is back).
     job_task read_configuration();
 
     // Waits until finish() (at once after a signal) and gives finish's status.
@@ -91,6 +96,13 @@ public:
     // Keys added to the port's status object when the command gives no data.
     nlohmann::ordered_json& details() { return details_; }
     const nlohmann::ordered_json& details() const { return details_; }
+    // Why the command ended as it did, one word (REASON_... of run_result.hpp; the last one
+    // given counts), and its status in words where the exit status alone does not say it
+    // ("not saved", "saved, not verified", "different").
+    void set_reason(std::string_view reason) { reason_ = reason; }
+    void set_status_word(std::string word) { status_word_ = std::move(word); }
+    // The port's result: exit status, words, reason, what was said about it and its data.
+    RUN_RESULT result(bool with_run_lines) const;
 
     // --- Messages -------------------------------------------------------------------------
     // A line on stderr after "corvel: ": errors and warnings of the whole run.
@@ -117,8 +129,20 @@ public:
 
     static constexpr int EXIT_NOT_RUN = -1;
 
+    // How long --retries waits for a vanished port to come back.
+    static constexpr int PORT_RETURN_WAIT_MS = 30'000;
+
 private:
     int open();
+    int open_path(const QString& path);
+    // A vanished port: waits for it to come back and opens it again (with AUTO the probe
+    // starts); EXIT_DONE, or an exit status having said why.
+    job_task come_back(unsigned retry);
+    // After a port came back: whether the module that answers is the one read before.
+    int same_module_or_stop();
+    // Waits `ms` on the event loop.
+    job_task pause(int ms);
+    bool may_retry(int status) const;
     void report_shortfall();
     int take_finished();
     void resume();
@@ -135,6 +159,12 @@ private:
     std::optional<command_kind> awaited_;
     bool shortfall_reported_ = false;
     std::string last_status_;
+    bool lost_ = false;          // the port vanished and has not been opened again
+    QString comeback_path_;      // where a vanished port is watched for
+    DEVICE_PARAMS known_before_; // the identity read before the port vanished
+    bool came_back_ = false;     // a port came back: the identity is checked again
+    std::string reason_;
+    std::string status_word_;
 
     std::optional<int> finished_;
     int interrupted_ = 0;

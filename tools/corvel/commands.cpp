@@ -6,6 +6,7 @@
 #include "tools/corvel/diff_command.hpp"
 #include "tools/corvel/options.hpp"
 #include "tools/corvel/port_commands.hpp"
+#include "tools/corvel/run_result.hpp"
 #include "tools/corvel/upgrade_command.hpp"
 #include "upgrade/upgrade_transfer.hpp"
 
@@ -18,14 +19,14 @@ const COMMAND COMMANDS[] = {
     {"read", "read", "print the identity and the whole configuration as JSON", 0, 0, nullptr, run_read},
     {"save", "save FILE|-", "write the configuration in a JSON file (- for standard input); what the\n"
                             "                        file leaves out keeps the module's value",
-     1, 1, prepare_profile, run_save},
+     1, 1, prepare_profile, run_save, nullptr, REASON_FILE_REFUSED},
     {"diff", "diff FILE|-", "show the fields of the file whose values the module does not hold\n"
                             "                        (exit status 0 when it holds them all, 1 when some differ)",
-     1, 1, prepare_diff, run_diff},
+     1, 1, prepare_diff, run_diff, nullptr, REASON_FILE_REFUSED},
     {"restart", "restart", "restart the module", 0, 0, nullptr, run_restart},
     {"factory-reset", "factory-reset", "restore the module's factory settings", 0, 0, nullptr, run_factory_reset},
     {"upgrade", "upgrade FILE", "replace the module's firmware with the image in FILE", 1, 1, prepare_upgrade,
-     run_upgrade},
+     run_upgrade, nullptr, REASON_IMAGE_REFUSED},
     {"ports", "ports [--bind COMn DEVICE]", "list the ports and their adapters (--json);\n"
                                            "                        --bind makes COMn name the adapter DEVICE across replugs",
      0, 1, prepare_ports, nullptr, run_ports},

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/corvel/job_task.hpp"
+#include "tools/corvel/run_result.hpp"
 
 namespace corvel::cli {
 
@@ -37,6 +38,8 @@ struct COMMAND {
     // Instead of run, for the commands about the ports rather than a module (ports, doctor):
     // runs once, with no port opened by corvel, and gives the exit status.
     int (*run_here)(const OPTIONS& options) = nullptr;
+    // The reason (run_result.hpp) of a refusal by prepare.
+    std::string_view refusal = REASON_BAD_OPTION;
 };
 
 std::span<const COMMAND> commands();

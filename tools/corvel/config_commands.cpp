@@ -6,6 +6,7 @@
 #include "protocol/frame.hpp"
 #include "tools/corvel/cli_session.hpp"
 #include "tools/corvel/commands.hpp"
+#include "tools/corvel/run_result.hpp"
 #include "window/params_json.hpp"
 
 namespace corvel::cli {
@@ -29,6 +30,9 @@ void explain_lost_acknowledgement(cli_session& s, command_kind kind, int status)
     const std::string lead = status == EXIT_NOT_COMPLETED ? "the module did not acknowledge the "
                                                           : "stopped before the module acknowledged the ";
     if (kind == command_kind::save) {
+        s.set_status_word("not saved");
+        if (status == EXIT_NOT_COMPLETED)
+            s.set_reason(last->sub == SUB_COMMIT ? REASON_COMMIT_NOT_ACKNOWLEDGED : REASON_WRITE_NOT_ACKNOWLEDGED);
         if (last->sub == SUB_COMMIT)
             s.say(lead + "commit: it may have applied the new configuration all the same. "
                          "Read it back to be sure: " +
@@ -63,6 +67,8 @@ job_task verify_saved(cli_session& s, const DEVICE_PARAMS& sent)
         s.say("the configuration was saved, but reading it back to verify it failed; this compares it "
               "with the file again: " +
               corvel_command(s.options(), {"diff", source == "standard input" ? "FILE" : source}));
+        s.set_status_word("saved, not verified");
+        s.set_reason(REASON_VERIFY_READ_FAILED);
         co_return status;
     }
     const std::vector<FIELD_DIFFERENCE> wrong =
@@ -76,6 +82,8 @@ job_task verify_saved(cli_session& s, const DEVICE_PARAMS& sent)
         fields += (fields.empty() ? "" : ", ") + d.field + " (sent " + d.first + ", holds " + d.second + ")";
     s.say("the module acknowledged the save but holds other values than the file for " + fields);
     s.details()["differences"] = differences_json(wrong, "file", "module");
+    s.set_status_word("saved, verify failed");
+    s.set_reason(REASON_VALUES_DIFFER);
     co_return EXIT_NOT_COMPLETED;
 }
 
@@ -106,14 +114,46 @@ nlohmann::ordered_json differences_json(const std::vector<FIELD_DIFFERENCE>& dif
     return list;
 }
 
+int merged_profile(cli_session& s, const DEVICE_PARAMS& module, DEVICE_PARAMS& merged, const std::string& consequence)
+{
+    const PROFILE_FILE& file = profile_file();
+    std::string error;
+    if (!merge_config(file.content, module, merged, error)) {
+        s.say(file.source + ": " + error + "; " + consequence);
+        s.set_reason(REASON_FILE_REFUSED);
+        return EXIT_USAGE;
+    }
+    for (const std::string& note : config_notes(file.content, module))
+        s.say(note);
+    const std::vector<UNOFFERED_VALUE> unoffered = unoffered_values(module, merged);
+    if (unoffered.empty())
+        return EXIT_DONE;
+    std::string fields;
+    for (const UNOFFERED_VALUE& v : unoffered)
+        fields += (fields.empty() ? "" : ", ") + unoffered_text(v);
+    if (s.options().force) {
+        s.say("warning: " + file.source + " sets values the window cannot show, taken as given (--force): " + fields);
+        return EXIT_DONE;
+    }
+    // Such a value can leave the module unreachable (a serial rate it cannot run, no mode).
+    s.say(file.source + " sets values the window cannot show: " + fields + "; " + consequence +
+          ". A module given one may stop answering; --force takes them as given");
+    s.set_reason(REASON_VALUES_NOT_OFFERED);
+    return EXIT_USAGE;
+}
+
 job_task run_probe(cli_session& s, const OPTIONS&)
 {
     // The probe always tries the 16 rates, whatever --baud says.
     if (const int status = co_await s.connect(true); status != EXIT_DONE)
         co_return status;
+    // The model as read prints it, with its bytes where the text cannot give them.
+    const nlohmann::ordered_json profile = params_to_json(s.session().params());
     nlohmann::ordered_json j;
     j["rate"] = s.probed_rate().value_or(0);
-    j["model"] = s.session().params().model;
+    j["model"] = profile["model"];
+    if (profile.contains("model_hex"))
+        j["model_hex"] = profile["model_hex"];
     s.set_output(std::move(j));
     co_return EXIT_DONE;
 }
@@ -130,7 +170,7 @@ job_task run_read(cli_session& s, const OPTIONS&)
 
 job_task run_save(cli_session& s, const OPTIONS& options)
 {
-    const PROFILE_FILE& file = profile_file();
+    s.set_status_word("not saved");  // until the module has acknowledged the commit
     if (const int status = co_await s.connect(); status != EXIT_DONE)
         co_return status;
     // The module's own values for what the file leaves out.
@@ -140,19 +180,15 @@ job_task run_save(cli_session& s, const OPTIONS& options)
     }
     const DEVICE_PARAMS module = s.session().params();
     DEVICE_PARAMS merged;
-    std::string error;
-    if (!merge_config(file.content, module, merged, error)) {
-        s.say(file.source + ": " + error + "; nothing was written");
-        co_return EXIT_USAGE;
-    }
-    for (const std::string& note : config_notes(file.content, module, merged))
-        s.say(note);
+    if (const int status = merged_profile(s, module, merged, "nothing was written"); status != EXIT_DONE)
+        co_return status;
     s.set_record_to_save(merged);
     const int status = co_await s.run_command(command_kind::save, &main_session::on_save_params);
     if (status != EXIT_DONE) {
         explain_lost_acknowledgement(s, command_kind::save, status);
         co_return status;
     }
+    s.set_status_word({});  // saved
     if (!options.verify)
         co_return EXIT_DONE;
     co_return co_await verify_saved(s, merged);

@@ -23,6 +23,13 @@ struct PROFILE_FILE {
 int prepare_profile(const OPTIONS& options);
 const PROFILE_FILE& profile_file();
 
+// The profile laid over the module's configuration `module` into `merged`, as save writes
+// it and diff compares it: EXIT_DONE, or EXIT_USAGE having said why and "; " + `consequence`
+// (a refused file, or values the window cannot show without --force). Notes on the identity
+// are said either way.
+int merged_profile(cli_session& session, const DEVICE_PARAMS& module, DEVICE_PARAMS& merged,
+                   const std::string& consequence);
+
 // Differences as JSON: a list of {"field", first_name: value, second_name: value}.
 nlohmann::ordered_json differences_json(const std::vector<FIELD_DIFFERENCE>& differences, const char* first_name,
                                         const char* second_name);

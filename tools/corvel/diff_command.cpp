@@ -7,6 +7,7 @@
 #include "tools/corvel/cli_session.hpp"
 #include "tools/corvel/commands.hpp"
 #include "tools/corvel/config_commands.hpp"
+#include "tools/corvel/run_result.hpp"
 #include "window/params_diff.hpp"
 #include "window/params_json.hpp"
 
@@ -36,22 +37,25 @@ job_task run_diff(cli_session& s, const OPTIONS& options)
         co_return trouble(status);
     if (const int status = co_await s.read_configuration(); status != EXIT_DONE)
         co_return trouble(status);
-    const DEVICE_PARAMS& module = s.session().params();
+    const DEVICE_PARAMS module = s.session().params();
+    // Refused as a save would refuse it: a comparison with a file that cannot be saved would
+    // only hide that.
+    DEVICE_PARAMS merged;
+    if (const int status = merged_profile(s, module, merged, "nothing was compared"); status != EXIT_DONE)
+        co_return status;
     std::vector<FIELD_DIFFERENCE> differences;
     std::string error;
-    if (!file_differences(file.content, module, differences, error)) {
-        s.say(file.source + ": " + error);
-        co_return EXIT_USAGE;
-    }
-    DEVICE_PARAMS merged;
-    if (merge_config(file.content, module, merged, error))
-        for (const std::string& note : config_notes(file.content, module, merged))
-            s.inform(note);
-    s.set_output(differences_json(differences, "module", "file"), options.json ? std::nullopt : std::optional(differences_text(differences)));
+    file_differences(file.content, module, differences, error);  // the file was taken above
+    s.set_output(differences_json(differences, "module", "file"),
+                 options.json ? std::nullopt : std::optional(differences_text(differences)));
     s.inform(differences.empty() ? "the module holds every value the file names"
                                  : std::to_string(differences.size()) + " field" +
                                        (differences.size() == 1 ? " differs" : "s differ"));
-    co_return differences.empty() ? EXIT_DONE : EXIT_NOT_COMPLETED;
+    if (differences.empty())
+        co_return EXIT_DONE;
+    s.set_status_word("different");
+    s.set_reason(REASON_DIFFERENT);
+    co_return EXIT_NOT_COMPLETED;
 }
 
 }  // namespace corvel::cli

@@ -8,32 +8,15 @@
 #include "app/settings.hpp"
 #include "protocol/port_names.hpp"
 #include "tools/corvel/remembered_rate.hpp"
-#include "tools/corvel/standard_output.hpp"
+#include "tools/corvel/run_result.hpp"
+#include "window/params_json.hpp"
 
 namespace corvel::cli {
 
 namespace {
 
-const char* status_word(int status)
-{
-    switch (status) {
-    case EXIT_DONE: return "done";
-    case EXIT_NOT_COMPLETED: return "not completed";
-    case EXIT_USAGE: return "error";
-    default: return status >= EXIT_SIGNAL_BASE ? "stopped by a signal" : "error";
-    }
-}
-
-// What a port with no data of its own shows: its exit status, in a number and a word.
-nlohmann::ordered_json status_object(const cli_session& session)
-{
-    nlohmann::ordered_json status;
-    status["exit_status"] = session.status();
-    status["status"] = status_word(session.status());
-    for (const auto& [key, value] : session.details().items())
-        status[key] = value;
-    return status;
-}
+// What a port with no data of its own shows: its exit status, in a number and words, and why.
+nlohmann::ordered_json status_object(const cli_session& session) { return result_json(session.result(false)); }
 
 std::string joined(const std::vector<std::string>& words)
 {
@@ -76,7 +59,7 @@ int fleet_run::exec()
 {
     if (several())
         if (const int status = refuse_one_device_twice(); status != EXIT_DONE)
-            return status;
+            return end_early(options_.json, status, REASON_BAD_OPTION);
     for (const std::string& port : options_.ports) {
         OPTIONS own = options_;
         own.port = port;
@@ -103,10 +86,9 @@ int fleet_run::exec()
     int worst = EXIT_DONE;
     for (const auto& session : sessions_)
         worst = std::max(worst, session->status());
-    worst = std::max(worst, print_output());
     if (several())
-        print_summary();
-    return worst;
+        print_summary();  // before the output, whose text holds it
+    return std::max(worst, print_output());
 }
 
 void fleet_run::ended()
@@ -133,25 +115,35 @@ int fleet_run::print_output() const
     std::string text;
     if (!several()) {
         const cli_session& session = *sessions_.front();
-        if (session.text())
+        if (options_.json)
+            text = json_text(result_json(session.result(true)));
+        else if (session.text())
             text = *session.text();
         else if (session.data())
-            text = session.data()->dump(2) + "\n";
-        else if (options_.json)
-            text = status_object(session).dump(2) + "\n";
-    } else {
-        nlohmann::ordered_json all = nlohmann::ordered_json::object();
-        for (const auto& session : sessions_)
-            all[session->options().port] = session->data() ? *session->data() : status_object(*session);
-        text = all.dump(2) + "\n";
+            text = json_text(*session.data());
+        return cli::print_output(text);
     }
-    if (text.empty())
-        return EXIT_DONE;
-    std::string reason;
-    if (write_standard_output(text, reason))
-        return EXIT_DONE;
-    cli_session::note("standard output: " + reason + "; the output is lost");
-    return EXIT_USAGE;
+    nlohmann::ordered_json ports = nlohmann::ordered_json::object();
+    const cli_session* worst = sessions_.front().get();
+    for (const auto& session : sessions_) {
+        const std::string& port = session->options().port;
+        if (options_.json)
+            ports[port] = result_json(session->result(false));
+        else
+            ports[port] = session->data() ? *session->data() : status_object(*session);
+        if (session->status() > worst->status())
+            worst = session.get();
+    }
+    if (!options_.json)
+        return cli::print_output(json_text(ports));
+    // The run as a whole: the worst port's status and reason, the run's own lines (the summary).
+    RUN_RESULT run = worst->result(false);
+    run.text = kept_text({}, false);
+    run.data.reset();
+    run.details = nlohmann::ordered_json::object();
+    nlohmann::ordered_json all = result_json(run);
+    all["ports"] = std::move(ports);
+    return cli::print_output(json_text(all));
 }
 
 void fleet_run::print_summary() const

@@ -12,9 +12,23 @@
 #include "tools/corvel/fleet_run.hpp"
 #include "tools/corvel/interrupts.hpp"
 #include "tools/corvel/options.hpp"
+#include "tools/corvel/run_result.hpp"
 #include "tools/corvel/standard_output.hpp"
 
 namespace {
+
+// Whether the command line asks for JSON, read before the options are understood: a run
+// refused for a bad option answers in JSON too.
+bool json_asked(const std::vector<std::string>& args)
+{
+    for (const std::string& a : args) {
+        if (a == "--")
+            return false;
+        if (a == "--json")
+            return true;
+    }
+    return false;
+}
 
 int run(int argc, char** argv)
 {
@@ -25,8 +39,9 @@ int run(int argc, char** argv)
     std::string error;
     const std::optional<OPTIONS> options = parse_options(args, error);
     if (!options) {
+        keep_message({}, error);
         std::cerr << "corvel: " << error << "\nTry 'corvel --help' for more information.\n";
-        return EXIT_USAGE;
+        return end_early(json_asked(args), EXIT_USAGE, REASON_BAD_OPTION);
     }
     if (options->help || options->version) {
         std::string reason;
@@ -39,7 +54,7 @@ int run(int argc, char** argv)
     const COMMAND* command = find_command(options->command);
     if (command->prepare)
         if (const int status = command->prepare(*options); status != EXIT_DONE)
-            return status;
+            return end_early(options->json, status, command->refusal);
     // Commands about the ports, not a module, run here, once.
     if (command->run_here)
         return command->run_here(*options);
@@ -56,7 +71,7 @@ int main(int argc, char** argv)
     try {
         return run(argc, argv);
     } catch (const std::exception& e) {
-        std::cerr << "corvel: " << e.what() << std::endl;
+        std::cerr << "corvel: an unexpected failure (" << e.what() << ")" << std::endl;
     } catch (...) {
         std::cerr << "corvel: an unexpected failure" << std::endl;
     }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <string_view>
 
@@ -53,8 +54,30 @@ bool parse_baud(const std::string& text, OPTIONS& o)
 }
 
 // The options with a value, in the order of the usage text; the flags follow.
-const std::string_view VALUE_OPTIONS[] = {"port", "baud", "data-bits", "parity", "stop", "retries", "bind"};
-const std::string_view FLAG_OPTIONS[] = {"remember", "verbose", "quiet", "json", "verify", "help", "version"};
+const std::string_view VALUE_OPTIONS[] = {"port", "baud", "data-bits", "parity", "stop", "retries", "timeout", "bind"};
+const std::string_view FLAG_OPTIONS[] = {"remember", "verbose", "quiet", "json", "verify", "force", "help", "version"};
+
+// Blanks and tabs at the ends of a name in a list ("COM7, COM9").
+std::string trimmed(const std::string& text)
+{
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// Seconds, decimals allowed ("1.5"), as milliseconds; none for anything else.
+std::optional<unsigned> milliseconds_of(const std::string& text)
+{
+    double seconds = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || !std::isfinite(seconds))
+        return std::nullopt;
+    const double ms = std::round(seconds * 1000.0);
+    if (ms < MIN_TIMEOUT_MS || ms > MAX_TIMEOUT_MS)
+        return std::nullopt;
+    return static_cast<unsigned>(ms);
+}
 
 // Two port names for one port: the same COMn in any case, or the same text.
 bool same_port(const std::string& a, const std::string& b)
@@ -78,7 +101,8 @@ bool take_value(std::string_view name, const std::string& v, OPTIONS& o, std::st
         std::size_t start = 0;
         do {
             const std::size_t comma = whole ? std::string::npos : v.find(',', start);
-            const std::string port = v.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            const std::string piece = v.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            const std::string port = whole ? piece : trimmed(piece);
             if (port.empty())
                 return refuse("a port name (COMn) or a device path");
             for (const std::string& given : o.ports)
@@ -113,6 +137,11 @@ bool take_value(std::string_view name, const std::string& v, OPTIONS& o, std::st
         if (!stop)
             return refuse("1, 1.5 or 2");
         o.line.stop_bits = *stop;
+    } else if (name == "timeout") {
+        const std::optional<unsigned> ms = milliseconds_of(v);
+        if (!ms)
+            return refuse("seconds from 0.1 to " + std::to_string(MAX_TIMEOUT_MS / 1000) + " (such as 2 or 1.5)");
+        o.timeout_ms = *ms;
     } else if (name == "retries") {
         unsigned n = 0;
         const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
@@ -143,13 +172,12 @@ std::optional<OPTIONS> parse_options(const std::vector<std::string>& args, std::
     for (const std::string_view name : VALUE_OPTIONS)
         parser.addOption(QCommandLineOption(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())),
                                             QString(), QStringLiteral("value")));
-    parser.addOption(QCommandLineOption(QStringLiteral("remember")));
-    parser.addOption(QCommandLineOption(QStringLiteral("verbose")));
-    parser.addOption(QCommandLineOption(QStringLiteral("quiet")));
-    parser.addOption(QCommandLineOption(QStringLiteral("json")));
-    parser.addOption(QCommandLineOption(QStringLiteral("verify")));
-    parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")}));
-    parser.addOption(QCommandLineOption(QStringLiteral("version")));
+    for (const std::string_view name : FLAG_OPTIONS) {
+        QStringList names{QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))};
+        if (name == "help")
+            names.prepend(QStringLiteral("h"));
+        parser.addOption(QCommandLineOption(names));
+    }
 
     QStringList list{QStringLiteral("corvel")};
     for (const std::string& a : args)
@@ -172,7 +200,13 @@ std::optional<OPTIONS> parse_options(const std::vector<std::string>& args, std::
     o.ports.clear();
     for (const std::string_view name : VALUE_OPTIONS) {
         const QString q = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-        // Every --port counts; of the other options the last one given.
+        // Every --port counts; of the other options the last one given, but --bind names the
+        // one port it binds and is refused twice (the one kept would be a guess).
+        if (name == "bind" && parser.values(q).size() > 1) {
+            error = "--bind is given twice: it binds one port (corvel ports --bind COMn DEVICE); run it once "
+                    "for each port";
+            return std::nullopt;
+        }
         const QStringList values = name == "port" ? parser.values(q) : QStringList{parser.value(q)};
         if (parser.isSet(q))
             for (const QString& value : values)
@@ -183,6 +217,7 @@ std::optional<OPTIONS> parse_options(const std::vector<std::string>& args, std::
         o.ports.push_back(o.port);
     o.json = parser.isSet(QStringLiteral("json"));
     o.verify = parser.isSet(QStringLiteral("verify"));
+    o.force = parser.isSet(QStringLiteral("force"));
     o.remember = parser.isSet(QStringLiteral("remember"));
     if (o.remember && !o.auto_baud) {
         error = "--remember goes with --baud AUTO (it changes the order in which AUTO tries the rates)";
@@ -224,8 +259,19 @@ std::optional<OPTIONS> parse_options(const std::vector<std::string>& args, std::
         error = "--verify goes with save only: it reads the configuration back after saving";
         return std::nullopt;
     }
+    if (o.force && o.command != "save" && o.command != "diff") {
+        error = "--force goes with save and diff only: it takes values the window cannot show";
+        return std::nullopt;
+    }
+    if (o.timeout_ms != 0 && command->run == nullptr) {
+        error = "--timeout goes with the commands that talk to a module, not with " + o.command;
+        return std::nullopt;
+    }
     return o;
 }
+
+std::span<const std::string_view> value_option_names() { return VALUE_OPTIONS; }
+std::span<const std::string_view> flag_option_names() { return FLAG_OPTIONS; }
 
 std::string version_line() { return "corvel (Corvel_cfg) " + std::string(version_text) + "\n"; }
 
@@ -260,19 +306,32 @@ std::string usage_text()
         "  --parity none|odd|even  (default none)\n"
         "  --stop 1|1.5|2        (default 1)\n"
         "  --retries N           run a probe or a read that fails again from the start, up to\n"
-        "                        N more times (default 0); writes are never repeated\n"
+        "                        N more times (default 0), also once a port that vanished is\n"
+        "                        back (waited for up to 30 s); writes are never repeated\n"
+        "  --timeout SECONDS     wait this long for each reply of the module (default 1; 0.1 to\n"
+        "                        60, decimals allowed), for modules that answer slowly; AUTO\n"
+        "                        then waits as long at each rate (an upgrade's steps keep\n"
+        "                        their own waits)\n"
         "  --remember            with AUTO, try the rate found last time on this port first (kept\n"
-        "                        per port in the settings file); without it AUTO keeps its fixed order\n"
-        "  --bind COMn           ports: make COMn name the adapter DEVICE for good\n"
+        "                        per device in the settings file, so every name of one device\n"
+        "                        shares it); without it AUTO keeps its fixed order\n"
+        "  --bind COMn           ports: make COMn name the adapter DEVICE for good (once a run)\n"
         "  --verbose             also every frame sent and received, in hexadecimal, with the time\n"
         "                        in milliseconds and its meaning, and whether the driver gave the\n"
         "                        port low latency\n"
         "  --quiet               only errors and warnings\n"
-        "  --json                diff prints a JSON list of {field, module, file}; restart,\n"
-        "                        factory-reset, save and upgrade print their exit status as JSON;\n"
-        "                        ports and doctor print their table or findings as JSON\n"
+        "  --json                standard output is one JSON object, whatever happens:\n"
+        "                        exit_status, status (in words), reason (one word, such as\n"
+        "                        file_refused or no_answer), text (what corvel said on\n"
+        "                        standard error) and data (read: the profile; probe: rate and\n"
+        "                        model; diff: a list of {field, module, file}; ports: the table;\n"
+        "                        doctor: the findings); with several ports each port's object\n"
+        "                        is under ports\n"
         "  --verify              (save) read the configuration back after the commit and check\n"
         "                        that every field the file names holds its value\n"
+        "  --force               (save, diff) take values the window cannot show (a serial rate\n"
+        "                        code 1, a CAN rate code 255, mode 0, ...); without it a file\n"
+        "                        that sets one is refused and nothing is written\n"
         "  -h, --help            this text\n"
         "  --version             the version\n"
         "\n"
@@ -289,7 +348,8 @@ std::string usage_text()
         "  0    done (diff: the module holds every value the file names)\n"
         "  1    the module did not complete the command (no answer, a failed upgrade, a save\n"
         "       whose --verify found other values); diff: some fields differ\n"
-        "  2    usage error; a file that cannot be read or is refused; a port that cannot be\n"
+        "  2    usage error; a file that cannot be read or is refused (save and diff: also one\n"
+        "       that sets values the window cannot show, without --force); a port that cannot be\n"
         "       opened or vanished (doctor: it found something that keeps a port from opening);\n"
         "       output that cannot be written; diff: the module did not answer\n"
         "  130  interrupted (Ctrl-C); 143 terminated (SIGTERM)\n";

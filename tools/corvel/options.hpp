@@ -1,11 +1,15 @@
 // The command line of corvel: a command with its arguments, and options that set the PC side
 // of the line and how much corvel says. Options may stand before or after the command and
 // take their value as --opt=value or --opt value; "--" ends the options. --port may be given
-// several times or name several ports separated by commas: the command then runs on each.
+// several times or name several ports separated by commas (blanks around a name are no part
+// of it): the command then runs on each. Of another option given twice the last counts,
+// except --bind, which binds one port and is refused twice.
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "protocol/link_interfaces.hpp"
@@ -22,6 +26,8 @@ struct OPTIONS {
     std::string command;                // probe, read, save, restart, factory-reset, upgrade
     std::vector<std::string> arguments; // what follows the command
     unsigned retries = 0;               // a probe or read that fails runs again, this many times more
+    unsigned timeout_ms = 0;            // --timeout: the wait for each reply; 0 the usual COMMAND_TIMEOUT_MS
+    bool force = false;                 // --force: save and diff take values the window cannot show
     bool port_given = false;            // --port was given (doctor looks at every port without it)
     std::string bind;                   // --bind COMn: ports makes COMn name the device given
     bool remember = false;              // --remember: AUTO tries the rate found last time first
@@ -33,6 +39,15 @@ struct OPTIONS {
 };
 
 inline constexpr unsigned MAX_RETRIES = 100;
+// --timeout takes seconds (decimals allowed) in this range.
+inline constexpr unsigned MIN_TIMEOUT_MS = 100;
+inline constexpr unsigned MAX_TIMEOUT_MS = 60'000;
+
+// The options' names (without "--"): those that take a value, then the flags, in the order of
+// the usage text; and the words the value options take where they are a fixed list (the
+// shell completion is checked against them).
+std::span<const std::string_view> value_option_names();
+std::span<const std::string_view> flag_option_names();
 
 // Parses argv[1..]; on a usage error gives no value and sets `error` (one line).
 std::optional<OPTIONS> parse_options(const std::vector<std::string>& args, std::string& error);

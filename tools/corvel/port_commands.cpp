@@ -16,7 +16,9 @@
 #include "protocol/qt/port_survey.hpp"
 #include "tools/corvel/cli_session.hpp"
 #include "tools/corvel/commands.hpp"
-#include "tools/corvel/standard_output.hpp"
+#include "tools/corvel/options.hpp"
+#include "tools/corvel/run_result.hpp"
+#include "window/params_json.hpp"
 
 namespace corvel::cli {
 
@@ -26,13 +28,23 @@ namespace fs = std::filesystem;
 
 constexpr interface_language LANGUAGE = interface_language::english;  // the command line speaks English
 
-int print_data(const std::string& text)
+// What ports and doctor give: `plain` for people, or with --json their result with `data`.
+int print_result(const OPTIONS& o, int status, std::string_view reason, nlohmann::ordered_json data,
+                 const std::string& plain)
 {
-    std::string reason;
-    if (write_standard_output(text, reason))
-        return EXIT_DONE;
-    cli_session::note("standard output: " + reason + "; the output is lost");
-    return EXIT_USAGE;
+    int printed = EXIT_DONE;
+    if (o.json) {
+        RUN_RESULT result;
+        result.exit_status = status;
+        result.reason = std::string(status == EXIT_DONE ? REASON_DONE : reason);
+        result.text = kept_text({}, true);
+        if (!data.is_null())
+            result.data = std::move(data);
+        printed = print_output(json_text(result_json(result)));
+    } else {
+        printed = print_output(plain);
+    }
+    return printed != EXIT_DONE ? printed : status;
 }
 
 std::string or_dash(const std::string& s) { return s.empty() ? "-" : s; }
@@ -140,22 +152,30 @@ int bind(const OPTIONS& o)
     return EXIT_DONE;
 }
 
-// The doctor's report with each paragraph line led by "corvel: " and the port's label.
+}  // namespace
+
 std::string prefixed(const std::string& report, const std::string& label)
 {
-    const std::string lead = "corvel: " + (label.empty() ? std::string() : label + ": ");
     std::istringstream lines(report);
     std::string out;
-    for (std::string line; std::getline(lines, line);)
+    for (std::string line; std::getline(lines, line);) {
+        // A line that names the port first needs no label before it ("COM9 (/dev/pts/4) is in
+        // use" under COM9).
+        const bool named = !label.empty() && line.rfind(label, 0) == 0 &&
+                           (line.size() == label.size() || line[label.size()] == ' ' || line[label.size()] == ':');
+        const std::string lead = "corvel: " + (label.empty() || named ? std::string() : label + ": ");
         out += (line.rfind("    ", 0) == 0 ? "" : lead) + line + "\n";
+    }
     return out;
 }
 
-}  // namespace
-
 void report_diagnosis(const PORT_SNAPSHOT& snapshot, const std::string& label)
 {
-    std::cerr << prefixed(doctor_report(diagnose(snapshot), LANGUAGE), label) << std::flush;
+    const std::string report = doctor_report(diagnose(snapshot), LANGUAGE);
+    std::istringstream lines(report);
+    for (std::string line; std::getline(lines, line);)
+        keep_message(label, line);
+    std::cerr << prefixed(report, label) << std::flush;
 }
 
 int prepare_ports(const OPTIONS& o)
@@ -176,18 +196,17 @@ int prepare_ports(const OPTIONS& o)
 
 int run_ports(const OPTIONS& o)
 {
-    if (!o.bind.empty())
-        return bind(o);
-    const std::vector<PORT_ENTRY> entries = survey_ports(ports_directory());
-    if (o.json) {
-        nlohmann::ordered_json list = nlohmann::ordered_json::array();
-        for (const PORT_ENTRY& e : entries)
-            list.push_back(entry_json(e));
-        return print_data(list.dump(2) + "\n");
+    if (!o.bind.empty()) {
+        const int status = bind(o);
+        return print_result(o, status, REASON_BIND_REFUSED, nullptr, {});
     }
+    const std::vector<PORT_ENTRY> entries = survey_ports(ports_directory());
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const PORT_ENTRY& e : entries)
+        list.push_back(entry_json(e));
     if (entries.empty())
         cli_session::note("no serial port exists now");
-    return print_data(entries.empty() ? std::string() : ports_table(entries));
+    return print_result(o, EXIT_DONE, REASON_DONE, std::move(list), entries.empty() ? std::string() : ports_table(entries));
 }
 
 int prepare_doctor(const OPTIONS& o)
@@ -237,8 +256,7 @@ int run_doctor(const OPTIONS& o)
                     doctor_report(findings, LANGUAGE, "    ");
         }
     }
-    const int printed = print_data(o.json ? json.dump(2) + "\n" : text);
-    return printed != EXIT_DONE ? printed : blocked ? EXIT_USAGE : EXIT_DONE;
+    return print_result(o, blocked ? EXIT_USAGE : EXIT_DONE, REASON_PORT_BLOCKED, std::move(json), text);
 }
 
 }  // namespace corvel::cli

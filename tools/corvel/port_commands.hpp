@@ -21,5 +21,8 @@ int run_doctor(const OPTIONS& options);
 // port's `label` before it when several ports run), its ports, rule lines and commands
 // indented below it.
 void report_diagnosis(const PORT_SNAPSHOT& snapshot, const std::string& label = {});
+// A report's lines led by "corvel: " and `label`, but for lines that begin with the port's
+// name already and for the indented ones.
+std::string prefixed(const std::string& report, const std::string& label);
 
 }  // namespace corvel::cli

@@ -11,6 +11,7 @@
 
 #include "tools/corvel/cli_session.hpp"
 #include "tools/corvel/commands.hpp"
+#include "tools/corvel/run_result.hpp"
 #include "app/user_file.hpp"
 #include "tools/corvel/traffic_trace.hpp"
 #include "protocol/frame.hpp"
@@ -53,8 +54,14 @@ public:
     {
         outcome_ = outcome;
         end_progress_line();
-        if (!status_.empty() && status_ != " " && !(quiet_ && outcome == upgrade_outcome::succeeded))
-            std::cerr << (session_.label().empty() ? "" : session_.label() + ": ") << status_ << std::endl;
+        if (!status_.empty() && status_ != " ") {
+            keep_message(session_.label(), status_);
+            if (!(quiet_ && outcome == upgrade_outcome::succeeded))
+                std::cerr << (session_.label().empty() ? "" : session_.label() + ": ") << status_ << std::endl;
+        }
+        session_.set_reason(outcome == upgrade_outcome::image_refused ? REASON_IMAGE_REFUSED
+                            : outcome == upgrade_outcome::timed_out   ? REASON_NO_ANSWER
+                                                                      : REASON_UPGRADE_FAILED);
         session_.finish(outcome == upgrade_outcome::succeeded       ? EXIT_DONE
                         : outcome == upgrade_outcome::image_refused ? EXIT_USAGE
                                                                     : EXIT_NOT_COMPLETED);
@@ -172,10 +179,10 @@ int prepare_upgrade(const OPTIONS& options)
     case LOAD_RESULT::too_big: {
         std::error_code ec;
         const auto size = std::filesystem::file_size(path, ec);
-        return refuse(result, (ec ? std::string("it is") : "it is " + std::to_string(size) + " bytes,") +
-                                  " more than an image may hold: " + std::to_string(MAX_IMAGE_SIZE) + " bytes (" +
-                                  std::to_string(MAX_BLOCKS) + " blocks of " + std::to_string(BLOCK_SIZE) +
-                                  " bytes, the last one partly filled)");
+        // The limit is in the classic words' line already; why there is one follows.
+        return refuse(result, (ec ? std::string("it is longer") : "it is " + std::to_string(size) + " bytes") +
+                                  ": the transfer counts at most " + std::to_string(MAX_BLOCKS) + " blocks of " +
+                                  std::to_string(BLOCK_SIZE) + " bytes, the last one partly filled");
     }
     case LOAD_RESULT::bad_image:
         return refuse(result, "no image marker: a firmware image of the module carries the four letters " +

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "protocol/port_names.hpp"
+#include "lang/c_locale_chars.hpp"
 #include "lang/closest_name.hpp"
 #include "tools/common/line_words.hpp"
 #include "tools/vmodule/line_model.hpp"
@@ -46,8 +47,11 @@ Port:
                           pseudo-terminal (as a name made for a device after its node appears);
                           the module answers on the device meanwhile
 Identity:
-  --model TEXT            model name, at most 16 characters (default CVL-CAN232)
-  --fw-version TEXT       firmware version, at most 4 characters (default V1.5)
+  --model TEXT            model name, at most 16 bytes (default CVL-CAN232)
+  --fw-version TEXT       firmware version, at most 4 bytes (default V1.5)
+                          Both take any bytes but zero: \xNN is the byte NN (hexadecimal,
+                          such as CAN\xD7\xAA\xBB\xBB\xC6\xF7, "CAN转换器" in GBK), \\ a
+                          backslash; the rest is taken as the bytes given
   --serial HEX            serial number, 12 hexadecimal digits (default 0123456789ab)
 Serial side (the factory setting; the module listens and answers only on this line):
   --baud N                one of 1200 2400 4800 9600 14400 19200 38400 56000 57600 115200
@@ -224,13 +228,18 @@ bool read_serial(const std::string& text, std::array<std::uint8_t, 6>& serial)
     return true;
 }
 
-// \t, \r, \n and \\ in a command-line text.
+// \t, \r, \n, \\ and \xNN (any byte, two hexadecimal digits) in a command-line text.
 std::string unescaped(const std::string& text)
 {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char next = i + 1 < text.size() ? text[i + 1] : '\0';
-        if (text[i] == '\\' && (next == 't' || next == 'r' || next == 'n' || next == '\\')) {
+        const int high = i + 2 < text.size() ? hex_digit_value(text[i + 2]) : -1;
+        const int low = i + 3 < text.size() ? hex_digit_value(text[i + 3]) : -1;
+        if (text[i] == '\\' && next == 'x' && high >= 0 && low >= 0) {
+            out += static_cast<char>((high << 4) | low);
+            i += 3;
+        } else if (text[i] == '\\' && (next == 't' || next == 'r' || next == 'n' || next == '\\')) {
             out += next == 't' ? '\t' : next == 'r' ? '\r' : next == 'n' ? '\n' : '\\';
             ++i;
         } else {
@@ -273,15 +282,17 @@ bool parse_options(int argc, char** argv, VMODULE_OPTIONS& o, std::string& error
         switch (id) {
         case OPT_LINK: o.link_name = arg; break;
         case OPT_MODEL:
-            if (arg.size() > 16)
-                return bad("at most 16 characters");
-            o.identity.model = arg;
+        case OPT_FW_VERSION: {
+            // Any bytes but zero, which ends the module's text.
+            const std::string bytes = unescaped(arg);
+            const std::size_t limit = id == OPT_MODEL ? 16 : 4;
+            if (bytes.size() > limit)
+                return bad(id == OPT_MODEL ? "at most 16 bytes" : "at most 4 bytes");
+            if (bytes.find('\0') != std::string::npos)
+                return bad("no zero byte (it ends the text)");
+            (id == OPT_MODEL ? o.identity.model : o.identity.fw_version) = bytes;
             break;
-        case OPT_FW_VERSION:
-            if (arg.size() > 4)
-                return bad("at most 4 characters");
-            o.identity.fw_version = arg;
-            break;
+        }
         case OPT_SERIAL:
             if (!read_serial(arg, o.identity.serial_no))
                 return bad("12 hexadecimal digits expected");

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "lang/added_texts.hpp"
+#include "lang/module_text.hpp"
 #include "timing/bit_timing.hpp"
 #include "timing/qt/custom_rate_dialog.hpp"
 #include "window/qt/main_window_template.hpp"
@@ -214,13 +215,24 @@ void config_form::collect_params(DEVICE_PARAMS& params) const { corvel::collect_
 
 void config_form::show_model(const std::string& model)
 {
-    form_.model_text = model;
-    controls_.get<QLabel>(model_field)->setText(qs(model));
+    form_.model_text = module_text(model).text;
+    controls_.get<QLabel>(model_field)->setText(qs(form_.model_text));
 }
 
 QString config_form::list_name(int id) const
 {
     return widget_text(controls_.widget(group_of_list(id))) + QStringLiteral(": ") + controls_.caption_text(id);
+}
+
+std::string config_form::unchosen_list_refusal(interface_language language) const
+{
+    const int missing = first_unselected_list();
+    if (missing == 0)
+        return {};
+    // Codes outside every list could leave the module unreachable: the list to choose is
+    // named ("group: caption") and has the focus.
+    controls_.widget(missing)->setFocus();
+    return with_arguments(in_language(TEXT_CHOOSE_BEFORE_SAVE, language), {to_std(list_name(missing))});
 }
 
 void config_form::render()

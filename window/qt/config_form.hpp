@@ -48,13 +48,19 @@ public:
     void clear_marks();
     // A save: the form into the record (the identity and uart_reserved stay).
     void collect_params(DEVICE_PARAMS& params) const;
-    // The probe found the module: its model in the model field.
+    // The probe found the module: its model (the module's bytes, shown as lang/module_text
+    // reads them) in the model field.
     void show_model(const std::string& model);
 
     // The first configuration list that shows nothing (0 when every one does), and a list's
     // name as the status line names it: "group: caption".
     int first_unselected_list() const { return corvel::first_unselected_list(form_); }
     QString list_name(int id) const;
+    // Save's rule, for whatever takes the form as a module's configuration (Save, Export
+    // profile): while a list shows nothing, the status line's refusal that names it
+    // (TEXT_CHOOSE_BEFORE_SAVE, in `language`), with the focus on that list; empty when every
+    // list shows a value.
+    std::string unchosen_list_refusal(interface_language language) const;
 
     // The custom baud-rate button's action.
     void on_custom_rate();

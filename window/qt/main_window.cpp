@@ -222,11 +222,8 @@ void main_window::on_open_close() { ports_->on_open_close(); }
 void main_window::on_save_clicked()
 {
     if (connection_.serial_link().port_is_open()) {
-        if (const int missing = form_->first_unselected_list(); missing != 0) {
-            // Codes outside every list could leave the module unreachable: nothing is sent,
-            // and the status line names the list to choose ("group: caption").
-            show_status(with_arguments(in_language(TEXT_CHOOSE_BEFORE_SAVE, language_), {to_std(form_->list_name(missing))}));
-            control(missing)->setFocus();
+        if (const std::string refusal = form_->unchosen_list_refusal(language_); !refusal.empty()) {
+            show_status(refusal);  // nothing is sent
             return;
         }
     }

@@ -79,7 +79,9 @@ QFileDialog* profile_commands::file_dialog(bool saving)
             const QStringList chosen = dialog->selectedFiles();
             if (result != QDialog::Accepted || chosen.isEmpty())
                 return;
-            remember_folder(chosen.first());
+            // An export's folder is remembered once the file is written there.
+            if (!saving)
+                remember_folder(chosen.first());
             saving ? export_or_ask(to_std(chosen.first())) : import_from(to_std(chosen.first()));
         });
     }
@@ -92,8 +94,20 @@ QFileDialog* profile_commands::file_dialog(bool saving)
 
 void profile_commands::remember_folder(const QString& file) { folder_ = to_std(QFileInfo(file).absolutePath()); }
 
+bool profile_commands::refused_as_save_would()
+{
+    // A profile is what a save would send; Save's rule holds for it too, so that no file holds
+    // the codes of lists that show nothing (serial rate code 1, CAN rate code 255, mode 0).
+    const std::string refusal = form_.unchosen_list_refusal(language_);
+    if (!refusal.empty())
+        view_.show_status(refusal);
+    return !refusal.empty();
+}
+
 void profile_commands::on_export()
 {
+    if (refused_as_save_would())
+        return;
     // Opens and returns; the file is written when the dialog closes.
     QFileDialog* dialog = file_dialog(true);
     const profile_identity identity = identity_read_ ? profile_identity::included : profile_identity::left_out;
@@ -116,12 +130,15 @@ void profile_commands::export_or_ask(const std::string& path)
 
 void profile_commands::export_to(const std::string& path)
 {
+    if (refused_as_save_would())  // a read may have ended while the dialog was open
+        return;
     BILINGUAL_TEXT reason;
     const profile_identity identity = identity_read_ ? profile_identity::included : profile_identity::left_out;
     if (!write_profile(path, shown_record(), reason, identity)) {
         show_message(window_, qs(in_language(with_arguments(TEXT_EXPORT_FAILED, {path, reason}), language_)));
         return;
     }
+    remember_folder(qs(path));
     view_.show_status(std::string(in_language(TEXT_PROFILE_EXPORTED, language_)));
 }
 

@@ -3,7 +3,9 @@
 // what the controls show, into the controls; nothing is sent) and Compare with module (the
 // module's configuration read with the ordinary read, without touching the controls, set
 // against what the controls show in a table). File dialogs and message boxes open
-// window-modal; the commands act when they close. The last folder used is remembered.
+// window-modal; the commands act when they close. Export follows Save's rule: while a list
+// the configuration needs shows nothing it is refused with Save's message. The last folder
+// used is remembered: an import's when chosen, an export's once the file is written there.
 #pragma once
 
 #include <QObject>
@@ -72,6 +74,8 @@ private:
     DEVICE_PARAMS shown_record() const;
     QFileDialog* file_dialog(bool saving);
     void remember_folder(const QString& file);
+    // Save's rule (a list showing nothing refuses, on the status line): true when refused.
+    bool refused_as_save_would();
     void show_refusal(const std::string& path, const BILINGUAL_TEXT& reason);
 
     QWidget* window_;
