@@ -21,4 +21,8 @@ enum line_part : unsigned {
 // in `language`; empty when nothing is missing.
 std::string line_parts_text(const LINE_SETTINGS& line, unsigned missing, interface_language language);
 
+// The whole line as the window's top row names it, rate, parity, data bits and stop bits:
+// "9600, NONE, 8, 1" (the separator "，" in Chinese).
+std::string line_summary(const LINE_SETTINGS& line, interface_language language);
+
 }  // namespace corvel
