@@ -68,19 +68,20 @@ inline constexpr ADDED_TEXT TEXT_CHOOSE_PORT{"请先在“串口号”中选择�
 
 // A port whose device went away and came back (%1 the port and the device: "COM1 (/dev/ttyUSB0)").
 // The same adapter is opened again by itself; anything else that takes the name is only
-// offered; the module read before is checked for (%2 and %3 "model …, S/N …").
+// offered; the module read before is checked for (%2 its serial number on the status line;
+// in the message, %2 and %3 "model …, S/N …").
 inline constexpr ADDED_TEXT TEXT_PORT_BACK{"转换器已重新接入，%1 已按原设置重新打开。\r\n",
                                            "The adapter is back: %1 is open again with the same settings.\r\n"};
 inline constexpr ADDED_TEXT TEXT_DEVICE_BACK{"%1 重新出现，但无法确认是原来的转换器：要打开它，请点“打开串口”。\r\n",
                                              "%1 is back, maybe another module: press Open Serial to open it.\r\n"};
 inline constexpr ADDED_TEXT TEXT_PORT_BACK_CHECKING{"%1 已重新打开，正在确认是否仍是原来的模块…\r\n",
                                                     "%1 is open again; checking that it is the same module…\r\n"};
-inline constexpr ADDED_TEXT TEXT_SAME_MODULE_BACK{"%1 已重新打开，仍是原来的模块（%2）。\r\n",
-                                                  "%1 is open again, with the same module (%2).\r\n"};
+inline constexpr ADDED_TEXT TEXT_SAME_MODULE_BACK{"%1 已重新打开，仍是原来的模块（S/N %2）。\r\n",
+                                                  "%1 is open again, with the same module (S/N %2).\r\n"};
 inline constexpr ADDED_TEXT TEXT_MODULE_SILENT_BACK{"%1 已重新打开，但模块未应答，无法确认是原模块：请先获取参数。\r\n",
                                                     "%1 is open again, but no module answers: read it before a save.\r\n"};
-inline constexpr ADDED_TEXT TEXT_OTHER_MODULE_STATUS{"%1 上现在是另一个模块（%2），串口已关闭。\r\n",
-                                                     "Another module is at %1 now (%2); the port was closed.\r\n"};
+inline constexpr ADDED_TEXT TEXT_OTHER_MODULE_STATUS{"%1 上现在是另一个模块（S/N %2），串口已关闭。\r\n",
+                                                     "Another module is at %1 now (S/N %2); the port was closed.\r\n"};
 inline constexpr ADDED_TEXT TEXT_OTHER_MODULE{
     "%1 上现在接入的是另一个模块：%2。\n\n断开之前是：%3。\n\n为免把原模块的设置写入它，串口已关闭。要使用这个模块，请重新打开串口并获取设备参数。",
     "Another module is at %1 now: %2.\n\nBefore the port went away it was: %3.\n\nThe port was closed so that "
@@ -93,7 +94,7 @@ inline constexpr ADDED_TEXT TEXT_PORT_CLOSED{"%1 已关闭。\r\n", "%1 is close
 // "9600, NONE, 8, 1"; %2 what the platform could not set).
 inline constexpr ADDED_TEXT TEXT_LINE_APPLIED{"串口设置已立即生效：%1\r\n", "Set on the open port now: %1\r\n"};
 inline constexpr ADDED_TEXT TEXT_LINE_APPLIED_SHORTFALL{"串口设置已立即生效：%1，但本平台无法设置%2。\r\n",
-                                                        "Set on the open port now: %1, but this platform cannot set %2.\r\n"};
+                                                        "Set on the open port: %1; this platform cannot set %2.\r\n"};
 inline constexpr ADDED_TEXT TEXT_AUTO_AT_NEXT_OPENING{"AUTO 将在下次打开串口时生效，现在仍为 %1。\r\n",
                                                       "AUTO takes effect at the next opening; the line stays %1.\r\n"};
 

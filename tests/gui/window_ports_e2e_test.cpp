@@ -130,7 +130,7 @@ class window_ports_e2e_test : public QObject {
         QVERIFY(checked.wait(10000));
         QCOMPARE(checked.first().at(0).value<identity_check>(), identity_check::same);
         QCOMPARE(status_of(*window),
-                 QStringLiteral("提示->COM1 (%1) 已重新打开，仍是原来的模块（型号 CVL-CAN232，S/N 0123456789ab）。").arg(device));
+                 QStringLiteral("提示->COM1 (%1) 已重新打开，仍是原来的模块（S/N 0123456789ab）。").arg(device));
         QVERIFY(run_command(*window, read_button));
 
         // Closed by the user: the status line no longer says the port was opened again.
@@ -315,7 +315,7 @@ private slots:
         QVERIFY(!window->connection().serial_link().port_is_open());
         QCOMPARE(window->control(open_close_button)->property("text").toString(), QStringLiteral("打开串口"));
         QCOMPARE(status_of(*window),
-                 QStringLiteral("提示->COM1 (%1) 上现在是另一个模块（型号 CVL-CAN485，S/N fedcba987654），串口已关闭。").arg(device));
+                 QStringLiteral("提示->COM1 (%1) 上现在是另一个模块（S/N fedcba987654），串口已关闭。").arg(device));
         QMessageBox* box = window->findChild<QMessageBox*>(QStringLiteral("other_module_box"));
         QVERIFY(box != nullptr && box->isVisible());
         QVERIFY2(box->text().contains(QStringLiteral("型号 CVL-CAN485，S/N fedcba987654")) &&

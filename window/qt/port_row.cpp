@@ -386,7 +386,8 @@ void port_row::identity_checked(identity_check outcome, const MODULE_IDENTITY& f
     };
     switch (outcome) {
     case identity_check::same:
-        view_.show_status(with_arguments(in_language(TEXT_SAME_MODULE_BACK, language_), {title, identity_text(found)}));
+        view_.show_status(
+            with_arguments(in_language(TEXT_SAME_MODULE_BACK, language_), {title, serial_no_text(found.serial_no)}));
         break;
     case identity_check::unanswered:
         view_.show_status(with_arguments(in_language(TEXT_MODULE_SILENT_BACK, language_), {title}));
@@ -395,7 +396,8 @@ void port_row::identity_checked(identity_check outcome, const MODULE_IDENTITY& f
         // Nothing meant for the module read before may reach this one.
         const std::string before = lost_identity_ ? identity_text(*lost_identity_) : std::string();
         close_port();
-        view_.show_status(with_arguments(in_language(TEXT_OTHER_MODULE_STATUS, language_), {title, identity_text(found)}));
+        view_.show_status(
+            with_arguments(in_language(TEXT_OTHER_MODULE_STATUS, language_), {title, serial_no_text(found.serial_no)}));
         QMessageBox* box = show_message(
             window_, qs(with_arguments(in_language(TEXT_OTHER_MODULE, language_), {title, identity_text(found), before})));
         box->setObjectName(QStringLiteral("other_module_box"));
