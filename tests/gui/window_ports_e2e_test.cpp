@@ -123,7 +123,8 @@ class window_ports_e2e_test : public QObject {
 
         QSignalSpy checked(window.get(), &main_window::identity_check_finished);
         window->on_open_close();
-        QVERIFY(window->connection().serial_link().port_is_open());
+        QVERIFY2(window->connection().serial_link().port_is_open(),
+                 qPrintable(window->connection().serial_link().error_text()));
         QCOMPARE(window->connection().serial_link().device(), device);
         QCOMPARE(window->connection().serial_link().name(), QStringLiteral("COM1"));
         QCOMPARE(window->control(open_close_button)->property("text").toString(), QStringLiteral("关闭串口"));
@@ -273,7 +274,8 @@ private slots:
         const QString device = window->connection().serial_link().device();
         QTRY_VERIFY_WITH_TIMEOUT(window->ports().comeback_offered(), 10000);
         window->on_open_close();
-        QVERIFY(window->connection().serial_link().port_is_open());
+        QVERIFY2(window->connection().serial_link().port_is_open(),
+                 qPrintable(window->connection().serial_link().error_text()));
         QCOMPARE(status_of(*window), QStringLiteral("提示->转换器已重新接入，COM1 (%1) 已按原设置重新打开。").arg(device));
 
         module.reset();  // gone for good, with its link
