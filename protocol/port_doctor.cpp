@@ -273,7 +273,8 @@ bool same_adapter(const USB_ADAPTER& lost, const USB_ADAPTER& now)
 {
     if (!lost.is_usb() || !now.is_usb())
         return false;
-    if (!lost.by_id.empty() && lost.by_id == now.by_id)
+    // A by-id name holds the serial number; without one, two adapters of a kind share it.
+    if (!lost.serial.empty() && !lost.by_id.empty() && lost.by_id == now.by_id)
         return true;
     const bool same_ids = lost.vendor_id == now.vendor_id && lost.product_id == now.product_id;
     if (!same_ids)

@@ -63,6 +63,7 @@ int CSerialLink::open_port(const QString& name, const QString& at)
     close_port();
     lost_ = false;
     name_ = name;
+    at_ = at;
     error_text_.clear();
     outcome_ = {};
     adapter_ = {};
@@ -258,8 +259,9 @@ QString CSerialLink::setup_shortfall() const { return QString::fromStdString(lin
 int CSerialLink::reopen()
 {
     const QString name = name_;
+    const QString at = at_;  // a port opened where its adapter came back stays there
     close_port();
-    return open_port(name);
+    return open_port(name, at);
 }
 
 void CSerialLink::on_ready_read()

@@ -126,6 +126,7 @@ private:
     read_handler on_read_;
     std::filesystem::path ports_dir_;
     QString name_;
+    QString at_;  // the path opened instead of what name_ names (open_port's `at`)
     QString device_;
     QString error_text_;
     unsigned missing_ = 0;

@@ -401,7 +401,8 @@ TEST_F(pty_link, a_lost_port_is_named_as_it_was_opened_and_by_the_device_that_we
 {
     // COM1 is a link to the pseudo-terminal, as the virtual module makes it. The link goes
     // with its device, and COM1 alone would then name /dev/ttyS0: the loss must name COM1 and
-    // the device that was open, also when the port was opened again where it came back.
+    // the device that was open, also when the port was opened again where it came back
+    // (and then closed and opened again, as an upgrade's start does).
     char dir_template[] = "/tmp/corvel-link-test-XXXXXX";
     ASSERT_NE(::mkdtemp(dir_template), nullptr);
     const std::filesystem::path ports = dir_template;
@@ -421,6 +422,13 @@ TEST_F(pty_link, a_lost_port_is_named_as_it_was_opened_and_by_the_device_that_we
         EXPECT_EQ(link.device(), QString::fromStdString(device));
         const int lost_before = lost;
         std::filesystem::remove(ports / "COM1");
+        if (reopened) {
+            // The upgrade's close and reopen stays where the port was opened, COM1 naming
+            // nothing now.
+            ASSERT_EQ(link.reopen(), 0) << link.error_text().toStdString();
+            EXPECT_EQ(link.device(), QString::fromStdString(device));
+            EXPECT_EQ(link.name(), QStringLiteral("COM1"));
+        }
         ::close(far);
         ASSERT_TRUE(run_until([&] { return lost > lost_before; }));
         const PORT_SNAPSHOT snapshot = link.diagnosis_snapshot();
