@@ -57,14 +57,50 @@ inline constexpr ADDED_TEXT TEXT_CHOOSE_BEFORE_SAVE{
 // largest image in bytes.
 inline constexpr ADDED_TEXT TEXT_IMAGE_LIMIT{"（固件文件最多 %1 字节）", " (an image may hold at most %1 bytes)"};
 
-// The port row: binding a COMn to the adapter at it (%1 the COMn, %2 the lasting name), and
-// the port that came back after a replug (%1 the port) or could not be bound (%1 the link,
-// %2 the system's error name).
+// The port row: binding a COMn to the adapter at it (%1 the COMn, %2 the lasting name), or
+// not (%1 the link, %2 the system's error name; %1 the port and its device).
 inline constexpr ADDED_TEXT MENU_BIND_ADAPTER{"始终把此转换器用作 %1", "Always use this adapter as %1"};
+inline constexpr ADDED_TEXT MENU_BIND_NO_PORT{"始终把此转换器用作…（请先选择串口号）",
+                                              "Always use this adapter as… (choose a port first)"};
 inline constexpr ADDED_TEXT TEXT_BOUND{"%1 已绑定此转换器：%2\r\n", "%1 now names the adapter %2\r\n"};
 inline constexpr ADDED_TEXT TEXT_BIND_FAILED{"无法建立链接 %1（%2）。", "Cannot make the link %1 (%2)."};
+inline constexpr ADDED_TEXT TEXT_BIND_NO_DEVICE{
+    "无法绑定 %1：该设备不存在。请先插上转换器，再绑定它。",
+    "%1 cannot be bound: the device does not exist. Plug the adapter in, then bind it."};
+// Open, or bind, with no port chosen in the port list.
+inline constexpr ADDED_TEXT TEXT_CHOOSE_PORT{"请先在“串口号”中选择一个串口。", "Choose a port in SerialPort first."};
+
+// A port whose device went away and came back (%1 the port and the device: "COM1 (/dev/ttyUSB0)").
+// The same adapter is opened again by itself; anything else that takes the name is only
+// offered; the module read before is checked for (%2 its serial number on the status line;
+// in the message, %2 and %3 "model …, S/N …").
 inline constexpr ADDED_TEXT TEXT_PORT_BACK{"转换器已重新接入，%1 已按原设置重新打开。\r\n",
                                            "The adapter is back: %1 is open again with the same settings.\r\n"};
+inline constexpr ADDED_TEXT TEXT_DEVICE_BACK{"%1 重新出现，但无法确认是原来的转换器：要打开它，请点“打开串口”。\r\n",
+                                             "%1 is back, maybe another module: press Open Serial to open it.\r\n"};
+inline constexpr ADDED_TEXT TEXT_PORT_BACK_CHECKING{"%1 已重新打开，正在确认是否仍是原来的模块…\r\n",
+                                                    "%1 is open again; checking that it is the same module…\r\n"};
+inline constexpr ADDED_TEXT TEXT_SAME_MODULE_BACK{"%1 已重新打开，仍是原来的模块（S/N %2）。\r\n",
+                                                  "%1 is open again, with the same module (S/N %2).\r\n"};
+inline constexpr ADDED_TEXT TEXT_MODULE_SILENT_BACK{"%1 已重新打开，但模块未应答，无法确认是原模块：请先获取参数。\r\n",
+                                                    "%1 is open again, but no module answers: read it before a save.\r\n"};
+inline constexpr ADDED_TEXT TEXT_OTHER_MODULE_STATUS{"%1 上现在是另一个模块（S/N %2），串口已关闭。\r\n",
+                                                     "Another module is at %1 now (S/N %2); the port was closed.\r\n"};
+inline constexpr ADDED_TEXT TEXT_OTHER_MODULE{
+    "%1 上现在接入的是另一个模块：%2。\n\n断开之前是：%3。\n\n为免把原模块的设置写入它，串口已关闭。要使用这个模块，请重新打开串口并获取设备参数。",
+    "Another module is at %1 now: %2.\n\nBefore the port went away it was: %3.\n\nThe port was closed so that "
+    "nothing meant for the first module reaches it. To work with this module, open the port and read it."};
+inline constexpr ADDED_TEXT TEXT_MODULE_IDENTITY{"型号 %1，S/N %2", "model %1, S/N %2"};
+// The user closed a port that had been opened again.
+inline constexpr ADDED_TEXT TEXT_PORT_CLOSED{"%1 已关闭。\r\n", "%1 is closed.\r\n"};
+
+// A line list changed while the port is open (%1 the line as the lists name it,
+// "9600, NONE, 8, 1"; %2 what the platform could not set).
+inline constexpr ADDED_TEXT TEXT_LINE_APPLIED{"串口设置已立即生效：%1\r\n", "Set on the open port now: %1\r\n"};
+inline constexpr ADDED_TEXT TEXT_LINE_APPLIED_SHORTFALL{"串口设置已立即生效：%1，但本平台无法设置%2。\r\n",
+                                                        "Set on the open port: %1; this platform cannot set %2.\r\n"};
+inline constexpr ADDED_TEXT TEXT_AUTO_AT_NEXT_OPENING{"AUTO 将在下次打开串口时生效，现在仍为 %1。\r\n",
+                                                      "AUTO takes effect at the next opening; the line stays %1.\r\n"};
 
 // Send while the line has taken nothing for long and the data waiting to go out fill the
 // link's queue: this press sent nothing.
@@ -130,6 +166,11 @@ inline constexpr ADDED_TEXT DESCRIPTION_CONSOLE_FOLD{"测试窗口 展开/收起
 inline constexpr ADDED_TEXT DESCRIPTION_CONSOLE_LOG{"收发记录", "Traffic log"};
 inline constexpr ADDED_TEXT DESCRIPTION_SEND_EDIT{"发送内容", "Data to send"};
 inline constexpr ADDED_TEXT DESCRIPTION_CUSTOM_RATE_LABEL{"实际波特率", "Actual custom rate"};
+inline constexpr ADDED_TEXT DESCRIPTION_HEX_DISPLAY{"以十六进制显示收到的数据", "Show received data as hex"};
+inline constexpr ADDED_TEXT DESCRIPTION_HEX_SEND{"以十六进制发送", "Send as hex"};
+// The name of a value place that shows nothing (a screen reader would otherwise take its
+// caption for its name and say the caption twice).
+inline constexpr ADDED_TEXT NAME_NO_VALUE{"无", "none"};
 inline constexpr ADDED_TEXT NAME_BROWSE{"选择固件文件", "Choose the firmware file"};
 inline constexpr ADDED_TEXT DESCRIPTION_UPGRADE_PATH{"固件文件", "Firmware file"};
 inline constexpr ADDED_TEXT DESCRIPTION_UPGRADE_STATUS{"升级状态", "Upgrade status"};

@@ -12,6 +12,7 @@ namespace corvel {
 inline constexpr std::size_t FILTER_COUNT = 14;
 inline constexpr std::size_t CHUNK_SIZE = 16;
 inline constexpr std::uint8_t FIRST_CHUNK = 1;     // model
+inline constexpr std::uint8_t IDENTITY_CHUNK = 2;  // firmware version and serial number
 inline constexpr std::uint8_t FIRST_WRITE_CHUNK = 3;
 inline constexpr std::uint8_t LAST_CHUNK = 19;     // filter entry 13
 inline constexpr std::uint8_t FIRST_FILTER_CHUNK = 6;

@@ -4,9 +4,23 @@
 
 namespace corvel {
 
+namespace {
+
+std::string stop_bits_text(const LINE_SETTINGS& line) { return line.stop_bits == 1 ? "1.5" : line.stop_bits == 2 ? "2" : "1"; }
+
+}  // namespace
+
+std::string line_summary(const LINE_SETTINGS& line, interface_language language)
+{
+    const char* parity = line.parity == 1 ? "ODD" : line.parity == 2 ? "EVEN" : "NONE";
+    const std::string separator = language == interface_language::english ? ", " : "，";
+    return std::to_string(line.baud) + separator + parity + separator + std::to_string(line.data_bits) + separator +
+           stop_bits_text(line);
+}
+
 std::string line_parts_text(const LINE_SETTINGS& line, unsigned missing, interface_language language)
 {
-    const std::string stop_bits = line.stop_bits == 1 ? "1.5" : line.stop_bits == 2 ? "2" : "1";
+    const std::string stop_bits = stop_bits_text(line);
     const std::pair<unsigned, std::string> parts[] = {
         {LINE_PART_BAUD, with_arguments(in_language(TEXT_PART_BAUD, language), {std::to_string(line.baud)})},
         {LINE_PART_DATA_BITS,

@@ -25,4 +25,8 @@ std::string line_parts_text(const LINE_SETTINGS& line, unsigned missing, interfa
 // used" for one and a half stop bits; empty otherwise.
 std::string line_in_use_text(const LINE_SETTINGS& line, unsigned missing, interface_language language);
 
+// The whole line as the window's top row names it, rate, parity, data bits and stop bits:
+// "9600, NONE, 8, 1" (the separator "，" in Chinese).
+std::string line_summary(const LINE_SETTINGS& line, interface_language language);
+
 }  // namespace corvel

@@ -41,7 +41,13 @@ void main_session::on_read_reply(std::uint8_t sub, const std::uint8_t* payload)
         probe_success(payload);
         return;
     }
+    if (identity_expected_) {
+        on_identity_reply(sub, payload);
+        return;
+    }
     apply_chunk(params_, sub, payload);
+    if (sub == IDENTITY_CHUNK)
+        identity_read_ = identity_of(params_);  // chunk 1 came before it
     if (sub < LAST_CHUNK) {
         request_chunk(static_cast<std::uint8_t>(sub + 1));
         return;
@@ -49,7 +55,7 @@ void main_session::on_read_reply(std::uint8_t sub, const std::uint8_t* payload)
     view_.show_status(current_texts.msg_read_ok);
     view_.show_params(params_);
     view_.set_command_buttons_enabled(true);
-    timers_.stop(*this, COMMAND_TIMER);
+    stop_command_timer();
     view_.command_ended(command_kind::read, command_outcome::success);
 }
 
@@ -79,10 +85,10 @@ void main_session::on_acknowledgement(std::uint8_t sub)
         const auto next = static_cast<std::uint8_t>(sub + 1);
         const CHUNK chunk = build_chunk(params_, next);
         send_frame(CMD_WRITE, next, chunk.data());
-        timers_.arm(*this, COMMAND_TIMER, reply_timeout_ms());
+        arm_command_timer();
     } else if (sub == LAST_CHUNK) {
         send_frame(CMD_WRITE, SUB_COMMIT, nullptr);
-        timers_.arm(*this, COMMAND_TIMER, reply_timeout_ms());
+        arm_command_timer();
     }
 }
 
@@ -91,7 +97,7 @@ void main_session::end_write(const std::string& text, command_kind kind)
     view_.show_status(text);
     view_.set_command_buttons_enabled(true);
     write_mode_ = false;
-    timers_.stop(*this, COMMAND_TIMER);
+    stop_command_timer();
     view_.command_ended(kind, command_outcome::success);
 }
 

@@ -46,9 +46,33 @@ void main_session::on_port_open_failed() { view_.show_status(current_texts.msg_p
 
 void main_session::on_port_closing()
 {
-    // A probe cannot go on without its port; it ends here without a verdict.
+    // A probe cannot go on without its port; it ends here without a verdict. So does an
+    // identity check: the port it checks is going.
     timers_.stop(*this, PROBE_TIMER);
     probe_active_ = false;
+    if (identity_expected_) {
+        identity_expected_.reset();
+        stop_command_timer();
+        view_.set_command_buttons_enabled(true);
+    }
+}
+
+main_session::line_change main_session::on_line_changed(bool rate_list)
+{
+    if (!port_.port_is_open())
+        return line_change::port_closed;
+    const PC_LINE pc = view_.pc_line();
+    if (rate_list && pc.auto_baud)
+        return line_change::auto_at_next_opening;
+    if (rate_list && probe_active_) {
+        // The user has chosen the rate the probe was looking for.
+        timers_.stop(*this, PROBE_TIMER);
+        probe_active_ = false;
+        view_.set_open_button_enabled(true);
+    }
+    // With "AUTO" shown, the line keeps the rate it has (the one probing found).
+    setup_line(main_line_settings().baud);
+    return line_change::applied;
 }
 
 void main_session::setup_line(std::int32_t baud)
@@ -108,7 +132,19 @@ void main_session::send_frame(std::uint8_t cmd, std::uint8_t sub, const std::uin
 void main_session::request_chunk(std::uint8_t sub)
 {
     send_frame(CMD_READ, sub, nullptr);
+    arm_command_timer();
+}
+
+void main_session::arm_command_timer()
+{
+    exchange_waiting_ = true;
     timers_.arm(*this, COMMAND_TIMER, reply_timeout_ms());
+}
+
+void main_session::stop_command_timer()
+{
+    exchange_waiting_ = false;
+    timers_.stop(*this, COMMAND_TIMER);
 }
 
 // --- Commands -------------------------------------------------------------------------
@@ -134,7 +170,7 @@ void main_session::on_save_params()
     send_frame(CMD_WRITE, FIRST_WRITE_CHUNK, chunk.data());
     view_.set_command_buttons_enabled(false);
     view_.show_status("");
-    timers_.arm(*this, COMMAND_TIMER, reply_timeout_ms());
+    arm_command_timer();
     pending_command_ = command_kind::save;
     write_mode_ = true;
 }
@@ -148,7 +184,7 @@ void main_session::start_action(std::uint8_t sub, command_kind kind)
     view_.show_status("");
     write_mode_ = true;
     pending_command_ = kind;
-    timers_.arm(*this, COMMAND_TIMER, reply_timeout_ms());
+    arm_command_timer();
 }
 
 void main_session::on_restart() { start_action(SUB_RESTART, command_kind::restart); }
@@ -172,14 +208,55 @@ const std::string& main_session::failure_text(command_kind kind)
 
 void main_session::on_command_timeout()
 {
+    if (identity_expected_) {
+        end_identity_check(identity_check::unanswered);
+        return;
+    }
     view_.set_command_buttons_enabled(true);
     // Before the first command there is no failure to name: the status line stays.
     if (pending_command_)
         view_.show_status(failure_text(*pending_command_));
     write_mode_ = false;
-    timers_.stop(*this, COMMAND_TIMER);
+    stop_command_timer();
     if (pending_command_)
         view_.command_ended(*pending_command_, command_outcome::timed_out);
+}
+
+// --- Identity check -------------------------------------------------------------------
+
+void main_session::check_identity(const MODULE_IDENTITY& expected)
+{
+    if (!port_.port_is_open())
+        return;
+    // A command that was waiting when the port went has lost its reply with the port.
+    if (exchange_waiting_ && !identity_expected_)
+        on_command_timeout();
+    write_mode_ = false;
+    identity_expected_ = expected;
+    identity_found_ = {};
+    view_.set_command_buttons_enabled(false);
+    request_chunk(FIRST_CHUNK);
+}
+
+void main_session::on_identity_reply(std::uint8_t sub, const std::uint8_t* payload)
+{
+    if (sub != FIRST_CHUNK && sub != IDENTITY_CHUNK)
+        return;
+    apply_chunk(identity_found_, sub, payload);
+    if (sub == FIRST_CHUNK) {
+        request_chunk(IDENTITY_CHUNK);
+        return;
+    }
+    end_identity_check(identity_of(identity_found_) == *identity_expected_ ? identity_check::same : identity_check::other);
+}
+
+void main_session::end_identity_check(identity_check outcome)
+{
+    identity_expected_.reset();
+    stop_command_timer();
+    view_.set_command_buttons_enabled(true);
+    const MODULE_IDENTITY found = outcome == identity_check::unanswered ? MODULE_IDENTITY{} : identity_of(identity_found_);
+    view_.identity_checked(outcome, found);
 }
 
 }  // namespace corvel

@@ -43,8 +43,14 @@ public:
     void on_port_opened();
     // Opening failed: the port is missing or in use.
     void on_port_open_failed();
-    // The port is about to close: the probe ends.
+    // The port is about to close: the probe ends, and so does an identity check.
     void on_port_closing();
+    // The user changed a line list while the port is open. A fixed value is set on the open
+    // port at once, with the other lists as they are (a probe still running ends: the user
+    // has chosen the rate); "AUTO" picked in the rate list changes nothing until the next
+    // opening. Nothing happens with the port closed: the opening sets the line.
+    enum class line_change { applied, auto_at_next_opening, port_closed };
+    line_change on_line_changed(bool rate_list);
     // The line to restore after a firmware upgrade: the PC-side settings, with the rate
     // probing found when the rate list shows "AUTO" (see the .cpp for a probe never run).
     LINE_SETTINGS main_line_settings() const;
@@ -71,6 +77,18 @@ public:
     void on_command_timeout();
     // Sends 'R' `sub` with a zero payload and (re)arms the command timer.
     void request_chunk(std::uint8_t sub);
+
+    // --- Identity check ----------------------------------------------------------------
+    // The module's model and serial number as a read got them (chunk 2 reached); none
+    // before such a read.
+    const std::optional<MODULE_IDENTITY>& identity_read() const { return identity_read_; }
+    // After the port was opened again by the front end (its adapter came back): asks the
+    // module for chunks 1 and 2 and tells the view whether `expected` is still there
+    // (main_view::identity_checked); the command buttons wait meanwhile. The record and the
+    // controls stay as they are. An exchange still waiting for a reply on the port that was
+    // lost ends first, as its time-out would end it.
+    void check_identity(const MODULE_IDENTITY& expected);
+    bool identity_check_running() const { return identity_expected_.has_value(); }
 
     // --- Receive ----------------------------------------------------------------------
     // Handles one delivery of the link to the main window (bytes valid during the call).
@@ -111,6 +129,10 @@ private:
     void end_write(const std::string& text, command_kind kind);
     static const std::string& failure_text(command_kind kind);
     void setup_line(std::int32_t baud);
+    void arm_command_timer();
+    void stop_command_timer();
+    void on_identity_reply(std::uint8_t sub, const std::uint8_t* payload);
+    void end_identity_check(identity_check outcome);
 
     link& port_;
     timer_service& timers_;
@@ -128,6 +150,10 @@ private:
     std::optional<unsigned> reply_timeout_;
     PROBE_ORDER probe_order_ = PROBE_RATES;  // of the last probe started
     std::int32_t line_rate_ = 0;    // the rate this session last set on the line
+    bool exchange_waiting_ = false;  // a command waits for a reply (COMMAND_TIMER runs for it)
+    std::optional<MODULE_IDENTITY> identity_read_;
+    std::optional<MODULE_IDENTITY> identity_expected_;  // while an identity check runs
+    DEVICE_PARAMS identity_found_;                      // what the module says in it
 };
 
 }  // namespace corvel

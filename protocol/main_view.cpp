@@ -15,6 +15,8 @@ PC_LINE pc_line_of_lists(int rate_position, int parity_position, int data_bits_p
     return pc;
 }
 
+MODULE_IDENTITY identity_of(const DEVICE_PARAMS& params) { return {params.model, params.serial_no}; }
+
 std::string status_line_text(interface_language language, const std::string& message)
 {
     return (language == interface_language::english ? "Tips->" : "提示->") + message;

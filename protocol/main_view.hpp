@@ -2,6 +2,7 @@
 // and the command line implement it; tests implement it with a recording fake.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -32,6 +33,18 @@ enum class box_caption { application, prompt };
 enum class command_kind { read, save, restart, factory_reset };
 enum class command_outcome { success, timed_out };
 
+// Who the module is: its model and serial number (chunks 1 and 2 of a read).
+struct MODULE_IDENTITY {
+    std::string model;
+    std::array<std::uint8_t, 6> serial_no{};
+    friend bool operator==(const MODULE_IDENTITY&, const MODULE_IDENTITY&) = default;
+};
+MODULE_IDENTITY identity_of(const DEVICE_PARAMS& params);
+
+// How the check of a reopened port's module ended: the module read before is there, another
+// one is, or none answered.
+enum class identity_check { same, other, unanswered };
+
 class main_view {
 public:
     virtual ~main_view() = default;
@@ -61,6 +74,14 @@ public:
     virtual void command_ended(command_kind kind, command_outcome outcome) = 0;
     // The probe ended: found at `rate`, or failed with the line left at `rate`.
     virtual void probe_ended(bool found, std::int32_t rate) = 0;
+    // The identity check of a reopened port ended (main_session::check_identity); `found` is
+    // what the module said (empty when it said nothing). Only a front end that reopens a
+    // port starts one.
+    virtual void identity_checked(identity_check outcome, const MODULE_IDENTITY& found)
+    {
+        (void)outcome;
+        (void)found;
+    }
 };
 
 // The text of the status line for a message: "Tips->" before it in English, "提示->" in

@@ -269,6 +269,21 @@ std::string comeback_path(const USB_ADAPTER& adapter, const std::string& device)
     return adapter.by_id.empty() ? device : adapter.by_id;
 }
 
+bool same_adapter(const USB_ADAPTER& lost, const USB_ADAPTER& now)
+{
+    if (!lost.is_usb() || !now.is_usb())
+        return false;
+    // A by-id name holds the serial number; without one, two adapters of a kind share it.
+    if (!lost.serial.empty() && !lost.by_id.empty() && lost.by_id == now.by_id)
+        return true;
+    const bool same_ids = lost.vendor_id == now.vendor_id && lost.product_id == now.product_id;
+    if (!same_ids)
+        return false;
+    if (!lost.serial.empty() && lost.serial == now.serial)
+        return true;
+    return lost.serial.empty() && now.serial.empty() && !lost.usb_path.empty() && lost.usb_path == now.usb_path;
+}
+
 std::string bind_refusal_text(const std::string& device, interface_language language)
 {
     return with_arguments(in_language(TEXT_BIND_REFUSED, language), {device});

@@ -98,6 +98,13 @@ std::string bind_target(const USB_ADAPTER& adapter);
 // The name to watch for a lost port to come back: the adapter's /dev/serial/by-id link
 // (which names that one adapter), else the device itself.
 std::string comeback_path(const USB_ADAPTER& adapter, const std::string& device);
+// Whether the adapter `now` is provably the adapter `lost` that a lost port had, so that the
+// port may be opened again without asking: the same by-id name of an adapter with a serial
+// number, the same USB serial number (with the same USB ids), or, for an adapter without a
+// serial number (whose by-id name others of its kind share), the same USB socket with the
+// same USB ids. A device without a USB identity (a built-in port, a pseudo-terminal) is never
+// provably the same: whatever takes its name next may be another module.
+bool same_adapter(const USB_ADAPTER& lost, const USB_ADAPTER& now);
 // Why a port cannot be bound: `device` has no lasting name.
 std::string bind_refusal_text(const std::string& device, interface_language language);
 

@@ -14,6 +14,8 @@
 #include <QScrollBar>
 #include <QTableWidget>
 
+#include "lang/added_texts.hpp"
+
 namespace corvel {
 
 void CDropList::showPopup()
@@ -241,6 +243,12 @@ void set_widget_text(QWidget* widget, const QString& text)
         group->setTitle(text);
     else if (auto* edit = qobject_cast<QLineEdit*>(widget))
         edit->setText(text);
+}
+
+void show_value(QWidget* label, const QString& value, interface_language language)
+{
+    set_widget_text(label, value);
+    label->setAccessibleName(value.isEmpty() ? qs(in_language(NAME_NO_VALUE, language)) : QString());
 }
 
 }  // namespace corvel

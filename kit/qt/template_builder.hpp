@@ -72,6 +72,10 @@ built_dialog build_dialog(QWidget* client, const DIALOG_TEMPLATE& dialog);
 // group box), with "&" access-key markers removed; empty for other kinds.
 QString widget_text(const QWidget* widget);
 void set_widget_text(QWidget* widget, const QString& text);
+// Shows a value in a label that a caption names. An empty value is named "none" in the
+// language: with no name of its own, assistive technology would name the label by its caption
+// and say the caption twice.
+void show_value(QWidget* label, const QString& value, interface_language language);
 
 // UTF-8 text of the core to a QString, and back.
 inline QString qs(const std::string& text) { return QString::fromStdString(text); }

@@ -58,15 +58,23 @@ CSerialLink::CSerialLink(QObject* parent) : QObject(parent)
 
 CSerialLink::~CSerialLink() { close_port(); }
 
-int CSerialLink::open_port(const QString& name)
+int CSerialLink::open_port(const QString& name, const QString& at)
 {
     close_port();
     lost_ = false;
     name_ = name;
+    at_ = at;
     error_text_.clear();
     outcome_ = {};
     adapter_ = {};
-    PORT_DEVICE port = resolve_port(name.toStdString(), ports_dir_);
+    PORT_DEVICE port = resolve_port((at.isEmpty() ? name : at).toStdString(), ports_dir_);
+    if (!at.isEmpty()) {
+        // A lasting name is a link: the device is what it names, as for a COMn link.
+        std::error_code ec;
+        const std::filesystem::path device = std::filesystem::canonical(port.device, ec);
+        if (!ec)
+            port.device = device.string();
+    }
     device_ = QString::fromStdString(port.device);
     if (port.device.empty()) {
         error_text_ = QString::fromStdString(port.error);
@@ -191,7 +199,14 @@ void CSerialLink::close_port()
 
 PORT_SNAPSHOT CSerialLink::diagnosis_snapshot() const
 {
-    return gather_snapshot(name_.toStdString(), ports_dir_, outcome_);
+    if (!outcome_.lost_after_s || device_.isEmpty())
+        return gather_snapshot(name_.toStdString(), ports_dir_, outcome_);
+    // A link goes with its device, and COMn alone would then name the fixed numbering's
+    // device: what went away is the device that was open.
+    PORT_SNAPSHOT s = gather_snapshot(device_.toStdString(), ports_dir_, outcome_);
+    s.port = name_.toStdString();
+    s.com = com_number(s.port);
+    return s;
 }
 
 bool CSerialLink::port_is_open() const { return port_.isOpen() && !lost_; }
@@ -244,8 +259,9 @@ QString CSerialLink::setup_shortfall() const { return QString::fromStdString(lin
 int CSerialLink::reopen()
 {
     const QString name = name_;
+    const QString at = at_;  // a port opened where its adapter came back stays there
     close_port();
-    return open_port(name);
+    return open_port(name, at);
 }
 
 void CSerialLink::on_ready_read()

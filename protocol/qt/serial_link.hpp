@@ -64,7 +64,10 @@ public:
     // leftover lock files are replaced. An flock held by another program (picocom) refuses the
     // opening too. Gives 0 or a nonzero error code; error_text() then says why, and
     // diagnosis_snapshot() gives the port doctor everything it needs.
-    int open_port(const QString& name);
+    // With `at` (where the adapter of a lost port came back: its lasting name or its device)
+    // that path is opened instead of what `name` names now, and the port keeps the name
+    // `name` (COMn) in everything said about it.
+    int open_port(const QString& name, const QString& at = {});
     void close_port() override;
 
     low_latency low_latency_state() const { return low_latency_; }
@@ -72,12 +75,15 @@ public:
     const USB_ADAPTER& adapter() const { return adapter_; }
 
     // What the doctor needs to say why the last opening failed, or why the open port went
-    // away (gathered now; see port_survey).
+    // away (gathered now; see port_survey). A port that went away is the device that was
+    // open, under the name it was opened by, whatever that name names now.
     PORT_SNAPSHOT diagnosis_snapshot() const;
 
     // The device the last open_port resolved its name to, and the reason of the last failure
     // (an unresolvable name, or the system's reason, plus advice where there is some).
     QString device() const { return device_; }
+    // The name the last open_port was given (COMn or a device path).
+    QString name() const { return name_; }
     QString error_text() const { return error_text_; }
 
     // Parts of the last setup() the platform could not set (LINE_PART_... bits, 0 when all
@@ -120,6 +126,7 @@ private:
     read_handler on_read_;
     std::filesystem::path ports_dir_;
     QString name_;
+    QString at_;  // the path opened instead of what name_ names (open_port's `at`)
     QString device_;
     QString error_text_;
     unsigned missing_ = 0;

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
+#include <filesystem>
 #include <mutex>
 #include <stop_token>
 #include <string>
@@ -394,6 +395,52 @@ TEST_F(pty_link, a_vanished_far_end_is_reported_once_and_the_link_is_closed)
     EXPECT_LT(double(std::clock() - before) / CLOCKS_PER_SEC, 0.15);
     const std::uint8_t byte = 0;
     link.write_bytes(&byte, 1);  // harmless on a lost port
+}
+
+TEST_F(pty_link, a_lost_port_is_named_as_it_was_opened_and_by_the_device_that_went)
+{
+    // COM1 is a link to the pseudo-terminal, as the virtual module makes it. The link goes
+    // with its device, and COM1 alone would then name /dev/ttyS0: the loss must name COM1 and
+    // the device that was open, also when the port was opened again where it came back
+    // (and then closed and opened again, as an upgrade's start does).
+    char dir_template[] = "/tmp/corvel-link-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir_template), nullptr);
+    const std::filesystem::path ports = dir_template;
+    link.set_ports_directory(ports);
+    for (const bool reopened : {false, true}) {
+        SCOPED_TRACE(reopened ? "opened again at the device" : "opened by its COMn");
+        int far = -1;
+        int near = -1;
+        char name[256] = {};
+        ASSERT_EQ(::openpty(&far, &near, name, nullptr, nullptr), 0);
+        ::close(near);
+        const std::string device = name;
+        std::filesystem::create_symlink(device, ports / "COM1");
+        ASSERT_EQ(link.open_port(QStringLiteral("COM1"), reopened ? QString::fromStdString(device) : QString()), 0)
+            << link.error_text().toStdString();
+        EXPECT_EQ(link.name(), QStringLiteral("COM1"));
+        EXPECT_EQ(link.device(), QString::fromStdString(device));
+        const int lost_before = lost;
+        std::filesystem::remove(ports / "COM1");
+        if (reopened) {
+            // The upgrade's close and reopen stays where the port was opened, COM1 naming
+            // nothing now.
+            ASSERT_EQ(link.reopen(), 0) << link.error_text().toStdString();
+            EXPECT_EQ(link.device(), QString::fromStdString(device));
+            EXPECT_EQ(link.name(), QStringLiteral("COM1"));
+        }
+        ::close(far);
+        ASSERT_TRUE(run_until([&] { return lost > lost_before; }));
+        const PORT_SNAPSHOT snapshot = link.diagnosis_snapshot();
+        EXPECT_EQ(snapshot.port, "COM1");
+        EXPECT_EQ(snapshot.device, device);
+        const std::vector<FINDING> found = diagnose(snapshot);
+        ASSERT_EQ(found.front().kind, finding::unplugged);
+        const std::string text = finding_text(found.front(), interface_language::english);
+        EXPECT_EQ(text.rfind("COM1 (" + device + ") has gone", 0), 0u) << text;
+        link.close_port();
+    }
+    std::filesystem::remove_all(ports);
 }
 
 TEST_F(pty_link, a_device_another_program_has_flocked_is_refused_and_the_doctor_says_so)

@@ -136,6 +136,9 @@ private slots:
             language == interface_language::chinese ? window->on_menu_chinese() : window->on_menu_english();
             QString found;
             const lang& t = current_texts;
+            // The longest port and line these messages name.
+            const std::string port = "COM255 (/dev/ttyUSB31)";
+            const LINE_SETTINGS widest_line{1024000, 7, 2, 1};
             for (const std::string& message :
                  {t.msg_port_opened, t.msg_port_unavailable, t.msg_port_not_open, t.msg_probe_success + "1024000\r\n",
                   t.msg_probing + "1024000\r\n", t.msg_probe_failed, t.msg_save_ok, t.msg_read_ok, t.msg_restart_ok,
@@ -147,7 +150,19 @@ private slots:
                   std::string(in_language(TEXT_PROFILE_EXPORTED, language)),
                   std::string(in_language(with_arguments(TEXT_PROFILE_IMPORTED, {"30"}), language)),
                   std::string(in_language(TEXT_PROFILE_IMPORTED_SAME, language)),
-                  std::string(in_language(with_arguments(TEXT_PORT_BACK, {"COM255"}), language)),
+                  std::string(in_language(with_arguments(TEXT_PORT_BACK, {port}), language)),
+                  std::string(in_language(with_arguments(TEXT_DEVICE_BACK, {port}), language)),
+                  std::string(in_language(with_arguments(TEXT_PORT_BACK_CHECKING, {port}), language)),
+                  std::string(in_language(with_arguments(TEXT_SAME_MODULE_BACK, {port, "0123456789ab"}), language)),
+                  std::string(in_language(with_arguments(TEXT_MODULE_SILENT_BACK, {port}), language)),
+                  std::string(in_language(with_arguments(TEXT_OTHER_MODULE_STATUS, {port, "0123456789ab"}), language)),
+                  std::string(in_language(with_arguments(TEXT_PORT_CLOSED, {"COM255"}), language)),
+                  std::string(in_language(TEXT_CHOOSE_PORT, language)) + "\r\n",
+                  with_arguments(in_language(TEXT_LINE_APPLIED, language), {line_summary(widest_line, language)}),
+                  with_arguments(in_language(TEXT_LINE_APPLIED_SHORTFALL, language),
+                                 {line_summary(widest_line, language),
+                                  line_parts_text(widest_line, LINE_PART_BAUD | LINE_PART_STOP_BITS, language)}),
+                  with_arguments(in_language(TEXT_AUTO_AT_NEXT_OPENING, language), {line_summary(widest_line, language)}),
                   std::string(in_language(
                       with_arguments(TEXT_BOUND, {"COM255", "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"}),
                       language)),

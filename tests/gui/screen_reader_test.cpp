@@ -7,12 +7,16 @@
 #include <QLabel>
 #include <QAccessibleTableInterface>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include "window/qt/main_window_template.hpp"
 #include "upgrade/qt/upgrade_window_template.hpp"
 #include "tests/gui/attached_module.hpp"
 #include "tests/gui/gui_support.hpp"
+#include "timing/bit_timing.hpp"
+#include "timing/qt/custom_rate_dialog.hpp"
+#include "timing/qt/custom_rate_dialog_template.hpp"
 #include "upgrade/qt/upgrade_window.hpp"
 #include "window/qt/compare_window.hpp"
 #include "window/qt/compare_window_template.hpp"
@@ -65,6 +69,18 @@ private slots:
                 QVERIFY(!iface(window->control(id))->text(QAccessible::Description).isEmpty());
                 QVERIFY(window->control(id)->accessibleName().isEmpty());
             }
+            // The console's two "HEX" boxes are named by what they show and told apart by what
+            // they do.
+            const bool chinese = language == interface_language::chinese;
+            const std::pair<int, QString> hex_boxes[] = {
+                {main_controls::hex_display_check,
+                 chinese ? QStringLiteral("以十六进制显示收到的数据") : QStringLiteral("Show received data as hex")},
+                {main_controls::hex_send_check, chinese ? QStringLiteral("以十六进制发送") : QStringLiteral("Send as hex")},
+            };
+            for (const auto& [id, description] : hex_boxes) {
+                QCOMPARE(iface(window->control(id))->text(QAccessible::Name), QStringLiteral("HEX"));
+                QCOMPARE(iface(window->control(id))->text(QAccessible::Description), description);
+            }
         }
         static_cast<QLabel*>(window->control(main_controls::custom_rate_label))->setText(QStringLiteral("250.00k bps"));
         QCOMPARE(iface(window->control(main_controls::custom_rate_label))->text(QAccessible::Name),
@@ -87,6 +103,42 @@ private slots:
         QCOMPARE(iface(up.controls().widget(upgrade_controls::status_label))->text(QAccessible::Description),
                  QStringLiteral("Upgrade status"));
         up.reject();
+    }
+
+    void an_empty_value_of_the_custom_rate_dialog_is_heard_as_none_not_as_its_caption()
+    {
+        private_config config;
+        auto window = make_window(config);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        DEVICE_PARAMS read;
+        read.can_rate_code = CUSTOM_RATE_CODE;
+        store_bit_timing(read, {0, 0, 0, 7});
+        window->show_params(read);
+        for (const interface_language language : {interface_language::chinese, interface_language::english}) {
+            language == interface_language::chinese ? window->on_menu_chinese() : window->on_menu_english();
+            static_cast<QPushButton*>(window->control(main_controls::custom_rate_button))->click();
+            custom_rate_dialog* dialog = nullptr;
+            for (custom_rate_dialog* d : window->findChildren<custom_rate_dialog*>())
+                if (d->isVisible())
+                    dialog = d;
+            QVERIFY(dialog != nullptr);
+            QWidget* actual = dialog->controls().widget(custom_baud_controls::actual_label);
+            QVERIFY(labelled_by(actual, dialog->controls().widget(custom_baud_controls::actual_caption)));
+            QCOMPARE(iface(actual)->text(QAccessible::Name), QStringLiteral("1714.286 kbps"));
+            // A wanted rate that is no number leaves no prescaler and no rate to show.
+            auto* expected = dialog->controls().get<QLineEdit>(custom_baud_controls::expected_edit);
+            expected->clear();
+            QTest::keyClicks(expected, QStringLiteral("x"));
+            QCOMPARE(actual->property("text").toString(), QString());
+            QCOMPARE(iface(actual)->text(QAccessible::Name),
+                     language == interface_language::chinese ? QStringLiteral("无") : QStringLiteral("none"));
+            expected->clear();
+            QTest::keyClicks(expected, QStringLiteral("250"));
+            QCOMPARE(iface(actual)->text(QAccessible::Name), actual->property("text").toString());
+            QVERIFY(!actual->property("text").toString().isEmpty());
+            dialog->reject();
+        }
     }
 
     void what_an_import_changed_is_heard_and_the_comparison_is_described()

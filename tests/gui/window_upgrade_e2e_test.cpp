@@ -2,6 +2,7 @@
 // a complete upgrade (the module's copy equals the file), a failure and the start button's
 // rules, and a window closed in the middle of a transfer.
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -203,6 +204,61 @@ private slots:
         QTest::qWait(2500);
         QCOMPARE(pieces(), received);
         QVERIFY(ended.isEmpty());
+    }
+
+    void a_resumed_upgrade_clears_the_warning_and_a_rate_chosen_while_open_applies_at_once()
+    {
+        // A module at 115200, the rate of its upgrade mode too: the upgrade stops half way and
+        // is started again at once; then the rate list is changed while the port stays open.
+        private_config config;
+        const std::filesystem::path image = config.root() / "firmware.bin";
+        write_file(image, test_firmware_image(10000));
+        config.write_settings("bitrate=10\npath=" + image.string() + "\nname=firmware.bin\n");  // 115200
+        attached_module module({"--baud", "115200"});
+        QVERIFY(module.started());
+        auto window = make_window(config);
+        window->show();
+        window->on_open_close();
+        window->findChild<QAction*>("menu_upgrade")->trigger();
+        upgrade_window& dialog = window->upgrade();
+        QSignalSpy ended(&dialog, &upgrade_window::ended);
+        start_of(dialog)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.transfer().block_counter() >= 20, 20000);
+        dialog.controls().get<QPushButton>(exit_button)->click();
+        auto status = [&] { return window->control(main_controls::status_line)->property("text").toString(); };
+        QCOMPARE(status(), QStringLiteral("提示->升级中止，模块可能在115200波特率等待升级。继续：波特率选115200，再点固件升级→开始升级。"));
+        window->findChild<QAction*>("menu_upgrade")->trigger();
+        start_of(dialog)->click();
+        QVERIFY(ended.wait(60000));
+        QCOMPARE(ended.first().at(0).value<upgrade_outcome>(), upgrade_outcome::succeeded);
+        QCOMPARE(status(), QStringLiteral("提示->升级成功"));  // the warning is over
+        dialog.controls().get<QPushButton>(exit_button)->click();
+        QVERIFY(run_command(*window, main_controls::read_button));
+
+        auto* rates = static_cast<QComboBox*>(window->control(main_controls::baud_list));
+        auto choose = [&](const QString& item) {
+            const int at = rates->findText(item);
+            rates->setCurrentIndex(at);
+            emit rates->activated(at);  // as the user's choice
+        };
+        const struct {
+            QString item;
+            QString status;
+            LINE_SETTINGS line;
+            bool module_answers;
+        } choices[] = {
+            {QStringLiteral("9600"), QStringLiteral("提示->串口设置已立即生效：9600，NONE，8，1"), {9600, 8, 0, 0}, false},
+            {QStringLiteral("115200"), QStringLiteral("提示->串口设置已立即生效：115200，NONE，8，1"), {115200, 8, 0, 0}, true},
+            {QStringLiteral("AUTO"), QStringLiteral("提示->AUTO 将在下次打开串口时生效，现在仍为 115200，NONE，8，1。"),
+             {115200, 8, 0, 0}, true},
+        };
+        for (const auto& c : choices) {
+            choose(c.item);
+            QCOMPARE(status(), c.status);
+            QCOMPARE(window->connection().serial_link().line(), c.line);
+            QVERIFY(window->connection().serial_link().port_is_open());
+            QCOMPARE(run_command(*window, main_controls::read_button, 3000), c.module_answers);
+        }
     }
 };
 

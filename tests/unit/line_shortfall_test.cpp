@@ -48,5 +48,22 @@ TEST(line_shortfall, what_the_line_uses_instead_is_said_where_it_is_known)
     }
 }
 
+TEST(line_shortfall, a_line_is_summed_up_as_the_top_row_names_it)
+{
+    const struct {
+        LINE_SETTINGS line;
+        const char* chinese;
+        const char* english;
+    } cases[] = {
+        {{9600, 8, 0, 0}, "9600，NONE，8，1", "9600, NONE, 8, 1"},
+        {{1024000, 7, 1, 1}, "1024000，ODD，7，1.5", "1024000, ODD, 7, 1.5"},
+        {{115200, 8, 2, 2}, "115200，EVEN，8，2", "115200, EVEN, 8, 2"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(line_summary(c.line, interface_language::chinese), c.chinese);
+        EXPECT_EQ(line_summary(c.line, interface_language::english), c.english);
+    }
+}
+
 }  // namespace
 }  // namespace corvel

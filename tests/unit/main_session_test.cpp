@@ -80,6 +80,13 @@ struct recording_view : main_view {
     PC_LINE pc_line() const override { return pc; }
     void command_ended(command_kind kind, command_outcome outcome) override { ended.emplace_back(kind, outcome); }
     void probe_ended(bool found, std::int32_t rate) override { probes.emplace_back(found, rate); }
+    std::vector<std::pair<identity_check, MODULE_IDENTITY>> identity_checks;
+    std::vector<std::uint64_t> identity_checked_at;
+    void identity_checked(identity_check outcome, const MODULE_IDENTITY& found) override
+    {
+        identity_checks.emplace_back(outcome, found);
+        identity_checked_at.push_back(clock.now());
+    }
 
     std::string last_status() const { return statuses.empty() ? "<none>" : statuses.back().text; }
 };
@@ -829,6 +836,192 @@ TEST_F(main_session_test, deliveries_are_ignored_in_upgrade_mode)
     EXPECT_TRUE(view.logged.empty());
     EXPECT_TRUE(port.writes.empty());
     EXPECT_TRUE(view.boxes.empty());
+}
+
+// --- A line list changed while the port is open -----------------------------------------
+
+TEST_F(main_session_test, a_line_list_changed_while_open_sets_the_line_at_once_and_auto_waits)
+{
+    using change = main_session::line_change;
+    const struct {
+        const char* what;
+        bool open;
+        PC_LINE opened_with;  // the top row when the port opened
+        PC_LINE now;          // the top row after the user's choice
+        bool rate_list;       // the choice was made in the rate list
+        change expected;
+        std::vector<LINE_SETTINGS> setups_after_opening;
+    } cases[] = {
+        {"a fixed rate", true, {false, {115200, 8, 0, 0}}, {false, {9600, 8, 0, 0}}, true, change::applied,
+         {{9600, 8, 0, 0}}},
+        {"parity with a fixed rate", true, {false, {9600, 8, 0, 0}}, {false, {9600, 8, 2, 0}}, false,
+         change::applied, {{9600, 8, 2, 0}}},
+        {"stop bits while AUTO shows: the rate stays the one the line has", true, {false, {4800, 8, 0, 0}},
+         {true, {0, 8, 0, 2}}, false, change::applied, {{4800, 8, 0, 2}}},
+        {"AUTO picked", true, {false, {9600, 8, 0, 0}}, {true, {0, 8, 0, 0}}, true, change::auto_at_next_opening, {}},
+        {"port closed", false, {false, {9600, 8, 0, 0}}, {false, {19200, 8, 0, 0}}, true, change::port_closed, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        port.open = true;
+        view.pc = c.opened_with;
+        session.on_port_opened();
+        port.open = c.open;
+        const std::size_t setups = port.setups.size();
+        view.pc = c.now;
+        EXPECT_EQ(session.on_line_changed(c.rate_list), c.expected);
+        std::vector<LINE_SETTINGS> after;
+        for (std::size_t i = setups; i < port.setups.size(); ++i)
+            after.push_back(port.setups[i].second);
+        EXPECT_EQ(after, c.setups_after_opening);
+        EXPECT_TRUE(port.writes.empty()) << "nothing is sent";
+    }
+}
+
+TEST_F(main_session_test, a_fixed_rate_chosen_during_a_probe_ends_it_at_that_rate)
+{
+    module.replies_left = 0;
+    view.pc = {true, {0, 8, 0, 0}};
+    session.on_port_opened();
+    run_for(500);  // two probes out
+    ASSERT_EQ(port.writes.size(), 2u);
+    view.pc = {false, {57600, 8, 0, 0}};
+    EXPECT_EQ(session.on_line_changed(true), main_session::line_change::applied);
+    EXPECT_FALSE(session.probe_active());
+    EXPECT_EQ(view.open_button.back(), true);
+    EXPECT_EQ(port.setups.back().second, (LINE_SETTINGS{57600, 8, 0, 0}));
+    run_for(10000);
+    EXPECT_EQ(port.writes.size(), 2u) << "no more probes";
+    EXPECT_EQ(port.setups.back().second, (LINE_SETTINGS{57600, 8, 0, 0}));
+    EXPECT_EQ(session.main_line_settings().baud, 57600);
+}
+
+// --- The identity check of a reopened port ---------------------------------------------
+
+TEST_F(main_session_test, the_identity_is_known_once_a_read_got_chunk_2)
+{
+    module.record = sample_record();
+    view.pc = {true, {0, 8, 0, 0}};
+    session.on_port_opened();
+    run_for(200);  // the probe finds the model only
+    ASSERT_EQ(view.probes.size(), 1u);
+    EXPECT_FALSE(session.identity_read().has_value());
+    module.replies_left = 2;
+    session.on_read_params();
+    run_for(1000);
+    ASSERT_TRUE(session.identity_read().has_value());
+    EXPECT_EQ(*session.identity_read(), (MODULE_IDENTITY{"CVL-CAN232", {0x01, 0x02, 0x0A, 0x0B, 0x0C, 0xFF}}));
+}
+
+TEST_F(main_session_test, the_identity_check_asks_for_chunks_1_and_2_and_says_who_is_there)
+{
+    const DEVICE_PARAMS read_before = sample_record();
+    auto other_model = read_before;
+    other_model.model = "CVL-CAN485";
+    auto other_serial = read_before;
+    other_serial.serial_no[5] = 0xFE;
+    auto other_version = read_before;
+    other_version.fw_version = "V2.0";  // a firmware upgrade keeps the module the same one
+    const struct {
+        const char* what;
+        DEVICE_PARAMS there;
+        int replies;
+        identity_check outcome;
+        std::size_t requests;
+        std::uint64_t ends_at;
+    } cases[] = {
+        {"the same module", read_before, 2, identity_check::same, 2, 0},
+        {"the same module, new firmware", other_version, 2, identity_check::same, 2, 0},
+        {"another model", other_model, 2, identity_check::other, 2, 0},
+        {"another serial number", other_serial, 2, identity_check::other, 2, 0},
+        {"no answer", read_before, 0, identity_check::unanswered, 1, 1000},
+        {"no answer to chunk 2", read_before, 1, identity_check::unanswered, 2, 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        module.record = read_before;
+        module.replies_left = 1000;
+        session.on_read_params();
+        run_for(1);
+        ASSERT_TRUE(session.identity_read().has_value());
+        const MODULE_IDENTITY expected = *session.identity_read();
+        const DEVICE_PARAMS record = session.params();
+        view.identity_checks.clear();
+        view.identity_checked_at.clear();
+        view.command_buttons.clear();
+        const int shown = view.shown;
+        const std::size_t statuses = view.statuses.size();
+        const std::size_t first = port.writes.size();
+        const std::uint64_t start = clock.now();
+
+        module.record = c.there;
+        module.replies_left = c.replies;
+        session.check_identity(expected);
+        EXPECT_TRUE(session.identity_check_running());
+        run_for(1500);
+        ASSERT_EQ(port.writes.size(), first + c.requests);
+        EXPECT_EQ(port.writes[first].bytes, frame_bytes(CMD_READ, 1));
+        if (c.requests == 2) {
+            EXPECT_EQ(port.writes[first + 1].bytes, frame_bytes(CMD_READ, 2));
+        }
+        ASSERT_EQ(view.identity_checks.size(), 1u);
+        EXPECT_EQ(view.identity_checks[0].first, c.outcome);
+        const MODULE_IDENTITY found = view.identity_checks[0].second;
+        EXPECT_EQ(found, c.outcome == identity_check::unanswered ? MODULE_IDENTITY{} : identity_of(c.there));
+        EXPECT_FALSE(session.identity_check_running());
+        EXPECT_FALSE(command_timer_running());
+        EXPECT_EQ(view.command_buttons, (std::vector<bool>{false, true}));
+        // The record, the controls and the status line are the window's business.
+        EXPECT_EQ(session.params(), record);
+        EXPECT_EQ(view.shown, shown);
+        EXPECT_EQ(view.statuses.size(), statuses);
+        EXPECT_EQ(*session.identity_read(), expected);
+        EXPECT_EQ(view.identity_checked_at[0], start + c.ends_at);
+    }
+}
+
+TEST_F(main_session_test, a_command_that_waited_on_the_lost_port_ends_before_the_identity_check)
+{
+    module.record = sample_record();
+    session.on_read_params();
+    run_for(1);
+    const MODULE_IDENTITY expected = *session.identity_read();
+    module.replies_left = 0;  // the port goes while a save waits for its first acknowledgement
+    view.form = sample_record();
+    session.on_save_params();
+    run_for(300);
+    view.ended.clear();
+    module.replies_left = 2;
+    session.check_identity(expected);
+    EXPECT_EQ(view.ended, (std::vector<std::pair<command_kind, command_outcome>>{{command_kind::save, command_outcome::timed_out}}));
+    EXPECT_EQ(view.last_status(), "Save parameter:failure\r\n");
+    EXPECT_FALSE(in_write_mode());
+    run_for(1);
+    ASSERT_EQ(view.identity_checks.size(), 1u);
+    EXPECT_EQ(view.identity_checks[0].first, identity_check::same);
+    run_for(2000);
+    EXPECT_EQ(view.ended.size(), 1u) << "the save's time-out does not come again";
+}
+
+TEST_F(main_session_test, closing_the_port_ends_the_identity_check_without_a_verdict)
+{
+    module.record = sample_record();
+    session.on_read_params();
+    run_for(1);
+    module.replies_left = 0;
+    view.command_buttons.clear();
+    session.check_identity(*session.identity_read());
+    run_for(300);
+    session.on_port_closing();
+    EXPECT_FALSE(session.identity_check_running());
+    EXPECT_FALSE(command_timer_running());
+    EXPECT_EQ(view.command_buttons, (std::vector<bool>{false, true}));
+    run_for(2000);
+    EXPECT_TRUE(view.identity_checks.empty());
+    // With the port closed there is nothing to check.
+    port.open = false;
+    session.check_identity(*session.identity_read());
+    EXPECT_FALSE(session.identity_check_running());
 }
 
 }  // namespace

@@ -448,6 +448,42 @@ TEST(port_list, a_binding_follows_the_serial_number_else_the_usb_socket)
     EXPECT_TRUE(has(bind_refusal_text("/dev/pts/3", interface_language::chinese), "无法绑定 /dev/pts/3"));
 }
 
+TEST(port_list, only_a_provably_same_adapter_counts_as_the_one_that_went_away)
+{
+    auto with = [](USB_ADAPTER a, auto change) {
+        change(a);
+        return a;
+    };
+    const USB_ADAPTER no_links = with(ftdi(), [](USB_ADAPTER& a) { a.by_id.clear(); a.by_path.clear(); });
+    const struct {
+        const char* what;
+        USB_ADAPTER lost;
+        USB_ADAPTER now;
+        bool same;
+    } cases[] = {
+        {"the same by-id name", ftdi(), with(ftdi(), [](USB_ADAPTER& a) { a.usb_path = "1-4"; }), true},
+        {"the same serial number without udev, in another socket", no_links,
+         with(no_links, [](USB_ADAPTER& a) { a.usb_path = "3-1"; }), true},
+        {"the same socket and ids, no serial number", ch340("1-3"), ch340("1-3"), true},
+        {"another socket, no serial number", ch340("1-3"), ch340("1-4"), false},
+        {"the by-id name of a kind without serial numbers, in another socket",
+         with(ch340("1-3"), [](USB_ADAPTER& a) { a.by_id = "/dev/serial/by-id/usb-1a86_USB2.0-Serial-if00-port0"; }),
+         with(ch340("1-4"), [](USB_ADAPTER& a) { a.by_id = "/dev/serial/by-id/usb-1a86_USB2.0-Serial-if00-port0"; }),
+         false},
+        {"another serial number in the same socket", no_links,
+         with(no_links, [](USB_ADAPTER& a) { a.serial = "A9999999"; }), false},
+        {"the same serial number under other ids", no_links,
+         with(no_links, [](USB_ADAPTER& a) { a.product_id = "6015"; }), false},
+        {"another kind of adapter in the same socket", with(ch340("1-2"), [](USB_ADAPTER& a) { a.by_path.clear(); }),
+         with(no_links, [](USB_ADAPTER& a) { a.serial.clear(); }), false},
+        {"a serial number lost, same socket", no_links, with(no_links, [](USB_ADAPTER& a) { a.serial.clear(); }), false},
+        {"no USB identity before (a pseudo-terminal)", USB_ADAPTER{}, USB_ADAPTER{}, false},
+        {"no USB identity now", ftdi(), USB_ADAPTER{}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(same_adapter(c.lost, c.now), c.same) << c.what;
+}
+
 TEST(port_doctor, error_names_are_the_systems_symbols)
 {
     EXPECT_EQ(errno_name(EACCES), "EACCES");

@@ -77,9 +77,9 @@ void custom_rate_dialog::recompute()
     std::optional<float> rate;
     if (prescaler >= 1 && prescaler <= 0xFFFF)
         rate = bit_rate_kbps(sjw_index, tseg1_index, tseg2_index, static_cast<std::uint16_t>(prescaler));
-    controls_.get<QLabel>(actual_label)->setText(qs(format_dialog_rate(rate)));
-    controls_.get<QLabel>(sample_point_label)
-        ->setText(qs(format_sample_point(sample_point({sjw_index, tseg1_index, tseg2_index, 0}))));
+    show_value(controls_.widget(actual_label), qs(format_dialog_rate(rate)), language_);
+    show_value(controls_.widget(sample_point_label),
+               qs(format_sample_point(sample_point({sjw_index, tseg1_index, tseg2_index, 0}))), language_);
     show_suggestion();
 }
 

@@ -40,6 +40,9 @@ console_panel::console_panel(const built_dialog& controls, QWidget* window)
     connect(controls_.get<QPushButton>(clear_button), &QPushButton::clicked, this, &console_panel::on_clear);
     connect(controls_.get<QCheckBox>(log_file_check), &QCheckBox::clicked, this, &console_panel::on_log_file_clicked);
     controls_.widget(send_edit)->installEventFilter(this);
+    log_as_built_ = controls_.widget(console_log)->geometry();
+    send_row_top_ = controls_.widget(send_edit)->y();
+    send_row_bottom_ = controls_.widget(send_edit)->geometry().bottom() + 1;
 }
 
 console_panel::~console_panel()
@@ -54,8 +57,11 @@ void console_panel::retranslate(interface_language language)
     set_widget_text(controls_.widget(milliseconds_check), qs(in_language(CHECK_MILLISECONDS, language)));
     set_widget_text(controls_.widget(history_check), qs(in_language(CHECK_HISTORY, language)));
     set_widget_text(controls_.widget(log_file_check), qs(in_language(CHECK_LOG_FILE, language)));
+    // The two "HEX" boxes look alike: each is told apart by what it does.
     const std::pair<int, const ADDED_TEXT*> descriptions[] = {{console_log, &DESCRIPTION_CONSOLE_LOG},
-                                                              {send_edit, &DESCRIPTION_SEND_EDIT}};
+                                                              {send_edit, &DESCRIPTION_SEND_EDIT},
+                                                              {hex_display_check, &DESCRIPTION_HEX_DISPLAY},
+                                                              {hex_send_check, &DESCRIPTION_HEX_SEND}};
     for (const auto& [id, description] : descriptions)
         controls_.widget(id)->setAccessibleDescription(qs(in_language(*description, language)));
 }
@@ -64,6 +70,19 @@ void console_panel::set_unfolded(bool unfolded)
 {
     for (int id : OPTION_CONTROLS)
         controls_.widget(id)->setVisible(unfolded);
+}
+
+int console_panel::fit_log(int height)
+{
+    QWidget* log = controls_.widget(console_log);
+    log->resize(log->width(), height);
+    // The send row keeps its distance below the log; its controls keep their places within it.
+    const int top = send_row_top_ + height - log_as_built_.height();
+    for (const int id : {send_button, hex_send_check, send_edit}) {  // the send box, their reference, last
+        QWidget* control = controls_.widget(id);
+        control->move(control->x(), control->y() - controls_.widget(send_edit)->y() + top);
+    }
+    return top + send_row_bottom_ - send_row_top_;
 }
 
 void console_panel::apply_settings(const SETTINGS& settings)

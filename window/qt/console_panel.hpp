@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QRect>
 #include <QString>
 
 #include <cstddef>
@@ -35,6 +36,11 @@ public:
     void retranslate(interface_language language);
     // The band is unfolded: its options show; folded: they hide (the log keeps logging).
     void set_unfolded(bool unfolded);
+    // The log's height as the template places it, and the log made `height` high with the
+    // send row right below it as the template spaces them (a screen too short for the whole
+    // band); gives the send row's bottom.
+    int log_height_as_built() const { return log_as_built_.height(); }
+    int fit_log(int height);
 
     // The console's part of the settings file.
     void apply_settings(const SETTINGS& settings);
@@ -68,6 +74,9 @@ private:
 
     const built_dialog& controls_;
     QWidget* window_;
+    QRect log_as_built_;         // the log as the template places it
+    int send_row_top_ = 0;       // the send row below it, likewise
+    int send_row_bottom_ = 0;
     interface_language language_ = interface_language::chinese;
     send_history history_;
     QString pending_log_;  // log entries not yet shown; shown once per turn of the event loop

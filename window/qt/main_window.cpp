@@ -5,7 +5,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -16,6 +18,7 @@
 #include "kit/qt/system_menu.hpp"
 #include "lang/added_texts.hpp"
 #include "upgrade/qt/upgrade_window.hpp"
+#include "window/console_fit.hpp"
 #include "window/qt/about_box.hpp"
 #include "window/qt/config_form.hpp"
 #include "window/qt/console_panel.hpp"
@@ -29,6 +32,11 @@ namespace corvel {
 using namespace main_controls;
 
 namespace {
+
+// The margin below the status line (folded) or the send row (unfolded), and the least the
+// latter narrows to on a screen too short for the unfolded window.
+constexpr int BAND_MARGIN = 20;
+constexpr int LEAST_BAND_MARGIN = 4;
 
 // A status message as one line: its closing line break is not shown.
 QString status_display_text(const std::string& text)
@@ -134,6 +142,11 @@ void main_window::connect_controls()
         console_->log_traffic(data, length, 'o');
     });
     connect(upgrade_window_, &QDialog::finished, this, &main_window::on_upgrade_window_closed);
+    connect(upgrade_window_, &upgrade_window::ended, this, [this](upgrade_outcome outcome) {
+        // The warning that the module may wait in its upgrade mode is over once it took the image.
+        if (outcome == upgrade_outcome::succeeded && upgrade_warning_shown_)
+            show_status(current_texts.msg_upgrade_ok);
+    });
 }
 
 void main_window::start_up()
@@ -251,8 +264,10 @@ void main_window::on_upgrade_window_closed()
     connection_.router().set_upgrade_mode(false);
     if (!connection_.serial_link().port_is_open())
         ports_->close_port();
-    if (transfer.module_may_be_in_upgrade_mode())
+    if (transfer.module_may_be_in_upgrade_mode()) {
         show_status(std::string(in_language(TEXT_UPGRADE_INTERRUPTED, language_)));
+        upgrade_warning_shown_ = true;
+    }
 }
 
 void main_window::on_about()
@@ -266,6 +281,7 @@ void main_window::on_about()
 
 void main_window::show_status(const std::string& message)
 {
+    upgrade_warning_shown_ = false;
     auto* line = controls_.get<QLabel>(status_line);
     line->setText(status_display_text(status_line_text(language_, message)));
     line->setToolTip(QString());
@@ -330,6 +346,12 @@ void main_window::probe_ended(bool found, std::int32_t rate)
     emit probe_finished(found, rate);
 }
 
+void main_window::identity_checked(identity_check outcome, const MODULE_IDENTITY& found)
+{
+    ports_->identity_checked(outcome, found);
+    emit identity_check_finished(outcome);
+}
+
 void main_window::send_bytes(const std::uint8_t* data, std::size_t length)
 {
     connection_.session().send_bytes(data, length);
@@ -342,17 +364,31 @@ LINE_SETTINGS main_window::main_line_settings() const { return connection_.sessi
 void main_window::fold_console()
 {
     // The window's bottom edge 20 pixels below the status line.
-    set_client_height(control(status_line)->geometry().bottom() + 1 + 20);
+    set_client_height(control(status_line)->geometry().bottom() + 1 + BAND_MARGIN);
     console_->set_unfolded(false);
     console_unfolded_ = false;
 }
 
 void main_window::unfold_console()
 {
-    // The window's bottom edge 20 pixels below the send box.
-    set_client_height(control(send_edit)->geometry().bottom() + 1 + 20);
+    // The window's bottom edge 20 pixels below the send box, on a screen tall enough for it.
+    // On a shorter one the log gives up height (then the margin below the send row) so that
+    // the send row stays on the screen, and the window moves up as far as it must.
     console_->set_unfolded(true);
     console_unfolded_ = true;
+    const int log_as_built = console_->log_height_as_built();
+    set_client_height(console_->fit_log(log_as_built) + BAND_MARGIN);
+    const QRect available = screen()->availableGeometry();
+    const auto* log = static_cast<QPlainTextEdit*>(control(console_log));
+    const int one_line = log->fontMetrics().lineSpacing() + 2 * log->frameWidth() +
+                         2 * static_cast<int>(log->document()->documentMargin());
+    const CONSOLE_FIT fit = console_fit({frameGeometry().height(), log_as_built, std::min(one_line, log_as_built),
+                                         BAND_MARGIN, LEAST_BAND_MARGIN, available.height()});
+    set_client_height(console_->fit_log(fit.log_height) + fit.bottom_margin);
+    const QRect frame = frameGeometry();
+    const int top = fitting_window_top(frame.top(), frame.height(), available.top(), available.height());
+    if (isVisible() && top != frame.top())
+        move(frame.left(), top);
 }
 
 void main_window::on_console_arrow(int action)

@@ -75,6 +75,7 @@ public:
     PC_LINE pc_line() const override;
     void command_ended(command_kind kind, command_outcome outcome) override;
     void probe_ended(bool found, std::int32_t rate) override;
+    void identity_checked(identity_check outcome, const MODULE_IDENTITY& found) override;
 
     // --- upgrade_host -----------------------------------------------------------------
     void send_bytes(const std::uint8_t* data, std::size_t length) override;
@@ -84,6 +85,8 @@ signals:
     // After show_params and the status line of a command's end, and after a probe's end.
     void command_finished(corvel::command_kind kind, bool succeeded);
     void probe_finished(bool found, int rate);
+    // After the identity check of a reopened port has had its effect.
+    void identity_check_finished(corvel::identity_check outcome);
 
 protected:
 #ifdef Q_OS_WIN
@@ -128,6 +131,7 @@ private:
     interface_language language_ = interface_language::chinese;
     bool console_unfolded_ = false;
     bool closing_ = false;
+    bool upgrade_warning_shown_ = false;  // the status line says the module may wait in upgrade mode
 };
 
 }  // namespace corvel

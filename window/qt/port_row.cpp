@@ -16,6 +16,7 @@
 #include "protocol/port_doctor.hpp"
 #include "protocol/port_names.hpp"
 #include "protocol/qt/port_survey.hpp"
+#include "window/form_values.hpp"
 #include "window/qt/main_window_template.hpp"
 
 namespace corvel {
@@ -45,6 +46,9 @@ port_row::port_row(const built_dialog& controls, module_connection& connection, 
     connect(ports, &QWidget::customContextMenuRequested, this, &port_row::show_port_menu);
     connect(&connection_, &module_connection::port_lost, this, &port_row::on_port_lost);
     connect(&watch_, &CPortWatch::returned, this, &port_row::on_adapter_back);
+    connect(ports, &QComboBox::activated, this, &port_row::on_port_chosen);
+    for (const int id : {baud_list, parity_list, data_bits_list, stop_bits_list})
+        connect(controls_.get<QComboBox>(id), &QComboBox::activated, this, [this, id] { on_line_chosen(id == baud_list); });
     reopen_timer_.setSingleShot(true);
     connect(&reopen_timer_, &QTimer::timeout, this, &port_row::try_reopen);
 }
@@ -107,16 +111,39 @@ std::string port_row::chosen_port() const { return to_std(controls_.get<QComboBo
 
 void port_row::on_open_close()
 {
-    watch_.stop();  // the user decides now: a lost port is no longer opened again by itself
+    // The user decides now: a lost port is no longer opened again by itself. A device that
+    // came back at its name and was offered is what this press opens.
+    watch_.stop();
     reopen_timer_.stop();
+    const QString offered = offered_ && qs(chosen_port()) == lost_port_ ? returned_path_ : QString();
+    offered_ = false;
     returned_path_.clear();
     CSerialLink& link = connection_.serial_link();
     main_session& session = connection_.session();
     if (link.port_is_open()) {
+        const bool was_reopened = reopened_;
         close_port();
+        // The status line may still say that the port was opened again.
+        if (was_reopened)
+            view_.show_status(with_arguments(in_language(TEXT_PORT_CLOSED, language_), {to_std(link.name())}));
         return;
     }
     const std::string port = chosen_port();
+    if (port.empty()) {
+        view_.show_status(std::string(in_language(TEXT_CHOOSE_PORT, language_)) + "\r\n");
+        controls_.widget(port_list)->setFocus();
+        return;
+    }
+    if (!offered.isEmpty()) {
+        if (link.open_port(lost_port_, offered) != 0) {
+            session.on_port_open_failed();
+            show_diagnosis();
+            return;
+        }
+        opened_again();
+        return;
+    }
+    forget_lost_port();
     if (link.open_port(qs(port)) != 0) {
         session.on_port_open_failed();
         show_diagnosis();
@@ -138,6 +165,7 @@ void port_row::close_port()
 {
     connection_.session().on_port_closing();
     connection_.serial_link().close_port();
+    reopened_ = false;
     show_state();
     controls_.widget(open_close_button)->setEnabled(true);
 }
@@ -155,7 +183,30 @@ void port_row::show_state()
 void port_row::probe_ended(bool found, std::int32_t rate)
 {
     if (found)
-        found_rates_[chosen_port()] = rate;
+        found_rates_[to_std(connection_.serial_link().name())] = rate;
+}
+
+void port_row::on_line_chosen(bool rate_list)
+{
+    // The link's line may be set at any time while the port is open; the status line says
+    // what the open port has now.
+    const CSerialLink& link = connection_.serial_link();
+    switch (connection_.session().on_line_changed(rate_list)) {
+    case main_session::line_change::port_closed:
+        return;  // the opening sets the line
+    case main_session::line_change::auto_at_next_opening:
+        view_.show_status(with_arguments(in_language(TEXT_AUTO_AT_NEXT_OPENING, language_),
+                                         {line_summary(link.line(), language_)}));
+        return;
+    case main_session::line_change::applied:
+        break;
+    }
+    if (link.setup_missing() != 0)
+        view_.show_status(with_arguments(in_language(TEXT_LINE_APPLIED_SHORTFALL, language_),
+                                         {line_summary(link.line(), language_),
+                                          line_parts_text(link.line(), link.setup_missing(), language_)}));
+    else
+        view_.show_status(with_arguments(in_language(TEXT_LINE_APPLIED, language_), {line_summary(link.line(), language_)}));
 }
 
 void port_row::refresh_port_items(bool with_devices)
@@ -185,8 +236,11 @@ void port_row::show_port_menu(const QPoint& at)
     auto* menu = new QMenu(ports);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setObjectName(QStringLiteral("port_menu"));
-    QAction* bind = menu->addAction(qs(with_arguments(in_language(MENU_BIND_ADAPTER, language_), {chosen_port()})));
+    const std::string port = chosen_port();
+    QAction* bind = menu->addAction(port.empty() ? qs(in_language(MENU_BIND_NO_PORT, language_))
+                                                 : qs(with_arguments(in_language(MENU_BIND_ADAPTER, language_), {port})));
     bind->setObjectName(QStringLiteral("bind_adapter"));
+    bind->setEnabled(!port.empty());
     connect(bind, &QAction::triggered, this, &port_row::bind_chosen_port);
     menu->popup(ports->mapToGlobal(at));
 }
@@ -195,7 +249,17 @@ void port_row::bind_chosen_port()
 {
     // The adapter at the chosen COMn now; the link follows it to any socket and number.
     const std::string port = chosen_port();
+    if (port.empty()) {
+        show_message(window_, qs(in_language(TEXT_CHOOSE_PORT, language_)));
+        return;
+    }
     const PORT_DEVICE resolved = resolve_port(port, ports_directory());
+    std::error_code ec;
+    if (resolved.device.empty() || !std::filesystem::exists(resolved.device, ec)) {
+        const std::string title = resolved.device.empty() ? port : port + " (" + resolved.device + ")";
+        show_message(window_, qs(with_arguments(in_language(TEXT_BIND_NO_DEVICE, language_), {title})));
+        return;
+    }
     USB_ADAPTER adapter;
     for (const PORT_ENTRY& entry : survey_ports(ports_directory()))
         if (entry.com == com_number(port))
@@ -213,7 +277,7 @@ void port_row::bind_chosen_port()
     view_.show_status(with_arguments(in_language(TEXT_BOUND, language_), {port, target}));
 }
 
-void port_row::show_diagnosis()
+QMessageBox* port_row::show_diagnosis()
 {
     // The cause and the one fix, in the window's language; the commands can be selected
     // and copied.
@@ -221,42 +285,70 @@ void port_row::show_diagnosis()
     QMessageBox* box = show_message(window_, qs(report));
     box->setObjectName(QStringLiteral("port_doctor_box"));
     box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    return box;
+}
+
+std::string port_row::lost_port_title() const
+{
+    // The port as the user chose it, and the device it is at now (where it came back, else
+    // the one that went away).
+    const CSerialLink& link = connection_.serial_link();
+    const QString device = link.port_is_open() ? link.device() : lost_device_;
+    return to_std(device.isEmpty() || device == lost_port_ ? lost_port_ : lost_port_ + QStringLiteral(" (") + device + ')');
 }
 
 void port_row::on_port_lost()
 {
     // The adapter or the far end has gone: the port is closed as the button closes it, the
-    // doctor says why, and the same adapter is watched for: when it comes back, the port
-    // opens again.
+    // doctor says why (naming the port as it was opened and the device that went), and the
+    // name is watched for what comes back.
     const CSerialLink& link = connection_.serial_link();
-    const std::string device = to_std(link.device());
-    lost_port_ = qs(chosen_port());
+    lost_port_ = link.name();
+    lost_device_ = link.device();
+    lost_adapter_ = link.adapter();
+    lost_identity_ = connection_.session().identity_read();
+    offered_ = false;
     close_port();
-    show_diagnosis();
-    watch_.watch(qs(comeback_path(link.adapter(), device)));
+    loss_box_ = show_diagnosis();
+    watch_.watch(qs(comeback_path(lost_adapter_, to_std(lost_device_))));
 }
 
 void port_row::on_adapter_back(const QString& path)
 {
-    // The port opens where the adapter came back (its by-id name, else its device), not by
-    // its COMn name again: that may not name it yet (a link made after the node appears) or
-    // name another device by now (an unbound adapter back under another number).
+    // The doctor's word on the loss is out of date.
+    if (loss_box_)
+        loss_box_->done(QMessageBox::Ok);
+    // Only the same adapter is opened again by itself: a name without a USB identity behind
+    // it (a pseudo-terminal's number, a built-in port) may be taken by another device, and
+    // with it another module that a save would then change.
     returned_path_ = path;
-    reopen_tries_ = 0;
-    try_reopen();
+    std::error_code ec;
+    const std::filesystem::path device = std::filesystem::canonical(to_std(path), ec);
+    if (!ec && same_adapter(lost_adapter_, adapter_of(device.string()))) {
+        reopen_tries_ = 0;
+        try_reopen();
+        return;
+    }
+    offered_ = true;
+    const std::string title = to_std(lost_port_) + " (" + (ec ? to_std(path) : device.string()) + ")";
+    view_.show_status(with_arguments(in_language(TEXT_DEVICE_BACK, language_), {title}));
 }
 
 void port_row::try_reopen()
 {
+    // The port opens where the adapter came back (its by-id name, else its device), not by
+    // its COMn name again: that may not name it yet (a link made after the node appears) or
+    // name another device by now (an unbound adapter back under another number). It keeps
+    // its COMn name.
     // A node that has just appeared may refuse a moment longer (permissions not yet set,
     // a terminal not yet unlocked, a modem prober at it): a few tries at the watch's pace
     // before the doctor speaks. The same line as before: the link keeps the settings it
-    // last set. Nothing is sent.
+    // last set. Nothing is sent until the identity check.
     constexpr int REOPEN_TRIES = 8;
     CSerialLink& link = connection_.serial_link();
     if (link.port_is_open() || returned_path_.isEmpty())
         return;
-    if (link.open_port(returned_path_) != 0) {
+    if (link.open_port(lost_port_, returned_path_) != 0) {
         if (++reopen_tries_ < REOPEN_TRIES) {
             reopen_timer_.start(CPortWatch::POLL_MS);
             return;
@@ -267,8 +359,68 @@ void port_row::try_reopen()
         return;
     }
     returned_path_.clear();
+    opened_again();
+}
+
+void port_row::opened_again()
+{
+    // Opened again after the loss, by itself or by the button: the module that was read
+    // before must still be the one there.
+    reopened_ = true;
     show_state();
-    view_.show_status(with_arguments(in_language(TEXT_PORT_BACK, language_), {to_std(lost_port_)}));
+    const std::string title = lost_port_title();
+    if (!lost_identity_) {
+        view_.show_status(with_arguments(in_language(TEXT_PORT_BACK, language_), {title}));
+        return;
+    }
+    view_.show_status(with_arguments(in_language(TEXT_PORT_BACK_CHECKING, language_), {title}));
+    connection_.session().check_identity(*lost_identity_);
+}
+
+void port_row::identity_checked(identity_check outcome, const MODULE_IDENTITY& found)
+{
+    const std::string title = lost_port_title();
+    auto identity_text = [this](const MODULE_IDENTITY& identity) {
+        return with_arguments(in_language(TEXT_MODULE_IDENTITY, language_),
+                              {identity.model, serial_no_text(identity.serial_no)});
+    };
+    switch (outcome) {
+    case identity_check::same:
+        view_.show_status(
+            with_arguments(in_language(TEXT_SAME_MODULE_BACK, language_), {title, serial_no_text(found.serial_no)}));
+        break;
+    case identity_check::unanswered:
+        view_.show_status(with_arguments(in_language(TEXT_MODULE_SILENT_BACK, language_), {title}));
+        break;
+    case identity_check::other: {
+        // Nothing meant for the module read before may reach this one.
+        const std::string before = lost_identity_ ? identity_text(*lost_identity_) : std::string();
+        close_port();
+        view_.show_status(
+            with_arguments(in_language(TEXT_OTHER_MODULE_STATUS, language_), {title, serial_no_text(found.serial_no)}));
+        QMessageBox* box = show_message(
+            window_, qs(with_arguments(in_language(TEXT_OTHER_MODULE, language_), {title, identity_text(found), before})));
+        box->setObjectName(QStringLiteral("other_module_box"));
+        break;
+    }
+    }
+    forget_lost_port();
+}
+
+void port_row::forget_lost_port()
+{
+    watch_.stop();
+    reopen_timer_.stop();
+    offered_ = false;
+    returned_path_.clear();
+    lost_identity_.reset();
+}
+
+void port_row::on_port_chosen()
+{
+    // Another port chosen: what came back at the lost one is no longer this row's business.
+    if (!lost_port_.isEmpty() && qs(chosen_port()) != lost_port_ && !connection_.serial_link().port_is_open())
+        forget_lost_port();
 }
 
 }  // namespace corvel

@@ -7,20 +7,29 @@
 //   adapter's lasting name).
 // - A port that will not open, or that goes away, is explained by the port doctor in the
 //   window's language, the fix commands selectable to copy.
-// - A port whose adapter went away is watched for ten minutes and opened again, with the
-//   same line, when the same adapter comes back; pressing the open/close button ends the
-//   watch.
+// - A port whose adapter went away is watched for ten minutes. When the same adapter comes
+//   back (same_adapter: its lasting name, its USB serial number, or its USB socket and ids)
+//   the port opens again by itself, with the same line; anything else that comes back at the
+//   name (a device without a USB identity: a built-in port, a pseudo-terminal) is only
+//   offered, and the open/close button opens it. After either opening, a module whose
+//   identity was read before the loss is asked again, and the port closes when another one
+//   answers. Pressing the open/close button, or choosing another port, ends the watch.
+// - A line list changed while the port is open sets the open port's line at once ("AUTO"
+//   waits for the next opening), and the status line says so.
 // - With "AUTO" the probe tries the rate it found last time on the port first (kept in the
 //   settings file's section of remembered rates).
 #pragma once
 
+#include <QMessageBox>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "app/settings.hpp"
@@ -62,9 +71,13 @@ public:
     void show_state();
     // The probe ended: a rate found is the one to try first next time.
     void probe_ended(bool found, std::int32_t rate);
+    // The module of a reopened port was asked who it is.
+    void identity_checked(identity_check outcome, const MODULE_IDENTITY& found);
 
-    // The watch for a lost port's adapter (tests look at it).
+    // The watch for a lost port's adapter (tests look at it), and whether a device that
+    // came back at its name waits for the open/close button.
     const CPortWatch& comeback_watch() const { return watch_; }
+    bool comeback_offered() const { return offered_; }
     // The context menu's action: binds the chosen COMn to the adapter at it.
     void bind_chosen_port();
 
@@ -72,10 +85,15 @@ private:
     std::string chosen_port() const;
     void refresh_port_items(bool with_devices);
     void show_port_menu(const QPoint& at);
-    void show_diagnosis();
+    QMessageBox* show_diagnosis();
     void on_port_lost();
     void on_adapter_back(const QString& path);
     void try_reopen();
+    void opened_again();
+    void forget_lost_port();
+    void on_port_chosen();
+    void on_line_chosen(bool rate_list);
+    std::string lost_port_title() const;
 
     const built_dialog& controls_;
     module_connection& connection_;
@@ -84,10 +102,16 @@ private:
     std::filesystem::path settings_file_;
     interface_language language_ = interface_language::chinese;
     CPortWatch watch_;
-    QString lost_port_;                                 // the port the watch would open again
-    QString returned_path_;                             // where its adapter came back
+    QString lost_port_;                                 // the port whose device went away, as opened (COMn)
+    QString lost_device_;                               // the device that was open
+    USB_ADAPTER lost_adapter_;                          // its adapter
+    std::optional<MODULE_IDENTITY> lost_identity_;      // the module read on it before
+    QPointer<QMessageBox> loss_box_;                    // the doctor's word on the loss
+    QString returned_path_;                             // where a device came back at its name
+    bool offered_ = false;                              // ... not provably the same adapter: the button opens it
     QTimer reopen_timer_;                               // paces the tries to open it there
     int reopen_tries_ = 0;
+    bool reopened_ = false;                             // the open port was opened again after a loss
     std::map<std::string, std::int32_t> found_rates_;  // rates the probe found this run, by port
 };
 
