@@ -48,7 +48,7 @@ cli_session::cli_session(const OPTIONS& options, std::string label)
     : options_(options), label_(std::move(label)), connection_(*this),
       trace_(connection_.serial_link(), options.talk == verbosity::verbose, label_.empty() ? "" : label_ + ": ")
 {
-    connection_.set_traffic_observer(&trace_);
+    connection_.add_traffic_observer(&trace_);
     // A port that goes away is explained as a failed opening is: unplugged, or taken by a
     // daemon that claims such adapters.
     QObject::connect(&connection_, &module_connection::port_lost, [this](const QString&) {
@@ -61,7 +61,7 @@ cli_session::~cli_session()
 {
     if (serial_port().port_is_open())
         session().on_port_closing();
-    connection_.set_traffic_observer(nullptr);
+    connection_.remove_traffic_observer(&trace_);
 }
 
 void cli_session::note(const std::string& text) { std::cerr << "corvel: " << text << std::endl; }
