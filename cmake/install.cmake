@@ -90,6 +90,10 @@ install(FILES ${_linux}/corvel-cfg.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTD
 install(FILES ${_icon_svg} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps)
 install(FILES ${_out}/org.velmora.corvel_cfg.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
 install(FILES ${CMAKE_SOURCE_DIR}/docs/user-guide.md ${_linux}/README.Debian DESTINATION ${CORVEL_DOCDIR})
+# The Wireshark dissector of the recordings (corvel --record); the user guide says how to put it
+# among one's Wireshark plugins.
+install(FILES ${CMAKE_SOURCE_DIR}/resources/wireshark/corvel_module.lua
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/corvel-cfg/wireshark)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/images DESTINATION ${CORVEL_DOCDIR} FILES_MATCHING PATTERN "*.png")
 
 # The Debian package.
@@ -122,5 +126,6 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # naming it keeps the window startable where a Qt packaging moves plugins there.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei, qt6-translations-l10n")  # the Chinese texts, Qt's own too
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "wireshark | tshark")  # opens the recordings with the dissector
 set(CPACK_STRIP_FILES ON)
 include(CPack)

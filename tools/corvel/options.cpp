@@ -128,6 +128,7 @@ std::string unknown_option_text(const QString& name)
 {
     std::vector<std::string_view> names(std::begin(VALUE_OPTIONS), std::end(VALUE_OPTIONS));
     names.insert(names.end(), std::begin(FLAG_OPTIONS), std::end(FLAG_OPTIONS));
+    names.push_back("record");
     const std::string given = name.toStdString();
     const std::string dashes = given.size() == 1 ? "-" : "--";
     return "unknown option " + dashes + given + " (did you mean --" + closest_name(given, names) + "?)";
@@ -150,6 +151,7 @@ std::optional<OPTIONS> parse_options(const std::vector<std::string>& args, std::
     parser.addOption(QCommandLineOption(QStringLiteral("verify")));
     parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")}));
     parser.addOption(QCommandLineOption(QStringLiteral("version")));
+    parser.addOption(QCommandLineOption(QStringLiteral("record"), QString(), QStringLiteral("file")));
 
     QStringList list{QStringLiteral("corvel")};
     for (const std::string& a : args)
@@ -184,6 +186,11 @@ std::optional<OPTIONS> parse_options(const std::vector<std::string>& args, std::
     o.json = parser.isSet(QStringLiteral("json"));
     o.verify = parser.isSet(QStringLiteral("verify"));
     o.remember = parser.isSet(QStringLiteral("remember"));
+    o.record = parser.value(QStringLiteral("record")).toLocal8Bit().toStdString();
+    if (parser.isSet(QStringLiteral("record")) && o.record.empty()) {
+        error = "--record takes the name of the file to record into";
+        return std::nullopt;
+    }
     if (o.remember && !o.auto_baud) {
         error = "--remember goes with --baud AUTO (it changes the order in which AUTO tries the rates)";
         return std::nullopt;
@@ -218,6 +225,10 @@ std::optional<OPTIONS> parse_options(const std::vector<std::string>& args, std::
     }
     if (o.arguments.size() < command->min_arguments || o.arguments.size() > command->max_arguments) {
         error = "usage: corvel [OPTION]... " + std::string(command->synopsis);
+        return std::nullopt;
+    }
+    if (!o.record.empty() && command->run_here) {
+        error = "--record goes with a command that talks to a module, not with " + o.command;
         return std::nullopt;
     }
     if (o.verify && o.command != "save") {
@@ -273,6 +284,10 @@ std::string usage_text()
         "                        ports and doctor print their table or findings as JSON\n"
         "  --verify              (save) read the configuration back after the commit and check\n"
         "                        that every field the file names holds its value\n"
+        "  --record FILE         record the traffic with the module in FILE, a pcap file for\n"
+        "                        Wireshark (with corvel-cfg's dissector) and corvel-vmodule --replay;\n"
+        "                        with several ports, one file each: FILE with the port's name before\n"
+        "                        its extension (run-COM33.pcap)\n"
         "  -h, --help            this text\n"
         "  --version             the version\n"
         "\n"
