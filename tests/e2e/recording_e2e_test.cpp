@@ -379,6 +379,26 @@ TEST(recording_e2e, a_recording_that_cannot_be_made_stops_the_command_before_it_
     EXPECT_FALSE(fs::exists(home.path() / "p.pcap"));
 }
 
+// A file system that takes no more (here a limit on the file's size) cuts the recording short:
+// the command goes on, and the run ends with status 2 naming the file.
+TEST(recording_e2e, a_recording_cut_short_ends_the_run_with_status_2)
+{
+    temp_home home;
+    vmodule module(home, {});
+    const fs::path file = home.path() / "cut.pcap";
+    STREAMS streams;
+    streams.output_path = "/dev/null";  // the limit is on every regular file corvel writes
+    corvel_process corvel(home, {"--port", module.device(), "--baud", "9600", "--record", file.string(), "read"},
+                          streams, {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$@\""});
+    const RUN r = corvel.wait();
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_TRUE(has(r.err, "Read parameter:success")) << r.err;
+    EXPECT_TRUE(has(r.err, "the recording " + file.string() + " is incomplete")) << r.err;
+    const RECORDING recording = read_recording(file);
+    EXPECT_FALSE(recording.records.empty());
+    EXPECT_LE(fs::file_size(file), 1024u);
+}
+
 // The replay answers corvel read as the recorded module did: the same configuration comes out,
 // at a fixed rate and through AUTO's probe of several rates.
 TEST(recording_e2e, a_replay_of_a_recorded_read_gives_the_same_configuration)
