@@ -204,43 +204,38 @@ local function all_bytes(tvb, off, n, value)
     return true
 end
 
+-- The fields of chunks 3 to 19 in their payloads: the field, its offset and length (numbers
+-- are big-endian), and whether only a reply carries it.
+local CHUNK_FIELDS = {
+    [3] = { { f.conv_mode, 0, 1 }, { f.conv_direction, 1, 1 }, { f.carry_frame_info, 2, 1 },
+            { f.carry_frame_id, 3, 1 }, { f.id_offset, 4, 1 }, { f.id_length, 5, 1 } },
+    [4] = { { f.can_rate_code, 0, 1 }, { f.can_id, 1, 4 }, { f.sjw_index, 5, 1 }, { f.tseg1_index, 6, 1 },
+            { f.tseg2_index, 7, 1 }, { f.register_view, 5, 4, true }, { f.frame_type, 9, 1 },
+            { f.filter_enable, 10, 1 }, { f.brp, 11, 2 } },
+    [5] = { { f.uart_rate_code, 0, 1 }, { f.uart_parity_code, 1, 1 }, { f.uart_data_bits, 2, 1 },
+            { f.uart_stop_code, 3, 1 }, { f.uart_reserved, 4, 1 } },
+}
+local FILTER_FIELDS = { { f.filter_type, 0, 1 }, { f.filter_acceptance, 1, 4 }, { f.filter_mask, 5, 4 } }
+
 -- The fields of configuration chunk `sub` in the payload at `p` (a read reply or a write).
 local function add_chunk(tree, tvb, p, sub, is_reply)
     if sub == 1 then
         tree:add(f.model, tvb(p, 16), text_of(tvb(p, 16)))
+        return
     elseif sub == 2 then
         tree:add(f.fw_version, tvb(p, 4), text_of(tvb(p, 4)))
         tree:add(f.serial_no, tvb(p + 4, 6))
-    elseif sub == 3 then
-        tree:add(f.conv_mode, tvb(p, 1))
-        tree:add(f.conv_direction, tvb(p + 1, 1))
-        tree:add(f.carry_frame_info, tvb(p + 2, 1))
-        tree:add(f.carry_frame_id, tvb(p + 3, 1))
-        tree:add(f.id_offset, tvb(p + 4, 1))
-        tree:add(f.id_length, tvb(p + 5, 1))
-    elseif sub == 4 then
-        tree:add(f.can_rate_code, tvb(p, 1))
-        tree:add(f.can_id, tvb(p + 1, 4))
-        tree:add(f.sjw_index, tvb(p + 5, 1))
-        tree:add(f.tseg1_index, tvb(p + 6, 1))
-        tree:add(f.tseg2_index, tvb(p + 7, 1))
-        if is_reply then
-            tree:add(f.register_view, tvb(p + 5, 4))
-        end
-        tree:add(f.frame_type, tvb(p + 9, 1))
-        tree:add(f.filter_enable, tvb(p + 10, 1))
-        tree:add(f.brp, tvb(p + 11, 2))
-    elseif sub == 5 then
-        tree:add(f.uart_rate_code, tvb(p, 1))
-        tree:add(f.uart_parity_code, tvb(p + 1, 1))
-        tree:add(f.uart_data_bits, tvb(p + 2, 1))
-        tree:add(f.uart_stop_code, tvb(p + 3, 1))
-        tree:add(f.uart_reserved, tvb(p + 4, 1))
-    elseif sub >= 6 and sub <= 19 then
+        return
+    end
+    local fields = CHUNK_FIELDS[sub]
+    if sub >= 6 and sub <= 19 then
         tree:add(f.filter_number, sub - 6):set_generated()
-        tree:add(f.filter_type, tvb(p, 1))
-        tree:add(f.filter_acceptance, tvb(p + 1, 4))
-        tree:add(f.filter_mask, tvb(p + 5, 4))
+        fields = FILTER_FIELDS
+    end
+    for _, field in ipairs(fields or {}) do
+        if is_reply or not field[4] then
+            tree:add(field[1], tvb(p + field[2], field[3]))
+        end
     end
 end
 

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,14 +44,6 @@ json read_json(const temp_home& home, const ARGS& args)
     return json::parse(r.out, nullptr, false);
 }
 
-std::string slurp(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::optional<std::string> tshark_program()
 {
     const char* path = std::getenv("PATH");
@@ -72,48 +62,33 @@ std::optional<std::string> tshark_program()
 // several frames).
 using ROW = std::map<std::string, std::vector<std::string>>;
 
-// tshark over `file` with the dissector, a home of its own (no one's own plugins or
-// preferences), giving each record's `fields`. Fails the test when tshark fails or the
-// dissector reports an error on any record.
-std::vector<ROW> dissect(const temp_home& home, const fs::path& file, const ARGS& fields)
+// tshark run to its end as the tests run corvel, with a home of its own (no one's own plugins
+// or preferences): corvel_process's wrapper is a shell that runs tshark with the arguments
+// instead of corvel.
+RUN run_tshark(temp_home& home, const ARGS& args)
 {
-    const fs::path out = home.path() / "tshark.out";
-    const fs::path err = home.path() / "tshark.err";
-    auto run = [&](const ARGS& args) {
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::setenv("HOME", home.path().c_str(), 1);
-            ::setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
-            const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2(o, 1);
-            ::dup2(e, 2);
-            std::vector<char*> argv;
-            const std::string program = *tshark_program();
-            argv.push_back(const_cast<char*>(program.c_str()));
-            for (const std::string& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            ::execv(program.c_str(), argv.data());
-            ::_exit(127);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    };
+    home.set_variable("HOME", home.path().string());
+    return corvel_process(home, args, STREAMS{}, {"/bin/sh", "-c", "exec '" + *tshark_program() + "' \"$@\""}).wait();
+}
+
+// tshark over `file` with the dissector, giving each record's `fields`. Fails the test when
+// tshark fails or the dissector reports an error on any record.
+std::vector<ROW> dissect(temp_home& home, const fs::path& file, const ARGS& fields)
+{
     const ARGS common = {"-n", "-r", file.string(), "-X", std::string("lua_script:") + CORVEL_DISSECTOR};
     // The whole tree first: no Lua error, nothing malformed.
-    EXPECT_EQ(run(with(common, {"-V"})), 0) << slurp(err);
-    const std::string tree = slurp(out);
-    EXPECT_FALSE(has(tree, "Lua Error") || has(tree, "Malformed") || has(slurp(err), "Lua")) << tree << slurp(err);
-    EXPECT_TRUE(has(tree, "Corvel converter module")) << tree;
+    const RUN tree = run_tshark(home, with(common, {"-V"}));
+    EXPECT_EQ(tree.status, 0) << tree.err;
+    EXPECT_FALSE(has(tree.out, "Lua Error") || has(tree.out, "Malformed") || has(tree.err, "Lua")) << tree.out << tree.err;
+    EXPECT_TRUE(has(tree.out, "Corvel converter module")) << tree.out;
 
     ARGS args = with(common, {"-T", "fields", "-E", "separator=/t", "-E", "occurrence=a", "-E", "aggregator=|"});
     for (const std::string& f : fields)
         args.insert(args.end(), {"-e", f});
-    EXPECT_EQ(run(args), 0) << slurp(err);
+    const RUN table = run_tshark(home, args);
+    EXPECT_EQ(table.status, 0) << table.err;
     std::vector<ROW> rows;
-    std::istringstream lines(slurp(out));
+    std::istringstream lines(table.out);
     for (std::string line; std::getline(lines, line);) {
         ROW row;
         std::istringstream cells(line);

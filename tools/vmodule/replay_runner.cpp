@@ -1,10 +1,6 @@
 #include "tools/vmodule/replay_runner.hpp"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -58,28 +54,11 @@ void replay_runner::run(const volatile std::sig_atomic_t& stop, const sigset_t& 
 {
     std::uint8_t buffer[4096];
     while (stop == 0) {
-        timespec wait{};
-        timespec* timeout = nullptr;
-        if (const std::optional<clock::time_point> deadline = next_deadline()) {
-            const auto left = std::max(clock::duration::zero(), *deadline - clock::now());
-            const auto secs = std::chrono::duration_cast<std::chrono::seconds>(left);
-            wait.tv_sec = static_cast<time_t>(secs.count());
-            wait.tv_nsec = static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(left - secs).count());
-            timeout = &wait;
-        }
-        pollfd p{port_.master(), POLLIN, 0};
-        const int ready = ppoll(&p, 1, timeout, &wait_mask);
-        if (ready < 0 && errno != EINTR)
+        const long n = port_.wait_and_read(next_deadline(), wait_mask, buffer, sizeof buffer);
+        if (n < 0)
             break;
-        if (ready > 0 && (p.revents & POLLIN) != 0) {
-            const ssize_t n = ::read(port_.master(), buffer, sizeof buffer);
-            if (n > 0)
-                on_bytes(buffer, static_cast<std::size_t>(n), clock::now());
-            else if (n < 0 && errno == EIO)
-                usleep(10'000);  // no slave side open: wait for the tool to come back
-        } else if (ready > 0) {
-            usleep(10'000);  // hang-up or error without data: the tool is away
-        }
+        if (n > 0)
+            on_bytes(buffer, static_cast<std::size_t>(n), clock::now());
         const clock::time_point now = clock::now();
         if (!gathered_.empty() && now >= last_byte_ + QUIET_LIMIT)
             take_request(gathered_.size());  // fewer bytes than recorded, and nothing more comes
