@@ -115,10 +115,10 @@ UPGRADE_RUN upgrade(const test::temp_home& home, const fs::path& image_file, boo
     const fs::path file = home.path() / "upgrade.pcap";
     if (recorded) {
         connection.add_traffic_observer(&before);
-        std::string error;
-        recorder = traffic_recorder::start(connection, file, error);
+        BILINGUAL_TEXT reason;
+        recorder = traffic_recorder::start(connection, file, reason);
         if (!recorder) {
-            std::fprintf(stderr, "%s\n", error.c_str());
+            std::fprintf(stderr, "%s: %s\n", file.c_str(), reason.english.c_str());
             return run;
         }
         connection.add_traffic_observer(&after);
@@ -211,11 +211,11 @@ bool bench_flood(int seconds)
     connection.session().on_port_opened();  // the line at 1024000 8N1
 
     const FLOOD_RUN plain = flood_for(connection, seconds);
-    std::string error;
+    BILINGUAL_TEXT reason;
     const fs::path file = home.path() / "flood.pcap";
-    std::unique_ptr<traffic_recorder> recorder = traffic_recorder::start(connection, file, error);
+    std::unique_ptr<traffic_recorder> recorder = traffic_recorder::start(connection, file, reason);
     if (!recorder) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+        std::fprintf(stderr, "%s: %s\n", file.c_str(), reason.english.c_str());
         return false;
     }
     const FLOOD_RUN recorded = flood_for(connection, seconds);

@@ -5,6 +5,11 @@
 #include <cstring>
 #include <fstream>
 
+#include <sys/stat.h>
+
+#include "app/user_file.hpp"
+#include "lang/profile_texts.hpp"
+
 namespace corvel {
 
 namespace {
@@ -77,28 +82,35 @@ void append_pcap_record(std::vector<std::uint8_t>& out, std::int64_t time_us, st
 
 pcap_writer::~pcap_writer() { close(); }
 
-bool pcap_writer::open(const std::filesystem::path& path, std::string& error)
+bool pcap_writer::open(const std::filesystem::path& path, BILINGUAL_TEXT& reason)
 {
     close();
-    error_.clear();
-    path_ = path;
-    file_ = std::fopen(path.c_str(), "wb");
+    error_ = {};
+#ifndef _WIN32
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) {
+        reason = with_arguments(TEXT_FILE_NOT_READABLE_KIND, {file_kind(st.st_mode)});
+        return false;
+    }
+#endif
+    errno = 0;
+    file_ = std::fopen(path.string().c_str(), "wb");
     if (file_ == nullptr) {
-        error = path.string() + ": " + system_reason();
+        reason = with_arguments(TEXT_FILE_CANNOT_WRITE, {system_error_text(errno)});
         return false;
     }
     const std::vector<std::uint8_t> header = pcap_file_header();
     if (std::fwrite(header.data(), 1, header.size(), file_) != header.size() || std::fflush(file_) != 0) {
-        fail("cannot be written");
-        error = error_;
+        fail();
+        reason = error_;
         return false;
     }
     return true;
 }
 
-bool pcap_writer::fail(const std::string& what)
+bool pcap_writer::fail()
 {
-    error_ = path_.string() + ": " + what + (errno != 0 ? " (" + system_reason() + ")" : "");
+    error_ = with_arguments(TEXT_FILE_CANNOT_WRITE, {system_error_text(errno)});
     std::fclose(file_);
     file_ = nullptr;
     return false;
@@ -117,7 +129,7 @@ bool pcap_writer::write(std::int64_t time_us, traffic_event event, const std::ui
     } while (done < n);
     errno = 0;
     if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size() || std::fflush(file_) != 0)
-        return fail("cannot be written");
+        return fail();
     return true;
 }
 
@@ -133,7 +145,7 @@ bool pcap_writer::close()
     errno = 0;
     if (std::fclose(file_) != 0) {
         file_ = nullptr;
-        error_ = path_.string() + ": its last records cannot be written (" + system_reason() + ")";
+        error_ = with_arguments(TEXT_FILE_CANNOT_WRITE, {system_error_text(errno)});
         return false;
     }
     file_ = nullptr;

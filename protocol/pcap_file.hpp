@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "lang/added_texts.hpp"
 #include "protocol/traffic_record.hpp"
 
 namespace corvel {
@@ -49,26 +50,26 @@ public:
     pcap_writer(const pcap_writer&) = delete;
     pcap_writer& operator=(const pcap_writer&) = delete;
 
-    // Creates the file (replacing one that is there) and writes its header; false with
-    // `error` set to the system's reason when it cannot.
-    bool open(const std::filesystem::path& path, std::string& error);
+    // Creates the file (replacing a regular file that is there; a pipe is written into, for a
+    // reader at its other end) and writes its header. False with `reason` set (without the
+    // path) when it cannot: another kind of file is there, or the system refuses.
+    bool open(const std::filesystem::path& path, BILINGUAL_TEXT& reason);
     bool is_open() const { return file_ != nullptr; }
 
     // Appends one record. False when the file cannot be written (a full disk): error() then
-    // says why, and nothing more is written to the file.
+    // says why (without the path), and nothing more is written to the file.
     bool write(std::int64_t time_us, traffic_event event, const std::uint8_t* data, std::size_t n);
     bool write(std::int64_t time_us, traffic_event event, std::string_view text);
-    const std::string& error() const { return error_; }
+    const BILINGUAL_TEXT& error() const { return error_; }
 
     // Closes the file (also at destruction); false when its last bytes could not be written.
     bool close();
 
 private:
-    bool fail(const std::string& what);
+    bool fail();
 
     std::FILE* file_ = nullptr;
-    std::filesystem::path path_;
-    std::string error_;
+    BILINGUAL_TEXT error_;
     std::vector<std::uint8_t> buffer_;
 };
 

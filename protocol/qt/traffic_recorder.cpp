@@ -16,10 +16,10 @@ std::int64_t now_us()
 }  // namespace
 
 std::unique_ptr<traffic_recorder> traffic_recorder::start(module_connection& connection,
-                                                          const std::filesystem::path& path, std::string& error)
+                                                          const std::filesystem::path& path, BILINGUAL_TEXT& reason)
 {
     std::unique_ptr<traffic_recorder> recorder(new traffic_recorder(connection, path));
-    if (!recorder->writer_.open(path, error))
+    if (!recorder->writer_.open(path, reason))
         return nullptr;
     const CSerialLink& link = connection.serial_link();
     if (link.port_is_open()) {

@@ -21,11 +21,11 @@ namespace corvel {
 
 class traffic_recorder : public QObject, public traffic_observer {
 public:
-    // Starts recording `connection` into the file `path`, replacing a file that is there.
-    // When the port is open already, the first records name it and its line. Nothing, with
-    // `error` set, when the file cannot be made.
+    // Starts recording `connection` into the file `path` (pcap_writer::open says which files
+    // it takes). When the port is open already, the first records name it and its line.
+    // Nothing, with `reason` set (without the path), when the file cannot be made.
     static std::unique_ptr<traffic_recorder> start(module_connection& connection, const std::filesystem::path& path,
-                                                   std::string& error);
+                                                   BILINGUAL_TEXT& reason);
     // Stops (below).
     ~traffic_recorder() override;
     traffic_recorder(const traffic_recorder&) = delete;
@@ -34,9 +34,9 @@ public:
     const std::filesystem::path& path() const { return path_; }
     // Stops observing and closes the file; nothing more is recorded.
     void stop();
-    // Why the recording stopped before its end (the file could not be written); empty while
-    // it is whole.
-    const std::string& problem() const { return problem_; }
+    // Why the recording stopped before its end (the file could not be written, without the
+    // path); empty while it is whole.
+    const BILINGUAL_TEXT& problem() const { return problem_; }
 
     // traffic_observer
     void sent(const std::uint8_t* data, std::size_t length) override;
@@ -53,7 +53,7 @@ private:
     module_connection& connection_;
     const std::filesystem::path path_;
     pcap_writer writer_;
-    std::string problem_;
+    BILINGUAL_TEXT problem_;
 };
 
 }  // namespace corvel

@@ -44,6 +44,14 @@ json read_json(const temp_home& home, const ARGS& args)
     return json::parse(r.out, nullptr, false);
 }
 
+std::string slurp(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
 std::optional<std::string> tshark_program()
 {
     const char* path = std::getenv("PATH");
@@ -346,6 +354,16 @@ TEST(recording_e2e, a_recording_that_cannot_be_made_stops_the_command_before_it_
     EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(has(r.err, "--record") && has(r.err, "no-such-folder/x.pcap")) << r.err;
     EXPECT_TRUE(r.out.empty());
+    EXPECT_FALSE(has(module.log(), "rx")) << module.log();
+
+    // The command's own file is never replaced by the recording.
+    const fs::path profile = home.path() / "profile.json";
+    std::ofstream(profile) << R"({"can_id": 291})";
+    const RUN own = run_corvel(home, {"--port", module.device(), "--baud", "9600", "--record", profile.string(),
+                                      "save", profile.string()});
+    EXPECT_EQ(own.status, 2);
+    EXPECT_TRUE(has(own.err, "is the file the command reads")) << own.err;
+    EXPECT_EQ(slurp(profile), R"({"can_id": 291})");
     EXPECT_FALSE(has(module.log(), "rx")) << module.log();
 
     const RUN ports = run_corvel(home, {"--record", (home.path() / "p.pcap").string(), "ports"});

@@ -2,7 +2,10 @@
 // the reader takes back and what it refuses, and the status texts of line changes.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -81,8 +84,8 @@ TEST(pcap_file, what_the_writer_writes_the_reader_gives_back)
         flood[i] = static_cast<std::uint8_t>(i);
     {
         pcap_writer writer;
-        std::string error;
-        ASSERT_TRUE(writer.open(file.path(), error)) << error;
+        BILINGUAL_TEXT error;
+        ASSERT_TRUE(writer.open(file.path(), error)) << error.english;
         EXPECT_TRUE(writer.write(1'000'000, traffic_event::status, line_status({115200, 8, 0, 0})));
         EXPECT_TRUE(writer.write(1'000'250, traffic_event::sent, frame.data(), frame.size()));
         EXPECT_TRUE(writer.write(1'004'000, traffic_event::received, frame.data(), frame.size()));
@@ -176,15 +179,52 @@ TEST(pcap_file, the_reader_says_what_it_cannot_read)
 TEST(pcap_file, a_file_that_cannot_be_written_is_said)
 {
     pcap_writer writer;
-    std::string error;
-    EXPECT_FALSE(writer.open("/nonexistent-folder/rec.pcap", error));
-    EXPECT_NE(error.find("/nonexistent-folder/rec.pcap"), std::string::npos) << error;
+    BILINGUAL_TEXT reason;
+    EXPECT_FALSE(writer.open("/nonexistent-folder/rec.pcap", reason));
+    EXPECT_EQ(reason.english, "cannot be written: no such file or folder");
+    EXPECT_FALSE(reason.chinese.empty());
+    // A folder or a device is never written into; a pipe is (a reader may wait at its end).
+    EXPECT_FALSE(writer.open("/", reason));
+    EXPECT_EQ(reason.english, "is a directory, not a regular file or a pipe");
+    EXPECT_FALSE(writer.open("/dev/zero", reason));
+    EXPECT_EQ(reason.english, "is a character device, not a regular file or a pipe");
     if (fs::exists("/dev/full")) {
-        // The header is small enough for the stream's buffer, so the flush finds the full disk.
-        EXPECT_FALSE(writer.open("/dev/full", error));
-        EXPECT_NE(error.find("cannot be written"), std::string::npos) << error;
-        EXPECT_FALSE(writer.write(1, traffic_event::sent, "abc"));
+        // /dev/full takes the opening but no byte: said as a full disk. (The header is written
+        // whole, so the failure shows at once.)
+        pcap_writer full;
+        BILINGUAL_TEXT why;
+        temp_file file;
+        fs::create_symlink("/dev/full", file.path());
+        EXPECT_FALSE(full.open(file.path(), why));  // a device behind a link is a device
+        EXPECT_EQ(why.english, "is a character device, not a regular file or a pipe");
     }
+}
+
+// A file system that takes no more (here a limit on the size of files): the record is refused,
+// the reason said, and nothing more is written.
+TEST(pcap_file, a_write_the_file_system_refuses_stops_the_recording)
+{
+    temp_file file;
+    pcap_writer writer;
+    BILINGUAL_TEXT reason;
+    ASSERT_TRUE(writer.open(file.path(), reason)) << reason.english;
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit small{4096, old.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const BYTES data(3000, 0x55);
+    const bool first = writer.write(1, traffic_event::received, data.data(), data.size());
+    const bool second = writer.write(2, traffic_event::received, data.data(), data.size());
+    const bool third = writer.write(3, traffic_event::received, data.data(), 1);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_TRUE(first);
+    EXPECT_FALSE(second);
+    EXPECT_FALSE(third);
+    EXPECT_EQ(writer.error().english, "cannot be written: File too large");
+    EXPECT_LE(fs::file_size(file.path()), 4096u);
+    EXPECT_EQ(read_recording(file.path()).records.size(), 1u);
 }
 
 TEST(traffic_record, status_texts_name_the_line_and_the_port)

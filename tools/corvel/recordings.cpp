@@ -29,19 +29,24 @@ bool recordings::start(const std::string& file, const std::vector<std::unique_pt
     std::set<std::string> paths;
     for (const auto& session : sessions) {
         const std::string path = recording_path(file, session->options().port, several);
-        if (!paths.insert(path).second) {
-            cli_session::note("--record " + file + ": two ports would record into " + path +
-                              "; give the ports by names that differ in more than their slashes");
+        auto refuse = [&](const std::string& why) {
+            cli_session::note("--record " + file + ": " + why);
             recorders_.clear();
             return false;
+        };
+        if (!paths.insert(path).second)
+            return refuse("two ports would record into " + path +
+                          "; give the ports by names that differ in more than their slashes");
+        // The command's own file (a profile, a firmware image) is never replaced by a recording.
+        for (const std::string& argument : session->options().arguments) {
+            std::error_code ec;
+            if (argument == path || std::filesystem::equivalent(argument, path, ec))
+                return refuse(path + " is the file the command reads; record into another file");
         }
-        std::string error;
-        std::unique_ptr<traffic_recorder> recorder = traffic_recorder::start(session->connection(), path, error);
-        if (!recorder) {
-            cli_session::note("--record: cannot make the recording " + error);
-            recorders_.clear();
-            return false;
-        }
+        BILINGUAL_TEXT reason;
+        std::unique_ptr<traffic_recorder> recorder = traffic_recorder::start(session->connection(), path, reason);
+        if (!recorder)
+            return refuse(path + " " + reason.english);
         recorders_.push_back(std::move(recorder));
     }
     return true;
@@ -53,7 +58,8 @@ int recordings::finish()
     for (const std::unique_ptr<traffic_recorder>& recorder : recorders_) {
         recorder->stop();
         if (!recorder->problem().empty()) {
-            cli_session::note("the recording " + recorder->path().string() + " is incomplete: " + recorder->problem());
+            cli_session::note("the recording " + recorder->path().string() + " is incomplete: it " +
+                              recorder->problem().english);
             status = EXIT_USAGE;
         }
     }
