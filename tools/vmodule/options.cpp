@@ -102,11 +102,12 @@ K may be a comma-separated list and the option may be repeated):
   --upg-drop-confirm      carry out the confirm (W 0x1E) but lose its reply
   --upg-wrong-rate        stay at the old line in upgrade mode instead of 115200 8N1
 Replay:
-  --replay FILE           answer as the module recorded in FILE did (a recording made with
-                          corvel --record): each request that comes gets the recorded replies
-                          to the request recorded in its place, in order and with their recorded
-                          timing; a request that differs from the recording is said on standard
-                          error. Goes only with --link, --no-pace (replies at once) and --verbose
+  --replay FILE           answer as the module recorded in FILE did (made with corvel
+                          --record): each request that comes gets the replies to the
+                          request recorded in its place, in order, with their recorded
+                          timing; a request that differs from the recording is said on
+                          standard error. Goes only with --link, --no-pace (replies at
+                          once) and --verbose
 Other:
   --verbose               write every byte received and sent to standard error (hex): each
                           piece as it arrives ("rx bytes"), each frame found in them
