@@ -438,7 +438,8 @@ TEST(recording_e2e, a_replay_says_where_the_requests_leave_the_recording)
     // A replay takes nothing that shapes a module of its own; a file that is no recording is said.
     const fs::path text = home.path() / "text.pcap";
     std::ofstream(text) << "no recording";
-    for (const ARGS& args : {ARGS{"--replay", file.string(), "--model", "X"}, ARGS{"--replay", text.string()}}) {
+    for (const ARGS& args :
+         {ARGS{"--replay", file.string(), "--model", "X"}, ARGS{"--replay", text.string()}, ARGS{"--replay="}}) {
         vmodule bad(home, args);
         EXPECT_TRUE(bad.device().empty());
         EXPECT_TRUE(bad.wait_for_log("corvel-vmodule: ")) << bad.log();

@@ -385,7 +385,13 @@ bool parse_options(int argc, char** argv, VMODULE_OPTIONS& o, std::string& error
         case OPT_UPG_DROP_CONFIRM: o.faults.upg_drop_confirm = true; break;
         case OPT_UPG_WRONG_RATE: o.faults.upg_wrong_rate = true; break;
         case OPT_VERBOSE: o.verbose = true; break;
-        case OPT_REPLAY: o.replay = arg; break;
+        case OPT_REPLAY:
+            if (arg.empty()) {
+                error = "--replay takes the name of a recording (made with corvel --record)";
+                return false;
+            }
+            o.replay = arg;
+            break;
         case OPT_HELP: o.help = true; break;
         case OPT_VERSION: o.version = true; break;
         case OPT_FLOOD: {
