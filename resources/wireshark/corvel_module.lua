@@ -239,6 +239,11 @@ local function add_chunk(tree, tvb, p, sub, is_reply)
     end
 end
 
+-- A command byte as the Info column shows it: its letter (R, W, Z), or its value.
+local function command_letter(cmd)
+    return (cmd >= 0x21 and cmd <= 0x7E) and string.char(cmd) or string.format("0x%02X", cmd)
+end
+
 local function sub_name(sub)
     return SUB_CODES[sub] or string.format("sub-code 0x%02X", sub)
 end
@@ -251,7 +256,7 @@ local function add_frame(tree, tvb, pinfo, off, size, sent)
     local t = tree:add(f.frame, tvb(off, size))
     t:add(f.cmd, tvb(off + 2, 1))
     t:add(f.sub, tvb(off + 3, 1))
-    local info = string.char(cmd) .. " " .. string.format("0x%02X", sub)
+    local info = command_letter(cmd) .. string.format(" 0x%02X", sub)
     local meaning
 
     if not pinfo.visited then
@@ -282,7 +287,7 @@ local function add_frame(tree, tvb, pinfo, off, size, sent)
     elseif cmd == CMD_REPLY then
         local request = answered[key]
         if request then
-            t:add(f.answers, string.char(request.cmd) .. string.format(" 0x%02X", request.sub)):set_generated()
+            t:add(f.answers, command_letter(request.cmd) .. string.format(" 0x%02X", request.sub)):set_generated()
         end
         local after_write = request ~= nil and request.cmd == CMD_WRITE
         if sub >= 1 and sub <= 19 and not after_write then
