@@ -14,12 +14,12 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "programs.hpp"
 #include "bench_args.hpp"
+#include "bench/upgrade_front.hpp"
 #include "protocol/frame.hpp"
 #include "protocol/qt/qt_timers.hpp"
 #include "protocol/qt/serial_link.hpp"
@@ -37,49 +37,6 @@ constexpr double BITS_PER_BYTE = 10.0;  // start, 8 data, stop
 constexpr double START_PAUSES_S =
     (upgrade_transfer::REOPEN_PAUSE_MS + upgrade_transfer::LINE_SWITCH_PAUSE_MS) / 1000.0;
 constexpr double TARGET = 1.12;  // time without the start's pauses, against the line time
-
-// The upgrade window and the main window as the bench needs them: sends go straight to the
-// link, the main line is 115200 8N1, and the end stops the event loop.
-class bench_front : public upgrade_view, public upgrade_host {
-public:
-    bench_front(CSerialLink& port, QEventLoop& loop) : port_(port), loop_(loop) {}
-
-    std::size_t bytes_sent = 0;
-    std::optional<upgrade_outcome> outcome;
-    std::string status;
-
-    void set_status_text(const std::string& text) override { status = text; }
-    void set_progress_range(std::uint32_t, std::uint32_t) override {}
-    void set_progress_position(std::uint32_t) override {}
-    void set_start_enabled(bool) override {}
-    void message_box(const std::string& text) override { std::fprintf(stderr, "box: %s\n", text.c_str()); }
-    void upgrade_ended(upgrade_outcome o) override
-    {
-        outcome = o;
-        loop_.quit();
-    }
-
-    void send_bytes(const std::uint8_t* data, std::size_t length) override
-    {
-        bytes_sent += length;
-        port_.write_bytes(data, length);
-    }
-    LINE_SETTINGS main_line_settings() const override { return TRANSFER_LINE; }
-
-private:
-    CSerialLink& port_;
-    QEventLoop& loop_;
-};
-
-std::vector<std::uint8_t> random_image(std::size_t size)
-{
-    std::vector<std::uint8_t> bytes(size);
-    std::mt19937 random(static_cast<unsigned>(size));
-    for (auto& b : bytes)
-        b = static_cast<std::uint8_t>(random());
-    std::copy(FIRMWARE_MARKER.begin(), FIRMWARE_MARKER.end(), bytes.begin() + 1);
-    return bytes;
-}
 
 bool run(std::size_t kib)
 {

@@ -93,6 +93,10 @@ install(FILES ${CMAKE_SOURCE_DIR}/docs/user-guide.md ${_linux}/README.Debian DES
 # The shell completion of corvel, where bash-completion loads it on demand (by the command's name).
 install(FILES ${CMAKE_SOURCE_DIR}/tools/corvel/corvel-completion.bash
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions RENAME corvel)
+# The Wireshark dissector of the recordings (corvel --record); the user guide says how to put it
+# among one's Wireshark plugins.
+install(FILES ${CMAKE_SOURCE_DIR}/resources/wireshark/corvel_module.lua
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/corvel-cfg/wireshark)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/images DESTINATION ${CORVEL_DOCDIR} FILES_MATCHING PATTERN "*.png")
 
 # The Debian package.
@@ -125,5 +129,6 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # naming it keeps the window startable where a Qt packaging moves plugins there.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei, qt6-translations-l10n")  # the Chinese texts, Qt's own too
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "wireshark | tshark")  # opens the recordings with the dissector
 set(CPACK_STRIP_FILES ON)
 include(CPack)

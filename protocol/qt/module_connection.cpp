@@ -1,13 +1,29 @@
 #include "protocol/qt/module_connection.hpp"
 
+#include <algorithm>
+
 #include "app/settings.hpp"
 
 namespace corvel {
 
+namespace {
+
+// Tells every observer, in the order they were added. By position, so that one which removes
+// itself meanwhile leaves the others valid.
+template <typename... PARAMS, typename... ARGS>
+void tell(const std::vector<traffic_observer*>& observers, void (traffic_observer::*event)(PARAMS...),
+          ARGS&&... args)
+{
+    for (std::size_t i = 0; i < observers.size(); ++i)
+        (observers[i]->*event)(args...);
+}
+
+}  // namespace
+
 class module_connection::observed_link : public link {
 public:
-    observed_link(CSerialLink& serial_link, traffic_observer*& observer)
-        : serial_link_(serial_link), observer_(observer)
+    observed_link(CSerialLink& serial_link, const std::vector<traffic_observer*>& observers)
+        : serial_link_(serial_link), observers_(observers)
     {
     }
 
@@ -15,56 +31,52 @@ public:
     bool write_bytes(const std::uint8_t* data, std::size_t length) override
     {
         const bool queued = serial_link_.write_bytes(data, length);
-        if (queued && observer_)
-            observer_->sent(data, length);
+        if (queued)
+            tell(observers_, &traffic_observer::sent, data, length);
         return queued;
     }
     void setup(const LINE_SETTINGS& line) override
     {
-        if (observer_)
-            observer_->line_set(line);
+        tell(observers_, &traffic_observer::line_set, line);
         serial_link_.setup(line);
     }
     void close_port() override
     {
-        if (observer_)
-            observer_->closed();
+        tell(observers_, &traffic_observer::closed);
         serial_link_.close_port();
     }
     int reopen() override
     {
         const int status = serial_link_.reopen();
-        if (observer_)
-            observer_->reopened(status);
+        tell(observers_, &traffic_observer::reopened, status);
         return status;
     }
 
 private:
     CSerialLink& serial_link_;
-    traffic_observer*& observer_;
+    const std::vector<traffic_observer*>& observers_;
 };
 
 class module_connection::observed_receiver : public frame_receiver {
 public:
-    explicit observed_receiver(traffic_observer*& observer) : observer_(observer) {}
+    explicit observed_receiver(const std::vector<traffic_observer*>& observers) : observers_(observers) {}
     void set_target(frame_receiver* target) { target_ = target; }
     void on_delivery(const std::uint8_t* data, std::size_t length) override
     {
-        if (observer_)
-            observer_->received(data, length);
+        tell(observers_, &traffic_observer::received, data, length);
         if (target_)
             target_->on_delivery(data, length);
     }
 
 private:
-    traffic_observer*& observer_;
+    const std::vector<traffic_observer*>& observers_;
     frame_receiver* target_ = nullptr;
 };
 
 module_connection::module_connection(main_view& view, QObject* parent)
-    : QObject(parent), core_link_(std::make_unique<observed_link>(serial_link_, observer_)),
-      main_receiver_(std::make_unique<observed_receiver>(observer_)),
-      upgrade_receiver_(std::make_unique<observed_receiver>(observer_))
+    : QObject(parent), core_link_(std::make_unique<observed_link>(serial_link_, observers_)),
+      main_receiver_(std::make_unique<observed_receiver>(observers_)),
+      upgrade_receiver_(std::make_unique<observed_receiver>(observers_))
 {
     serial_link_.set_ports_directory(ports_directory());
     serial_link_.set_read_handler([this](const std::uint8_t* data, std::size_t n) { router_.on_read(data, n); });
@@ -86,5 +98,16 @@ module_connection::~module_connection()
 link& module_connection::core_link() { return *core_link_; }
 
 void module_connection::set_upgrade_receiver(frame_receiver* receiver) { upgrade_receiver_->set_target(receiver); }
+
+void module_connection::add_traffic_observer(traffic_observer* observer)
+{
+    if (observer != nullptr && std::find(observers_.begin(), observers_.end(), observer) == observers_.end())
+        observers_.push_back(observer);
+}
+
+void module_connection::remove_traffic_observer(traffic_observer* observer)
+{
+    observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+}
 
 }  // namespace corvel

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "protocol/link_interfaces.hpp"
 #include "protocol/main_session.hpp"
@@ -62,8 +63,10 @@ public:
 
     // Where deliveries go while the router's upgrade mode is on; nullptr drops them.
     void set_upgrade_receiver(frame_receiver* receiver);
-    // Sees the traffic from now on; nullptr for none. The observer outlives its use here.
-    void set_traffic_observer(traffic_observer* observer) { observer_ = observer; }
+    // Sees the traffic from now on, after the observers added before it (a trace and a
+    // recording at once); removed, it sees nothing more. An observer stays until removed.
+    void add_traffic_observer(traffic_observer* observer);
+    void remove_traffic_observer(traffic_observer* observer);
 
 signals:
     // The open port has gone (the serial link's port_lost, passed on).
@@ -76,7 +79,7 @@ private:
     CSerialLink serial_link_;
     CTimerService timers_;
     rx_router router_;
-    traffic_observer* observer_ = nullptr;
+    std::vector<traffic_observer*> observers_;
     std::unique_ptr<observed_link> core_link_;
     std::unique_ptr<observed_receiver> main_receiver_;
     std::unique_ptr<observed_receiver> upgrade_receiver_;

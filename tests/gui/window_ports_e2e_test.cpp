@@ -53,10 +53,10 @@ struct frame_counter : traffic_observer {
 int rates_tried_opening(main_window& window)
 {
     frame_counter counter;
-    window.connection().set_traffic_observer(&counter);
+    window.connection().add_traffic_observer(&counter);
     window.show();
     const bool found = open_port(window);
-    window.connection().set_traffic_observer(nullptr);
+    window.connection().remove_traffic_observer(&counter);
     return found ? counter.frames : -1;
 }
 

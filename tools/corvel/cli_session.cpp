@@ -67,7 +67,7 @@ cli_session::cli_session(const OPTIONS& options, std::string label)
     : options_(options), label_(std::move(label)), connection_(*this),
       trace_(connection_.serial_link(), options.talk == verbosity::verbose, label_.empty() ? "" : label_ + ": ")
 {
-    connection_.set_traffic_observer(&trace_);
+    connection_.add_traffic_observer(&trace_);
     if (options_.timeout_ms != 0)
         session().set_reply_timeout(options_.timeout_ms);
     // A port that goes away is explained as a failed opening is: unplugged, or taken by a
@@ -89,7 +89,7 @@ cli_session::~cli_session()
 {
     if (serial_port().port_is_open())
         session().on_port_closing();
-    connection_.set_traffic_observer(nullptr);
+    connection_.remove_traffic_observer(&trace_);
 }
 
 void cli_session::note(const std::string& text)

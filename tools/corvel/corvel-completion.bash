@@ -26,7 +26,7 @@ _corvel_ports()
 _corvel()
 {
     local commands="probe read save diff restart factory-reset upgrade ports doctor"
-    local value_options="--port --baud --data-bits --parity --stop --retries --timeout --bind"
+    local value_options="--port --baud --data-bits --parity --stop --retries --timeout --bind --record"
     local flag_options="--remember --verbose --quiet --json --verify --force --help --version"
     local baud_words="AUTO 1200 2400 4800 9600 14400 19200 38400 56000 57600 115200 128000 230400 256000 460800 921600 1024000"
     local parity_words="none odd even"
@@ -55,6 +55,7 @@ _corvel()
         fi
         return
         ;;
+    --record) COMPREPLY=($(compgen -f -- "$cur")); return ;;
     --baud) COMPREPLY=($(compgen -W "$baud_words" -- "$cur")); return ;;
     --parity) COMPREPLY=($(compgen -W "$parity_words" -- "$cur")); return ;;
     --data-bits) COMPREPLY=($(compgen -W "$data_bits_words" -- "$cur")); return ;;

@@ -66,6 +66,8 @@ int fleet_run::exec()
         own.ports = {port};
         sessions_.push_back(std::make_unique<cli_session>(own, several() ? port : std::string()));
     }
+    if (!recordings_.start(options_.record, sessions_))
+        return EXIT_USAGE;
     // Every command starts (up to its first wait) before the loop runs them all.
     running_ = sessions_.size();
     for (const auto& session : sessions_) {
@@ -84,6 +86,7 @@ int fleet_run::exec()
         loop_ = nullptr;
     }
     int worst = EXIT_DONE;
+    worst = std::max(worst, recordings_.finish());
     for (const auto& session : sessions_)
         worst = std::max(worst, session->status());
     if (several())

@@ -13,6 +13,7 @@
 #include "tools/corvel/cli_session.hpp"
 #include "tools/corvel/commands.hpp"
 #include "tools/corvel/options.hpp"
+#include "tools/corvel/recordings.hpp"
 
 namespace corvel::cli {
 
@@ -39,6 +40,7 @@ private:
     const COMMAND& command_;
     const OPTIONS options_;
     std::vector<std::unique_ptr<cli_session>> sessions_;
+    recordings recordings_;  // after the sessions: ends before them
     std::size_t running_ = 0;
     QEventLoop* loop_ = nullptr;
     int interrupted_ = 0;

@@ -54,7 +54,7 @@ bool parse_baud(const std::string& text, OPTIONS& o)
 }
 
 // The options with a value, in the order of the usage text; the flags follow.
-const std::string_view VALUE_OPTIONS[] = {"port", "baud", "data-bits", "parity", "stop", "retries", "timeout", "bind"};
+const std::string_view VALUE_OPTIONS[] = {"port", "baud", "data-bits", "parity", "stop", "retries", "timeout", "bind", "record"};
 const std::string_view FLAG_OPTIONS[] = {"remember", "verbose", "quiet", "json", "verify", "force", "help", "version"};
 
 // Blanks and tabs at the ends of a name in a list ("COM7, COM9").
@@ -142,6 +142,10 @@ bool take_value(std::string_view name, const std::string& v, OPTIONS& o, std::st
         if (!ms)
             return refuse("seconds from 0.1 to " + std::to_string(MAX_TIMEOUT_MS / 1000) + " (such as 2 or 1.5)");
         o.timeout_ms = *ms;
+    } else if (name == "record") {
+        if (v.empty())
+            return refuse("the name of the file to record into");
+        o.record = v;
     } else if (name == "retries") {
         unsigned n = 0;
         const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
@@ -255,6 +259,10 @@ std::optional<OPTIONS> parse_options(const std::vector<std::string>& args, std::
         error = "usage: corvel [OPTION]... " + std::string(command->synopsis);
         return std::nullopt;
     }
+    if (!o.record.empty() && command->run_here) {
+        error = "--record goes with a command that talks to a module, not with " + o.command;
+        return std::nullopt;
+    }
     if (o.verify && o.command != "save") {
         error = "--verify goes with save only: it reads the configuration back after saving";
         return std::nullopt;
@@ -332,6 +340,10 @@ std::string usage_text()
         "  --force               (save, diff) take values the window cannot show (a serial rate\n"
         "                        code 1, a CAN rate code 255, mode 0, ...); without it a file\n"
         "                        that sets one is refused and nothing is written\n"
+        "  --record FILE         record the traffic with the module in FILE, a pcap file for\n"
+        "                        Wireshark (with corvel-cfg's dissector) and corvel-vmodule --replay;\n"
+        "                        with several ports, one file each: FILE with the port's name before\n"
+        "                        its extension (run-COM33.pcap)\n"
         "  -h, --help            this text\n"
         "  --version             the version\n"
         "\n"

@@ -34,6 +34,7 @@ struct OPTIONS {
     verbosity talk = verbosity::normal;
     bool json = false;                  // --json: standard output is JSON for every command
     bool verify = false;                // --verify (save): read back and check what the file names
+    std::string record;                 // --record FILE: the traffic as a pcap file (tools/corvel/recordings)
     bool help = false;
     bool version = false;
 };

@@ -9,11 +9,13 @@
 #include <string>
 
 #include "lang/lang.hpp"
+#include "protocol/pcap_file.hpp"
 #include "tools/vmodule/line_model.hpp"
 #include "tools/vmodule/module_runner.hpp"
 #include "tools/vmodule/options.hpp"
 #include "tools/vmodule/port_link.hpp"
 #include "tools/vmodule/pty_port.hpp"
+#include "tools/vmodule/replay_runner.hpp"
 #include "tools/vmodule/state_file.hpp"
 #include "tools/vmodule/test_image.hpp"
 #include "tools/vmodule/virtual_module.hpp"
@@ -76,6 +78,16 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    std::optional<REPLAY_SCRIPT> replay;
+    if (!options.replay.empty()) {
+        const RECORDING recording = read_recording(options.replay);
+        if (recording.records.empty() && !recording.problem.empty())
+            return fail(recording.problem);
+        if (!recording.problem.empty())
+            std::fprintf(stderr, "corvel-vmodule: %s; the records before it are replayed\n", recording.problem.c_str());
+        replay = replay_script(recording.records);
+    }
+
     DEVICE_PARAMS factory = factory_params();
     set_params_line(factory, options.line);
     virtual_module module(options.identity, factory, options.faults);
@@ -136,7 +148,10 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "vmodule: %s%s%s, listening at %s\n", port->slave_path().c_str(), link ? " <- " : "",
                          link ? link->path().c_str() : "", line_text(module.listening_line()).c_str());
 
-        runner.run(stop_requested, wait_mask, vanish_at);
+        if (replay)
+            replay_runner(*port, *replay, options.pace, options.verbose).run(stop_requested, wait_mask);
+        else
+            runner.run(stop_requested, wait_mask, vanish_at);
         if (stop_requested != 0 || !vanish_at)
             return 0;
         if (options.verbose)

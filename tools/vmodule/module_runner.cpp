@@ -1,9 +1,5 @@
 #include "tools/vmodule/module_runner.hpp"
 
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <fstream>
@@ -66,32 +62,14 @@ void module_runner::run(const volatile std::sig_atomic_t& stop, const sigset_t& 
 {
     std::uint8_t buffer[4096];
     while (stop == 0 && (!until || clock::now() < *until)) {
-        timespec wait{};
-        timespec* timeout = nullptr;
         std::optional<clock::time_point> deadline = next_deadline();
         if (until && (!deadline || *until < *deadline))
             deadline = until;
-        if (deadline) {
-            const auto left = std::max(clock::duration::zero(), *deadline - clock::now());
-            const auto secs = std::chrono::duration_cast<std::chrono::seconds>(left);
-            wait.tv_sec = static_cast<time_t>(secs.count());
-            wait.tv_nsec = static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(left - secs).count());
-            timeout = &wait;
-        }
-        pollfd p{port_.master(), POLLIN, 0};
-        const int ready = ppoll(&p, 1, timeout, &wait_mask);
-        if (ready < 0 && errno != EINTR)
+        const long n = port_.wait_and_read(deadline, wait_mask, buffer, sizeof buffer);
+        if (n < 0)
             break;
-        const auto now = clock::now();
-        if (ready > 0 && (p.revents & POLLIN) != 0) {
-            const ssize_t n = ::read(port_.master(), buffer, sizeof buffer);
-            if (n > 0)
-                on_bytes(buffer, static_cast<std::size_t>(n), now);
-            else if (n < 0 && errno == EIO)
-                usleep(10'000);  // no slave side open: wait for the tool to come back
-        } else if (ready > 0) {
-            usleep(10'000);  // hang-up or error without data: the tool is away
-        }
+        if (n > 0)
+            on_bytes(buffer, static_cast<std::size_t>(n), clock::now());
         scanner_.expire(clock::now());
         if (options_.noise_every_ms > 0 && !options_.noise.empty() && clock::now() >= next_noise_) {
             send_noise(module_.listening_line());

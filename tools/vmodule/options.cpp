@@ -105,6 +105,13 @@ K may be a comma-separated list and the option may be repeated):
   --upg-ignore-enter      never answer the upgrade enter frame (W 0x19)
   --upg-drop-confirm      carry out the confirm (W 0x1E) but lose its reply
   --upg-wrong-rate        stay at the old line in upgrade mode instead of 115200 8N1
+Replay:
+  --replay FILE           answer as the module recorded in FILE did (made with corvel
+                          --record): each request that comes gets the replies to the
+                          request recorded in its place, in order, with their recorded
+                          timing; a request that differs from the recording is said on
+                          standard error. Goes only with --link, --no-pace (replies at
+                          once) and --verbose
 Other:
   --verbose               write every byte received and sent to standard error (hex): each
                           piece as it arrives ("rx bytes"), each frame found in them
@@ -128,6 +135,8 @@ enum option_id {
     OPT_VERSION, OPT_FLOOD, OPT_MAKE_IMAGE, OPT_IMAGE_SIZE, OPT_KEEP_CHUNK, OPT_VANISH_AFTER, OPT_RETURN_AFTER,
     OPT_RELINK_AFTER
 };
+
+constexpr int OPT_REPLAY = 2000;
 
 const option LONG_OPTIONS[] = {
     {"link", required_argument, nullptr, OPT_LINK},
@@ -165,6 +174,7 @@ const option LONG_OPTIONS[] = {
     {"vanish-after", required_argument, nullptr, OPT_VANISH_AFTER},
     {"return-after", required_argument, nullptr, OPT_RETURN_AFTER},
     {"relink-after", required_argument, nullptr, OPT_RELINK_AFTER},
+    {"replay", required_argument, nullptr, OPT_REPLAY},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -270,7 +280,11 @@ bool parse_options(int argc, char** argv, VMODULE_OPTIONS& o, std::string& error
     opterr = 0;
     optind = 1;
     int id = 0;
+    std::string beside_replay;  // an option that shapes the module, which a replay does not take
     while ((id = getopt_long(argc, argv, ":", LONG_OPTIONS, nullptr)) != -1) {
+        if (id != OPT_REPLAY && id != OPT_LINK && id != OPT_NO_PACE && id != OPT_VERBOSE && beside_replay.empty())
+            for (const option* known = LONG_OPTIONS; known->name != nullptr; ++known)
+                beside_replay = known->val == id ? known->name : beside_replay;
         const std::string arg = optarg != nullptr ? optarg : "";
         const std::string name = (id >= OPT_LINK && id <= OPT_RELINK_AFTER) ? LONG_OPTIONS[id - OPT_LINK].name : "";
         auto bad = [&](const char* what) {
@@ -382,6 +396,13 @@ bool parse_options(int argc, char** argv, VMODULE_OPTIONS& o, std::string& error
         case OPT_UPG_DROP_CONFIRM: o.faults.upg_drop_confirm = true; break;
         case OPT_UPG_WRONG_RATE: o.faults.upg_wrong_rate = true; break;
         case OPT_VERBOSE: o.verbose = true; break;
+        case OPT_REPLAY:
+            if (arg.empty()) {
+                error = "--replay takes the name of a recording (made with corvel --record)";
+                return false;
+            }
+            o.replay = arg;
+            break;
         case OPT_HELP: o.help = true; break;
         case OPT_VERSION: o.version = true; break;
         case OPT_FLOOD: {
@@ -436,6 +457,11 @@ bool parse_options(int argc, char** argv, VMODULE_OPTIONS& o, std::string& error
     }
     if (!o.make_image.empty() || o.help || o.version)
         return true;
+    if (!o.replay.empty() && !beside_replay.empty()) {
+        error = "--" + beside_replay + " does not go with --replay, which answers as the recording did (only --link, "
+                "--no-pace and --verbose do)";
+        return false;
+    }
     DEVICE_PARAMS probe;
     if (!set_params_line(probe, o.line)) {
         error = "--baud " + std::to_string(o.line.baud) + ": not a rate of the module's list";

@@ -38,6 +38,7 @@ struct VMODULE_OPTIONS {
     std::string noise;
     unsigned noise_every_ms = 0;         // 0: the noise goes out once, after the first reply
     std::string flood;                   // --flood: text sent without end; empty for none
+    std::string replay;                  // --replay: answer as the recording in this file did
 
     MODULE_FAULTS faults;
 };

@@ -111,6 +111,34 @@ std::size_t pty_port::write_available(const std::uint8_t* data, std::size_t n)
     return done;
 }
 
+long pty_port::wait_and_read(std::optional<clock::time_point> deadline, const sigset_t& wait_mask,
+                             std::uint8_t* buffer, std::size_t size)
+{
+    timespec wait{};
+    timespec* timeout = nullptr;
+    if (deadline) {
+        const auto left = std::max(clock::duration::zero(), *deadline - clock::now());
+        const auto secs = std::chrono::duration_cast<std::chrono::seconds>(left);
+        wait.tv_sec = static_cast<time_t>(secs.count());
+        wait.tv_nsec = static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(left - secs).count());
+        timeout = &wait;
+    }
+    pollfd p{master_, POLLIN, 0};
+    const int ready = ppoll(&p, 1, timeout, &wait_mask);
+    if (ready < 0)
+        return errno == EINTR ? 0 : -1;
+    if (ready > 0 && (p.revents & POLLIN) != 0) {
+        const ssize_t n = ::read(master_, buffer, size);
+        if (n > 0)
+            return n;
+        if (n < 0 && errno == EIO)
+            usleep(10'000);  // no slave side open: wait for the tool to come back
+    } else if (ready > 0) {
+        usleep(10'000);  // hang-up or error without data: the tool is away
+    }
+    return 0;
+}
+
 void pty_port::send(const std::uint8_t* data, std::size_t n, const LINE_SETTINGS& line, bool pace)
 {
     const auto per_char = char_time(line);

@@ -4,6 +4,8 @@
 // firmware upgrade does) without the master ever seeing a hang-up.
 #pragma once
 
+#include <signal.h>
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +43,14 @@ public:
     // Writes what the terminal takes at once and gives how many bytes that was; the rest is
     // the caller's to drop (a line does not wait for a slow reader).
     std::size_t write_available(const std::uint8_t* data, std::size_t n);
+
+    // Waits until the tool has sent something or `deadline` has come (without one, until
+    // something comes), with `wait_mask` in force so that a stop signal ends the wait, and
+    // reads what came into `buffer`. Gives the number of bytes read: 0 when none came (the
+    // deadline, a signal, or no tool on the other side, which it waits out for a moment), -1
+    // when the terminal failed.
+    long wait_and_read(std::optional<clock::time_point> deadline, const sigset_t& wait_mask, std::uint8_t* buffer,
+                       std::size_t size);
 
 private:
     pty_port(int master, int slave, std::string path);

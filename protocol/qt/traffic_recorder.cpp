@@ -1,0 +1,78 @@
+#include "protocol/qt/traffic_recorder.hpp"
+
+#include <chrono>
+#include <utility>
+
+namespace corvel {
+
+namespace {
+
+std::int64_t now_us()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+std::unique_ptr<traffic_recorder> traffic_recorder::start(module_connection& connection,
+                                                          const std::filesystem::path& path, BILINGUAL_TEXT& reason)
+{
+    std::unique_ptr<traffic_recorder> recorder(new traffic_recorder(connection, path));
+    if (!recorder->writer_.open(path, reason))
+        return nullptr;
+    const CSerialLink& link = connection.serial_link();
+    if (link.port_is_open()) {
+        recorder->record(open_status(link.device().toStdString()));
+        if (link.line().baud > 0)
+            recorder->record(line_status(link.line()));
+    }
+    connection.add_traffic_observer(recorder.get());
+    return recorder;
+}
+
+traffic_recorder::traffic_recorder(module_connection& connection, std::filesystem::path path)
+    : connection_(connection), path_(std::move(path))
+{
+    connect(&connection_.serial_link(), &CSerialLink::opened, this,
+            [this] { record(open_status(connection_.serial_link().device().toStdString())); });
+    connect(&connection_, &module_connection::port_lost, this,
+            [this](const QString& reason) { record(lost_status(reason.toStdString())); });
+}
+
+traffic_recorder::~traffic_recorder() { stop(); }
+
+void traffic_recorder::stop()
+{
+    connection_.remove_traffic_observer(this);
+    QObject::disconnect(&connection_.serial_link(), nullptr, this, nullptr);
+    QObject::disconnect(&connection_, nullptr, this, nullptr);
+    if (!writer_.close() && problem_.empty())
+        problem_ = writer_.error();
+}
+
+void traffic_recorder::record(traffic_event event, const std::uint8_t* data, std::size_t length)
+{
+    if (writer_.is_open() && !writer_.write(now_us(), event, data, length))
+        problem_ = writer_.error();
+}
+
+void traffic_recorder::record(std::string_view status)
+{
+    record(traffic_event::status, reinterpret_cast<const std::uint8_t*>(status.data()), status.size());
+}
+
+void traffic_recorder::sent(const std::uint8_t* data, std::size_t length) { record(traffic_event::sent, data, length); }
+
+void traffic_recorder::received(const std::uint8_t* data, std::size_t length)
+{
+    record(traffic_event::received, data, length);
+}
+
+void traffic_recorder::line_set(const LINE_SETTINGS& line) { record(line_status(line)); }
+
+void traffic_recorder::closed() { record(CLOSE_STATUS); }
+
+void traffic_recorder::reopened(int status) { record(reopen_status(status)); }
+
+}  // namespace corvel
