@@ -76,6 +76,12 @@ inline constexpr ADDED_TEXT TEXT_SEND_TOO_LONG{
     "要发送的数据有 %1 字节，每次最多发送 %2 字节。请缩短内容或分次发送；未发送任何数据。",
     "The data to send holds %1 bytes; one press sends at most %2. Shorten it or send it in parts; nothing was sent."};
 
+// A command ended by its time-out while the line carried other bytes (a module on a busy CAN
+// bus forwards that traffic): %1 the command's failure text, %2 the number of those bytes.
+inline constexpr ADDED_TEXT TEXT_FAILED_AMID_TRAFFIC{
+    "%1（线路上另有 %2 字节其他数据：请重试，或停止该通信）\r\n",
+    "%1 (%2 other bytes on the line: retry, or stop that traffic)\r\n"};
+
 // The custom baud-rate dialog: the sample point of the chosen timing, and a suggested timing
 // for a wanted rate the current segments cannot meet (%1, %2 the second and third segments
 // in quanta, %3 the prescaler, %4 the rate, %5 the sample point).

@@ -55,6 +55,13 @@ public:
         if (target_)
             target_->on_delivery(data, length);
     }
+    void on_line_data(const std::uint8_t* data, std::size_t length) override
+    {
+        if (observer_)
+            observer_->received(data, length);
+        if (target_)
+            target_->on_line_data(data, length);
+    }
 
 private:
     traffic_observer*& observer_;

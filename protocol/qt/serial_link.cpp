@@ -181,6 +181,7 @@ void CSerialLink::close_port()
 {
     quiet_timer_.stop();
     gathered_.clear();
+    looked_at_ = 0;
     if (port_.isOpen()) {
         if (!lost_)
             port_.clear(QSerialPort::Output);  // what has not gone out goes nowhere now
@@ -265,16 +266,19 @@ void CSerialLink::on_quiet()
         deliver(gathered_.size());
 }
 
-std::size_t CSerialLink::ready_read_length() const
+std::size_t CSerialLink::ready_read_length()
 {
-    return read_ending_now(gathered_.data(), gathered_.size());
+    const std::size_t length = read_ending_now(gathered_.data(), gathered_.size(), looked_at_);
+    looked_at_ = length == 0 ? gathered_.size() : 0;
+    return length;
 }
 
 void CSerialLink::deliver_ready_reads()
 {
-    // A whole frame goes on as soon as its last byte is in: the module sends nothing unasked
-    // after its reply, so the quiet line would only delay the next request (see read_cut).
-    // The handler may send, close or reopen; each turn looks at what is gathered then.
+    // A whole frame goes on as soon as its last byte is in, with what came before it: the
+    // module sends nothing unasked after its reply, so the quiet line would only delay the
+    // next request, and on a busy line it never comes (see read_cut). The handler may send,
+    // close or reopen; each turn looks at what is gathered then.
     while (port_is_open()) {
         const std::size_t length = ready_read_length();
         if (length == 0)
@@ -292,6 +296,7 @@ void CSerialLink::deliver(std::size_t length)
     length = std::min(length, std::min(READ_SIZE, gathered_.size()));
     std::copy_n(gathered_.begin(), length, read.begin());
     gathered_.erase(gathered_.begin(), gathered_.begin() + static_cast<std::ptrdiff_t>(length));
+    looked_at_ = 0;
     if (on_read_)
         on_read_(read.data(), length);
 }
@@ -307,6 +312,7 @@ void CSerialLink::on_error(QSerialPort::SerialPortError error)
     lost_ = true;
     quiet_timer_.stop();
     gathered_.clear();
+    looked_at_ = 0;
     outcome_ = {};
     outcome_.lost_after_s = static_cast<double>(opened_at_.elapsed()) / 1000.0;
     outcome_.adapter = adapter_;

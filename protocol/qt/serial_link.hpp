@@ -1,12 +1,13 @@
 // The serial link over QSerialPort, on the user-interface thread and driven by its events;
 // no reader thread.
 //
-// Bytes are gathered as they arrive and cut into reads by the rule of protocol/read_cut: a
+// Bytes are gathered as they arrive and cut into reads by the rules of protocol/read_cut: a
 // read ends when the line has been quiet for 2 ms (a precise single-shot timer restarted by
-// every arrival), at once when 1024 bytes have gathered, and at once when the bytes gathered
-// since the last read are exactly one whole frame (the module's reply to a request: nothing
-// follows it unasked, so there is nothing to wait for). Each finished read goes to the read
-// handler (normally the receive router's on_read) as one synchronous call.
+// every arrival), and at once when a whole frame has gathered (with what came before it: the
+// module's reply to a request, which nothing follows unasked, and which on a busy line sits
+// among other bytes), after the end of a frame cut by a pause, or at 1024 bytes. Each
+// finished read goes to the read handler (normally the receive router's on_read) as one
+// synchronous call.
 //
 // Writes never wait: write_bytes queues the bytes behind what was queued before and returns;
 // QSerialPort hands them to the driver as it takes them (bytesWritten), so a far end that
@@ -108,7 +109,7 @@ private:
     void on_error(QSerialPort::SerialPortError error);
     void deliver(std::size_t length);
     void deliver_ready_reads();
-    std::size_t ready_read_length() const;
+    std::size_t ready_read_length();
     bool refuse_foreign_hold(const std::string& device);
     bool hold_exclusively();
     void ask_low_latency();
@@ -117,6 +118,7 @@ private:
     QSerialPort port_;
     QTimer quiet_timer_;
     std::vector<std::uint8_t> gathered_;  // since the last read ended
+    std::size_t looked_at_ = 0;           // of them, looked at for a whole frame in vain
     read_handler on_read_;
     std::filesystem::path ports_dir_;
     QString name_;

@@ -120,12 +120,16 @@ job_task cli_session::run_command(command_kind kind, void (main_session::*start)
     if (!serial_port().port_is_open())
         co_return EXIT_USAGE;
     awaited_ = kind;
+    traffic_bytes_ = 0;
     trace_.forget();
     (session().*start)();
     const int status = co_await wait();
     awaited_.reset();
-    if (status == EXIT_NOT_COMPLETED)
+    if (status == EXIT_NOT_COMPLETED) {
         show_failure_status();
+        if (kind != command_kind::read)  // a read says it after its last try
+            explain_traffic(kind);
+    }
     co_return status;
 }
 
@@ -136,7 +140,22 @@ job_task cli_session::read_configuration()
         inform("reading again (retry " + std::to_string(retry) + " of " + std::to_string(options_.retries) + ")");
         status = co_await run_command(command_kind::read, &main_session::on_read_params);
     }
+    if (status == EXIT_NOT_COMPLETED)
+        explain_traffic(command_kind::read);
     co_return status;
+}
+
+void cli_session::explain_traffic(command_kind kind) const
+{
+    if (traffic_bytes_ == 0)
+        return;
+    // Only a read runs again with --retries; the other commands are run again by hand.
+    const std::string again = kind != command_kind::read ? "run the command again"
+                              : options_.retries == 0    ? "run it again with --retries 3"
+                                                         : "give more --retries";
+    say("the line also carried " + std::to_string(traffic_bytes_) +
+        " bytes that were no frame of the module (traffic it forwards from a busy CAN bus, or noise), and a reply "
+        "may have been lost among them: " + again + ", or stop that traffic while configuring");
 }
 
 int cli_session::take_finished()
@@ -264,6 +283,8 @@ void cli_session::command_ended(command_kind kind, command_outcome outcome)
     }
     finish(outcome == command_outcome::success ? EXIT_DONE : EXIT_NOT_COMPLETED);
 }
+
+void cli_session::failed_amid_traffic(command_kind, std::size_t bytes) { traffic_bytes_ = bytes; }
 
 void cli_session::probe_ended(bool found, std::int32_t rate)
 {

@@ -113,6 +113,7 @@ public:
     void log_traffic(const std::uint8_t* data, std::size_t length, char direction) override;
     PC_LINE pc_line() const override;
     void command_ended(command_kind kind, command_outcome outcome) override;
+    void failed_amid_traffic(command_kind kind, std::size_t bytes) override;
     void probe_ended(bool found, std::int32_t rate) override;
 
     static constexpr int EXIT_NOT_RUN = -1;
@@ -120,6 +121,8 @@ public:
 private:
     int open();
     void report_shortfall();
+    // After a command's last failed try: what else the line carried, and the remedy.
+    void explain_traffic(command_kind kind) const;
     int take_finished();
     void resume();
     void check_end();
@@ -135,6 +138,7 @@ private:
     std::optional<command_kind> awaited_;
     bool shortfall_reported_ = false;
     std::string last_status_;
+    std::size_t traffic_bytes_ = 0;  // non-frame bytes during the last command that timed out
 
     std::optional<int> finished_;
     int interrupted_ = 0;
