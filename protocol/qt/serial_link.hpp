@@ -14,6 +14,11 @@
 // stops reading stalls nothing but the queue, and what it holds goes out in order once the
 // far end reads again. The queue beyond what the driver holds is bounded (OUTPUT_QUEUE_LIMIT):
 // a write that does not fit is refused whole, never cut, and nothing queued is dropped for it.
+//
+// Closing lets what was queued go out first, without waiting in the call: the port is closed
+// for the core at once and closed for good when its output has drained (bounded by the time
+// those bytes need on the line plus a margin). A program's end lets those closes finish
+// (finish_closes) before it goes.
 #pragma once
 
 #include <QElapsedTimer>
@@ -26,6 +31,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "protocol/link_interfaces.hpp"
@@ -66,7 +72,22 @@ public:
     // opening too. Gives 0 or a nonzero error code; error_text() then says why, and
     // diagnosis_snapshot() gives the port doctor everything it needs.
     int open_port(const QString& name);
+    // Closes the port. What was queued goes out first: from the call on the port is closed as
+    // the core sees it (port_is_open false, nothing more is read or handed on), and it is
+    // closed for good once the driver has taken every queued byte and its own queue is empty,
+    // or when the time those bytes need on the line plus DRAIN_MARGIN has passed (a far end
+    // that reads nothing: what still waits is dropped then). Nothing waits in the call. A port
+    // that has gone closes at once, and an opening meanwhile ends the wait.
     void close_port() override;
+    // True while a close waits for the output to go out.
+    bool closing() const { return closing_; }
+    // Calls `then` from the event loop once what is queued now has gone out or the bound has
+    // passed (as for close_port); on the next turn of the loop when nothing waits.
+    void when_drained(std::function<void()> then);
+    // Runs the event loop until the close of every link that waits for its output has ended:
+    // for a program's end, after its window or its commands, so that the last bytes queued
+    // reach the line before the program goes.
+    static void finish_closes();
 
     low_latency low_latency_state() const { return low_latency_; }
     // The adapter of the open port, as it was when it opened.
@@ -88,9 +109,9 @@ public:
     // The same in English words ("1.5 stop bits"); empty when all were set.
     QString setup_shortfall() const;
 
-    // link. A new line format and closing discard output that has not gone out: it was meant
-    // for the line as it was, nothing waits for the line to drain (a serial driver's close
-    // would, up to 30 s), and a reopened port starts empty.
+    // link. A new line format discards output that has not gone out: it was meant for the line
+    // as it was (the same format again changes nothing and discards nothing). A reopened port
+    // starts empty.
     bool port_is_open() const override;
     bool write_bytes(const std::uint8_t* data, std::size_t length) override;
     void setup(const LINE_SETTINGS& line) override;
@@ -102,6 +123,13 @@ signals:
     // The open port has gone (adapter unplugged, the other end of a pseudo-terminal closed).
     // Emitted once; the link then behaves as closed.
     void port_lost(const QString& reason);
+    // The port has been closed (at once, or once its output had gone out).
+    void closed();
+    // `bytes` queued bytes, in their order, have been handed to the driver.
+    void handed(qint64 bytes);
+    // Queued bytes that had not been handed to the driver were dropped (a new line format, a
+    // close whose wait ran out, a port that has gone).
+    void output_dropped();
 
 private:
     void on_ready_read();
@@ -111,12 +139,30 @@ private:
     void deliver_ready_reads();
     std::size_t ready_read_length();
     bool refuse_foreign_hold(const std::string& device);
+    // Bytes queued and not yet taken by the driver: this program's queue and the driver's.
+    std::size_t output_waiting() const;
+    // Whether output is still on its way: queued, or taken by the driver less than its line
+    // time and DRAIN_SETTLE ago.
+    bool output_on_its_way() const;
+    // The line the bytes go out at (the one set last, or the port's rate).
+    LINE_SETTINGS current_line() const;
+    void check_drain();
+    void end_drain();
+    void close_now();
     bool hold_exclusively();
     void ask_low_latency();
     void give_back_low_latency();
 
     QSerialPort port_;
     QTimer quiet_timer_;
+    QTimer drain_timer_;                   // looks at the output while a drain runs
+    QElapsedTimer drain_clock_;
+    qint64 drain_bound_ms_ = 0;
+    QElapsedTimer line_clock_;
+    // On line_clock_: the bytes the driver took are on the line (long ago before the first).
+    qint64 line_free_at_ns_ = std::numeric_limits<qint64>::min() / 2;
+    std::vector<std::function<void()>> drain_waiters_;
+    bool closing_ = false;
     std::vector<std::uint8_t> gathered_;  // since the last read ended
     std::size_t looked_at_ = 0;           // of them, looked at for a whole frame in vain
     read_handler on_read_;

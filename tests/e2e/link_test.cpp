@@ -18,6 +18,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -29,6 +30,8 @@
 #include <vector>
 
 #include "protocol/frame.hpp"
+#include "protocol/main_view.hpp"
+#include "protocol/qt/module_connection.hpp"
 
 namespace corvel {
 namespace {
@@ -166,9 +169,15 @@ TEST_F(pty_link, a_whole_frame_is_a_read_at_once_and_bytes_after_it_are_the_next
         // of the frame's: the module sends nothing unasked after a reply.
         {"text right after a whole frame", {frame, "text"}, {frame}, {frame, "text"}},
         {"a second frame right after a whole frame", {frame, second}, {frame, second}, {frame, second}},
-        // Bytes arriving together with the frame's last bytes ride along as before.
-        {"a frame and text arriving together", {frame + "text"}, {}, {frame + "text"}},
-        {"two frames arriving together", {frame + second}, {}, {frame + second}},
+        // Nor do bytes that arrive together with the frame's last bytes: on a busy line the
+        // next bytes are always there.
+        {"a frame and text arriving together", {frame + "text"}, {frame}, {frame, "text"}},
+        {"two frames arriving together", {frame + second}, {frame, second}, {frame, second}},
+        // A frame among other bytes ends the read with what came before it.
+        {"text and a frame arriving together", {"CAN 12 " + frame + "CAN 34"}, {"CAN 12 " + frame},
+         {"CAN 12 " + frame, "CAN 34"}},
+        // The end of a frame whose start came in an earlier read ends a read too.
+        {"the end of a frame, then text", {frame.substr(9) + "text"}, {frame.substr(9)}, {frame.substr(9), "text"}},
         {"23 bytes that are no frame", {no_frame}, {}, {no_frame}},
     };
     ASSERT_EQ(link.open_port(QString::fromStdString(path)), 0) << link.error_text().toStdString();
@@ -325,6 +334,152 @@ TEST_F(pty_link, a_new_line_format_drops_what_waits_for_the_old_one)
     // The far end may read what it had been given before the change; the rest is gone.
     EXPECT_EQ(got.find_first_not_of('o'), got.size() - frame.size());
     EXPECT_LT(got.size() - frame.size(), queued);
+}
+
+TEST_F(pty_link, closing_lets_what_was_queued_go_out_first_without_waiting_in_the_call)
+{
+    ASSERT_EQ(link.open_port(QString::fromStdString(path)), 0);
+    link.setup({115200, 8, 0, 0});
+    int closed = 0, dropped = 0;
+    QObject::connect(&link, &CSerialLink::closed, [&] { ++closed; });
+    QObject::connect(&link, &CSerialLink::output_dropped, [&] { ++dropped; });
+    const auto enter = make_frame(CMD_WRITE, UPG_ENTER);
+    ASSERT_TRUE(link.write_bytes(enter.data(), enter.size()));
+    // Right after the send, before the event loop has handed the frame to the driver.
+    link.close_port();
+    EXPECT_FALSE(link.port_is_open()) << "closed for the core at once";
+    EXPECT_TRUE(link.closing());
+    EXPECT_EQ(closed, 0);
+    EXPECT_EQ(take_master(enter.size()), std::string(enter.begin(), enter.end())) << "a close drops nothing";
+    ASSERT_TRUE(run_until([&] { return closed == 1; }));
+    EXPECT_EQ(dropped, 0);
+    EXPECT_FALSE(link.closing());
+    CSerialLink other;
+    EXPECT_EQ(other.open_port(QString::fromStdString(path)), 0) << "the port is let go once its output is out";
+
+    // With nothing queued the port closes at once.
+    other.close_port();
+    EXPECT_FALSE(other.closing());
+    EXPECT_EQ(link.open_port(QString::fromStdString(path)), 0);
+    const int before = closed;
+    link.close_port();
+    EXPECT_EQ(closed, before + 1);
+}
+
+TEST_F(pty_link, a_close_waits_no_longer_than_the_line_time_of_what_waits_and_a_program_end_lets_it)
+{
+    ASSERT_EQ(link.open_port(QString::fromStdString(path)), 0);
+    link.setup({921600, 8, 0, 0});  // 30 KB need a third of a second here
+    stalled_far_end far_end(master);
+    const std::string chunk(1000, 'w');
+    std::size_t queued = 0;
+    for (int i = 0; i < 30; ++i) {  // more than the far end's buffer holds
+        queued += link.write_bytes(reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size()) ? 1000 : 0;
+        QCoreApplication::processEvents();
+    }
+    int closed = 0, dropped = 0;
+    QObject::connect(&link, &CSerialLink::closed, [&] { ++closed; });
+    QObject::connect(&link, &CSerialLink::output_dropped, [&] { ++dropped; });
+    link.close_port();
+    EXPECT_TRUE(link.closing());
+    // A program's end: the loop runs until the close has ended, its wait bounded.
+    CSerialLink::finish_closes();
+    EXPECT_FALSE(link.closing());
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(dropped, 1) << "what the far end never took is dropped";
+    far_end.go_on();
+    run_for(100);
+    EXPECT_LT(far_end.read_count(), queued);
+    CSerialLink::finish_closes();  // nothing waits: returns at once
+}
+
+TEST_F(pty_link, an_opening_while_a_close_waits_ends_the_wait_and_keeps_the_new_port)
+{
+    ASSERT_EQ(link.open_port(QString::fromStdString(path)), 0);
+    link.setup({9600, 8, 0, 0});
+    stalled_far_end far_end(master);
+    const std::string chunk(1000, 'w');
+    for (int i = 0; i < 25; ++i) {
+        link.write_bytes(reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size());
+        QCoreApplication::processEvents();
+    }
+    link.close_port();
+    ASSERT_TRUE(link.closing());
+    ASSERT_EQ(link.reopen(), 0);
+    EXPECT_FALSE(link.closing());
+    run_for(50);
+    EXPECT_TRUE(link.port_is_open()) << "the wait of the close before took the new port with it";
+}
+
+// A traffic observer that records what it is told.
+struct recording_observer : traffic_observer {
+    std::vector<std::string> sent_writes, not_sent_writes;
+    int closings = 0;
+    void sent(const std::uint8_t* data, std::size_t length) override { sent_writes.emplace_back(data, data + length); }
+    void not_sent(const std::uint8_t* data, std::size_t length) override
+    {
+        not_sent_writes.emplace_back(data, data + length);
+    }
+    void received(const std::uint8_t*, std::size_t) override {}
+    void line_set(const LINE_SETTINGS&) override {}
+    void closed() override { ++closings; }
+    void reopened(int) override {}
+};
+
+// The session's view, of which nothing is looked at here.
+struct silent_view : main_view {
+    void show_status(const std::string&) override {}
+    void message_box(const std::string&, box_caption) override {}
+    void set_command_buttons_enabled(bool) override {}
+    void set_open_button_enabled(bool) override {}
+    void set_model_field(const std::string&) override {}
+    void show_params(const DEVICE_PARAMS&) override {}
+    void collect_params(DEVICE_PARAMS&) override {}
+    void log_traffic(const std::uint8_t*, std::size_t, char) override {}
+    PC_LINE pc_line() const override { return {false, {9600, 8, 0, 0}}; }
+    void command_ended(command_kind, command_outcome) override {}
+    void failed_amid_traffic(command_kind, std::size_t) override {}
+    void probe_ended(bool, std::int32_t) override {}
+};
+
+TEST_F(pty_link, what_the_core_sends_is_sent_once_the_driver_took_it_and_not_sent_when_dropped)
+{
+    silent_view view;
+    module_connection connection(view);
+    recording_observer observer;
+    connection.set_traffic_observer(&observer);
+    ASSERT_EQ(connection.serial_link().open_port(QString::fromStdString(path)), 0);
+    corvel::link& core = connection.core_link();
+    core.setup({9600, 8, 0, 0});
+    stalled_far_end far_end(master);
+    const std::string chunk(1000, 'w');
+    for (int i = 0; i < 30; ++i) {  // more than the far end's buffer holds
+        core.write_bytes(reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size());
+        QCoreApplication::processEvents();
+    }
+    const auto first = make_frame(CMD_WRITE, UPG_ENTER);
+    ASSERT_TRUE(core.write_bytes(first.data(), first.size()));
+    run_for(50);
+    const std::string first_text(first.begin(), first.end());
+    EXPECT_LT(observer.sent_writes.size(), 30u) << "the driver took some of the chunks, not all";
+    EXPECT_TRUE(std::find(observer.sent_writes.begin(), observer.sent_writes.end(), first_text) ==
+                observer.sent_writes.end())
+        << "queued behind them, it has not gone out";
+
+    // A new line format drops what waits: the frame among it is said not to have gone.
+    core.setup({19200, 8, 0, 0});
+    ASSERT_FALSE(observer.not_sent_writes.empty());
+    EXPECT_EQ(observer.not_sent_writes.back(), first_text);
+    EXPECT_EQ(observer.sent_writes.size() + observer.not_sent_writes.size(), 31u) << "each write is told once";
+
+    const auto second = make_frame(CMD_WRITE, UPG_BEGIN);
+    ASSERT_TRUE(core.write_bytes(second.data(), second.size()));
+    far_end.go_on();
+    const std::string second_text(second.begin(), second.end());
+    EXPECT_TRUE(run_until([&] { return !observer.sent_writes.empty() && observer.sent_writes.back() == second_text; }));
+    connection.serial_link().close_port();
+    EXPECT_TRUE(run_until([&] { return observer.closings == 1; })) << "the close is told when it is done";
+    connection.set_traffic_observer(nullptr);
 }
 
 TEST_F(pty_link, a_reopened_port_sends_nothing_of_what_waited_before)

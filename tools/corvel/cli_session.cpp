@@ -172,12 +172,34 @@ void cli_session::finish(int status)
     if (finished_)
         return;  // the first end counts
     finished_ = status;
-    // The waiting step goes on from the event loop, never inside the call that ended the
-    // exchange (a handler of the session or of the link).
+    schedule_resume();
+}
+
+void cli_session::schedule_resume()
+{
+    // Never inside the call that ended the wait (a handler of the session or of the link).
     if (waiting_ && !resume_due_) {
         resume_due_ = true;
         QTimer::singleShot(0, &connection_, [this] { resume(); });
     }
+}
+
+void cli_session::drain_awaiter::await_suspend(std::coroutine_handle<> waiting)
+{
+    session_.waiting_ = waiting;
+    cli_session& session = session_;
+    // A signal may end the wait first; the drain's end then finds another step waiting.
+    session.serial_port().when_drained([&session, waiting] {
+        if (session.waiting_ == waiting)
+            session.schedule_resume();
+    });
+}
+
+void cli_session::close_port()
+{
+    if (serial_port().port_is_open() || session().probe_active())
+        session().on_port_closing();
+    serial_port().close_port();
 }
 
 void cli_session::resume()

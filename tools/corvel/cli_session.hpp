@@ -67,6 +67,24 @@ public:
     };
     end_awaiter wait() { return end_awaiter(*this); }
     void finish(int status);
+
+    // Waits until what was queued has gone out to the line (bounded by the time it needs
+    // there; see CSerialLink::when_drained), or a signal came.
+    class drain_awaiter {
+    public:
+        explicit drain_awaiter(cli_session& session) : session_(session) {}
+        bool await_ready() const { return session_.interrupted_ != 0; }
+        void await_suspend(std::coroutine_handle<> waiting);
+        void await_resume() const {}
+
+    private:
+        cli_session& session_;
+    };
+    drain_awaiter drained() { return drain_awaiter(*this); }
+
+    // The run is over: the port closes, what was queued going out first (a program's end lets
+    // it: CSerialLink::finish_closes). A probe or command still running ends with it.
+    void close_port();
     // Signal `number` arrived: what runs ends with 128 + number.
     void interrupt(int number);
     bool interrupted() const { return interrupted_ != 0; }
@@ -124,6 +142,8 @@ private:
     // After a command's last failed try: what else the line carried, and the remedy.
     void explain_traffic(command_kind kind) const;
     int take_finished();
+    // The waiting step goes on from the event loop, never inside the call that ended its wait.
+    void schedule_resume();
     void resume();
     void check_end();
 
