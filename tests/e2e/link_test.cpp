@@ -126,6 +126,19 @@ protected:
         return got;
     }
 
+    // Queues `chunks` writes of 1000 bytes through `to`, letting the driver take what it
+    // takes between them; the bytes queued.
+    static std::size_t queue_chunks(corvel::link& to, int chunks)
+    {
+        const std::string chunk(1000, 'w');
+        std::size_t queued = 0;
+        for (int i = 0; i < chunks; ++i) {
+            queued += to.write_bytes(reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size()) ? 1000 : 0;
+            QCoreApplication::processEvents();
+        }
+        return queued;
+    }
+
     int master = -1;
     int slave = -1;
     std::string path;
@@ -315,12 +328,7 @@ TEST_F(pty_link, a_new_line_format_drops_what_waits_for_the_old_one)
     ASSERT_EQ(link.open_port(QString::fromStdString(path)), 0);
     link.setup({9600, 8, 0, 0});
     stalled_far_end far_end(master);
-    const std::string old_line(1000, 'o');
-    std::size_t queued = 0;
-    for (int i = 0; i < 30; ++i) {  // more than the far end's buffer holds
-        queued += link.write_bytes(reinterpret_cast<const std::uint8_t*>(old_line.data()), old_line.size()) ? 1000 : 0;
-        QCoreApplication::processEvents();
-    }
+    const std::size_t queued = queue_chunks(link, 30);  // more than the far end's buffer holds
     link.setup({19200, 8, 0, 0});
     const std::string frame = "h:R\x01NEW";
     ASSERT_TRUE(link.write_bytes(reinterpret_cast<const std::uint8_t*>(frame.data()), frame.size()));
@@ -332,7 +340,7 @@ TEST_F(pty_link, a_new_line_format_drops_what_waits_for_the_old_one)
     const std::string got = far_end.bytes();
     ASSERT_TRUE(got.ends_with(frame)) << got.size() << " bytes";
     // The far end may read what it had been given before the change; the rest is gone.
-    EXPECT_EQ(got.find_first_not_of('o'), got.size() - frame.size());
+    EXPECT_EQ(got.find_first_not_of('w'), got.size() - frame.size());
     EXPECT_LT(got.size() - frame.size(), queued);
 }
 
@@ -371,12 +379,7 @@ TEST_F(pty_link, a_close_waits_no_longer_than_the_line_time_of_what_waits_and_a_
     ASSERT_EQ(link.open_port(QString::fromStdString(path)), 0);
     link.setup({921600, 8, 0, 0});  // 30 KB need a third of a second here
     stalled_far_end far_end(master);
-    const std::string chunk(1000, 'w');
-    std::size_t queued = 0;
-    for (int i = 0; i < 30; ++i) {  // more than the far end's buffer holds
-        queued += link.write_bytes(reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size()) ? 1000 : 0;
-        QCoreApplication::processEvents();
-    }
+    const std::size_t queued = queue_chunks(link, 30);  // more than the far end's buffer holds
     int closed = 0, dropped = 0;
     QObject::connect(&link, &CSerialLink::closed, [&] { ++closed; });
     QObject::connect(&link, &CSerialLink::output_dropped, [&] { ++dropped; });
@@ -398,11 +401,7 @@ TEST_F(pty_link, an_opening_while_a_close_waits_ends_the_wait_and_keeps_the_new_
     ASSERT_EQ(link.open_port(QString::fromStdString(path)), 0);
     link.setup({9600, 8, 0, 0});
     stalled_far_end far_end(master);
-    const std::string chunk(1000, 'w');
-    for (int i = 0; i < 25; ++i) {
-        link.write_bytes(reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size());
-        QCoreApplication::processEvents();
-    }
+    queue_chunks(link, 25);
     link.close_port();
     ASSERT_TRUE(link.closing());
     ASSERT_EQ(link.reopen(), 0);
@@ -452,11 +451,7 @@ TEST_F(pty_link, what_the_core_sends_is_sent_once_the_driver_took_it_and_not_sen
     corvel::link& core = connection.core_link();
     core.setup({9600, 8, 0, 0});
     stalled_far_end far_end(master);
-    const std::string chunk(1000, 'w');
-    for (int i = 0; i < 30; ++i) {  // more than the far end's buffer holds
-        core.write_bytes(reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size());
-        QCoreApplication::processEvents();
-    }
+    queue_chunks(core, 30);  // more than the far end's buffer holds
     const auto first = make_frame(CMD_WRITE, UPG_ENTER);
     ASSERT_TRUE(core.write_bytes(first.data(), first.size()));
     run_for(50);

@@ -257,22 +257,40 @@ private:
     bool made_ = false;
 };
 
-TEST(ports_e2e, a_user_outside_the_devices_group_is_told_the_exact_command)
-{
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to make a user and give the device to root:dialout";
-    const group* dialout = ::getgrnam("dialout");
-    if (dialout == nullptr)
-        GTEST_SKIP() << "no group dialout";
+// Tests run as root that run corvel as a user of their own (of the group users), with devices
+// given to root:dialout.
+class another_user : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "needs root to make a user and give the device to root:dialout";
+        dialout = ::getgrnam("dialout");
+        if (dialout == nullptr)
+            GTEST_SKIP() << "no group dialout";
+        ASSERT_TRUE(user.made());
+    }
+    // Gives `device` to root:dialout, mode 0660.
+    void give_to_dialout(const std::string& device) const
+    {
+        ASSERT_EQ(::chown(device.c_str(), 0, dialout->gr_gid), 0);
+        ASSERT_EQ(::chmod(device.c_str(), 0660), 0);
+    }
+
     test_user user;
-    ASSERT_TRUE(user.made());
+    const group* dialout = nullptr;
+    // setpriv running a command as the user, with the user's groups of the group database.
+    ARGS as_user() const { return {"/usr/bin/setpriv", "--reuid=" + user.name(), "--regid=users", "--init-groups"}; }
+};
+
+TEST_F(another_user, outside_the_devices_group_is_told_the_exact_command)
+{
     temp_home home;
     fs::permissions(home.path(), fs::perms::all);
     vmodule module(home, {});
-    ASSERT_EQ(::chown(module.device().c_str(), 0, dialout->gr_gid), 0);
-    ASSERT_EQ(::chmod(module.device().c_str(), 0660), 0);
+    give_to_dialout(module.device());
 
-    const ARGS as_user = {"/usr/bin/setpriv", "--reuid=" + user.name(), "--regid=users", "--init-groups"};
+    const ARGS as_user = another_user::as_user();
     auto run_as = [&home](const ARGS& wrapper, const ARGS& args) {
         return corvel_process(home, args, STREAMS{}, wrapper).wait();
     };
@@ -301,19 +319,12 @@ TEST(ports_e2e, a_user_outside_the_devices_group_is_told_the_exact_command)
     EXPECT_EQ(fresh.status, 0) << fresh.err;
 }
 
-TEST(ports_e2e, a_hold_out_of_the_users_sight_is_what_ports_and_the_doctor_say_before_the_opening_meets_it)
+TEST_F(another_user, in_dialout_is_told_of_a_hold_out_of_its_sight_by_ports_and_the_doctor_before_the_opening)
 {
     // picocom run by root: its flock, or a program in exclusive mode; the user, in dialout,
     // cannot see root's descriptors in /proc.
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to hold the port out of another user's sight";
-    const group* dialout = ::getgrnam("dialout");
-    if (dialout == nullptr)
-        GTEST_SKIP() << "no group dialout";
-    test_user user;
-    ASSERT_TRUE(user.made());
     ASSERT_TRUE(user.join("dialout"));
-    const ARGS as_user = {"/usr/bin/setpriv", "--reuid=" + user.name(), "--regid=users", "--init-groups"};
+    const ARGS as_user = another_user::as_user();
     struct CASE {
         const char* what;
         ARGS hold;
@@ -324,8 +335,7 @@ TEST(ports_e2e, a_hold_out_of_the_users_sight_is_what_ports_and_the_doctor_say_b
         temp_home home;
         fs::permissions(home.path(), fs::perms::all);
         vmodule module(home, {"--link", "COM7"});
-        ASSERT_EQ(::chown(module.device().c_str(), 0, dialout->gr_gid), 0);
-        ASSERT_EQ(::chmod(module.device().c_str(), 0660), 0);
+        give_to_dialout(module.device());
         auto run_as_user = [&](const ARGS& args) { return corvel_process(home, args, STREAMS{}, as_user).wait(); };
         // Free first: the user can open it.
         EXPECT_EQ(run_as_user({"doctor", "--port", "COM7"}).status, 0);
