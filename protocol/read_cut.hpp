@@ -11,7 +11,11 @@
 //     the reassembler puts together with the start it holds;
 //   - at once, when READ_SIZE bytes have gathered (a read never holds more); when a frame may
 //     begin among its last 22 bytes, the read ends before that frame's 'h', which then starts
-//     the next read, so that a frame is never cut in two by this rule.
+//     the next read, so that a frame is never cut in two by this rule;
+//   - READ_MAX_MS after the first of its bytes came, whatever they are: on a line that never
+//     falls quiet, received data reaches the console ten times a second rather than once
+//     every 1024 bytes (more than a second at 9600 bit/s), and what a command's failure
+//     counts has come through. A frame cut by it is put together by the reassembler.
 //
 // The frame rule is sound because the module never sends a frame unasked: it answers each
 // request with one 23-byte frame and then is silent until the next request. Waiting for the
@@ -31,6 +35,7 @@ namespace corvel {
 
 inline constexpr std::size_t READ_SIZE = 1024;  // the longest read
 inline constexpr int READ_QUIET_MS = 2;         // quiet line that ends a read
+inline constexpr int READ_MAX_MS = 100;         // the longest a read gathers
 
 // The length of the read that ends now among the `n` bytes gathered since the last read
 // ended, without waiting for the quiet line (see above); 0 when they wait. `looked_at` bytes

@@ -64,6 +64,9 @@ CSerialLink::CSerialLink(QObject* parent) : QObject(parent)
     quiet_timer_.setSingleShot(true);
     quiet_timer_.setTimerType(Qt::PreciseTimer);
     connect(&quiet_timer_, &QTimer::timeout, this, &CSerialLink::on_quiet);
+    age_timer_.setSingleShot(true);
+    age_timer_.setTimerType(Qt::PreciseTimer);
+    connect(&age_timer_, &QTimer::timeout, this, &CSerialLink::on_quiet);
     drain_timer_.setInterval(DRAIN_POLL_MS);
     connect(&drain_timer_, &QTimer::timeout, this, &CSerialLink::check_drain);
     connect(&port_, &QSerialPort::readyRead, this, &CSerialLink::on_ready_read);
@@ -211,6 +214,7 @@ void CSerialLink::give_back_low_latency()
 void CSerialLink::close_port()
 {
     quiet_timer_.stop();
+    age_timer_.stop();
     gathered_.clear();
     looked_at_ = 0;
     if (!port_.isOpen() || closing_)
@@ -387,13 +391,20 @@ void CSerialLink::on_ready_read()
         return;
     quiet_timer_.start(READ_QUIET_MS);
     deliver_ready_reads();
+    if (!gathered_.empty() && !age_timer_.isActive())
+        age_timer_.start(READ_MAX_MS);
 }
 
 void CSerialLink::on_quiet()
 {
+    // The line fell quiet, or the read has gathered long enough: it ends with what is there.
+    quiet_timer_.stop();
+    age_timer_.stop();
     deliver_ready_reads();
     if (!gathered_.empty() && port_is_open())
         deliver(gathered_.size());
+    if (!gathered_.empty() && port_is_open())
+        age_timer_.start(READ_MAX_MS);  // more than one read's worth was there
 }
 
 std::size_t CSerialLink::ready_read_length()
@@ -415,8 +426,10 @@ void CSerialLink::deliver_ready_reads()
             break;
         deliver(length);
     }
-    if (gathered_.empty())
+    if (gathered_.empty()) {
         quiet_timer_.stop();
+        age_timer_.stop();
+    }
 }
 
 void CSerialLink::deliver(std::size_t length)
@@ -446,6 +459,7 @@ void CSerialLink::on_error(QSerialPort::SerialPortError error)
     // once control is back in the event loop, outside QSerialPort's own notification.
     lost_ = true;
     quiet_timer_.stop();
+    age_timer_.stop();
     gathered_.clear();
     looked_at_ = 0;
     outcome_ = {};

@@ -5,7 +5,8 @@
 // read ends when the line has been quiet for 2 ms (a precise single-shot timer restarted by
 // every arrival), and at once when a whole frame has gathered (with what came before it: the
 // module's reply to a request, which nothing follows unasked, and which on a busy line sits
-// among other bytes), after the end of a frame cut by a pause, or at 1024 bytes. Each
+// among other bytes), after the end of a frame cut by a pause, or at 1024 bytes, and at the
+// latest 100 ms after its first byte (a second single-shot timer). Each
 // finished read goes to the read handler (normally the receive router's on_read) as one
 // synchronous call.
 //
@@ -155,6 +156,7 @@ private:
 
     QSerialPort port_;
     QTimer quiet_timer_;
+    QTimer age_timer_;                     // a read gathers READ_MAX_MS at most
     QTimer drain_timer_;                   // looks at the output while a drain runs
     QElapsedTimer drain_clock_;
     qint64 drain_bound_ms_ = 0;

@@ -206,6 +206,38 @@ TEST_F(pty_link, a_whole_frame_is_a_read_at_once_and_bytes_after_it_are_the_next
     }
 }
 
+TEST_F(pty_link, on_a_line_that_never_falls_quiet_a_read_gathers_a_tenth_of_a_second_at_most)
+{
+    ASSERT_EQ(link.open_port(QString::fromStdString(path)), 0);
+    // Two bytes every millisecond for about 0.8 s: never quiet for 2 ms, 1024 bytes only after
+    // half a second.
+    std::string stream;
+    for (int i = 0; i < 1600; ++i)
+        stream += static_cast<char>('a' + i % 26);
+    std::thread talker([this, &stream] {
+        for (std::size_t at = 0; at < stream.size(); at += 2) {
+            (void)!::write(master, stream.data() + at, 2);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    const bool all = run_until([&] {
+        std::size_t total = 0;
+        for (auto& r : reads)
+            total += r.size();
+        return total == stream.size();
+    });
+    talker.join();
+    ASSERT_TRUE(all);
+    std::string joined;
+    std::size_t longest = 0;
+    for (const std::string& r : reads) {
+        joined += r;
+        longest = std::max(longest, r.size());
+    }
+    EXPECT_EQ(joined, stream);
+    EXPECT_LT(longest, 600u) << reads.size() << " reads: they waited for 1024 bytes";
+}
+
 TEST_F(pty_link, a_long_burst_is_cut_into_reads_of_1024_bytes)
 {
     ASSERT_EQ(link.open_port(QString::fromStdString(path)), 0);
