@@ -207,25 +207,23 @@ TEST(corvel_e2e, replies_among_the_traffic_of_a_busy_line_are_found_every_time)
         vmodule module(home, c.options);
         int succeeded = 0;
         std::string failures;
-        bool heard = false;
         for (int i = 0; i < 10; ++i) {
             const RUN r = run_corvel(home, {"--port", module.device(), "--baud", "9600", "read"});
             if (r.status == 0 && json::parse(r.out, nullptr, false)["model"] == "CVL-CAN232")
                 ++succeeded;
             else
                 failures += r.err;
-            heard = heard || has(r.err, "\nreceived: ");
         }
         EXPECT_EQ(succeeded, 10) << failures;
-        EXPECT_TRUE(heard) << "the traffic reaches the console as received data";
     }
 
-    // A reply that does not come on a busy line: the failure says what the line carried and
-    // what to do.
+    // A reply that does not come on a busy line: the traffic of the second it waited reaches
+    // the console, and the failure says what the line carried and what to do.
     temp_home home;
     vmodule module(home, {"--flood", "--drop-reply", "3"});
-    const RUN r = run_corvel(home, {"--port", module.device(), "--baud", "9600", "--quiet", "read"});
+    const RUN r = run_corvel(home, {"--port", module.device(), "--baud", "9600", "read"});
     EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(has(r.err, "\nreceived: ")) << r.err;
     EXPECT_TRUE(has(r.err, "Read parameter:failure\ncorvel: the line also carried ")) << r.err;
     EXPECT_TRUE(has(r.err, " bytes that were no frame of the module (traffic it forwards from a busy CAN bus, or "
                            "noise), and a reply may have been lost among them: run it again with --retries 3, or stop "
