@@ -22,6 +22,7 @@ public:
     void log_traffic(const std::uint8_t*, std::size_t, char) override {}
     PC_LINE pc_line() const override { return line_; }
     void command_ended(command_kind, command_outcome) override {}
+    void failed_amid_traffic(command_kind, std::size_t) override {}
     void probe_ended(bool, std::int32_t) override {}
 
 private:

@@ -116,6 +116,12 @@ inline constexpr ADDED_TEXT TEXT_SEND_TOO_LONG{
     "要发送的数据有 %1 字节，每次最多发送 %2 字节。请缩短内容或分次发送；未发送任何数据。",
     "The data to send holds %1 bytes; one press sends at most %2. Shorten it or send it in parts; nothing was sent."};
 
+// A command ended by its time-out while the line carried other bytes (a module on a busy CAN
+// bus forwards that traffic): %1 the command's failure text, %2 the number of those bytes.
+inline constexpr ADDED_TEXT TEXT_FAILED_AMID_TRAFFIC{
+    "%1（线路上另有 %2 字节其他数据：请重试，或停止该通信）\r\n",
+    "%1 (%2 other bytes on the line: retry, or stop that traffic)\r\n"};
+
 // The custom baud-rate dialog: the sample point of the chosen timing, and a suggested timing
 // for a wanted rate the current segments cannot meet (%1, %2 the second and third segments
 // in quanta, %3 the prescaler, %4 the rate, %5 the sample point).
@@ -246,6 +252,14 @@ inline constexpr ADDED_TEXT TEXT_KIND_DIRECTORY{"一个目录", "a directory"};
 inline constexpr ADDED_TEXT TEXT_KIND_REGULAR_FILE{"一个普通文件", "a regular file"};
 inline constexpr ADDED_TEXT TEXT_KIND_NO_TERMINAL{"一个字符设备但不是终端", "a character device but no terminal"};
 inline constexpr ADDED_TEXT TEXT_KIND_OTHER{"一个特殊文件", "a special file"};
+inline constexpr ADDED_TEXT TEXT_KIND_DEVICE_FILE{"一个设备文件", "a device file"};
+// A file COMn in the ports folder that is no link (%2 the file, %3 what it is: TEXT_KIND_...,
+// %4 and %5 its name COMn).
+inline constexpr ADDED_TEXT TEXT_DOCTOR_ENTRY_NOT_LINK{
+    "%1 没有绑定到任何设备：串口文件夹中的 %2 是%3，而不是指向设备的链接（复制了而不是建立链接？）。请把它移走，再把 %4 绑定到转换器（串口列表的菜单，或 corvel ports --bind %5 设备）：",
+    "%1 is bound to no device: the ports folder holds %2, which is %3, not a link to a device (copied instead "
+    "of linked?). Move it away, then bind %4 to the adapter again (the port list's menu, or corvel ports --bind "
+    "%5 DEVICE):"};
 // %2 the device's group.
 inline constexpr ADDED_TEXT TEXT_DOCTOR_PERMISSION_GROUP{
     "没有打开 %1 的权限：它属于用户组 %2，而您不在该组中。请用下面的命令把自己加入该组，然后注销并重新登录（或重启电脑）：",
@@ -325,6 +339,10 @@ inline constexpr ADDED_TEXT TEXT_PORT_FREE{"空闲", "free"};
 // %1 process id, %2 its name.
 inline constexpr ADDED_TEXT TEXT_PORT_IN_USE{"被占用：%1 %2", "in use: %1 %2"};
 inline constexpr ADDED_TEXT TEXT_PORT_NO_ACCESS{"无权限", "no access"};
+// Held by a program this user cannot see (its flock, or exclusive mode); locked by a file
+// another program left behind (%1).
+inline constexpr ADDED_TEXT TEXT_PORT_HELD_EXCLUSIVELY{"被占用：被独占", "in use: held exclusively"};
+inline constexpr ADDED_TEXT TEXT_PORT_STALE_LOCK{"被遗留的锁文件 %1 锁住", "locked by %1 (left behind)"};
 inline constexpr ADDED_TEXT TEXT_TIP_MANUFACTURER{"厂商：%1", "Manufacturer: %1"};
 inline constexpr ADDED_TEXT TEXT_TIP_DRIVER{"驱动：%1", "Driver: %1"};
 inline constexpr ADDED_TEXT TEXT_TIP_LASTING_NAME{"固定名称：%1", "Lasting name: %1"};

@@ -18,4 +18,14 @@ COMMAND_FRAME::bytes make_frame(std::uint8_t cmd, std::uint8_t sub, const std::u
     return f.encode();
 }
 
+std::size_t find_command_frame(const std::uint8_t* data, std::size_t n, std::size_t from)
+{
+    if (data == nullptr || n < COMMAND_FRAME::SIZE)
+        return NO_FRAME;
+    for (std::size_t at = from; at + COMMAND_FRAME::SIZE <= n; ++at)
+        if (data[at] == FRAME_HEAD0 && COMMAND_FRAME::verify(data + at, n - at))
+            return at;
+    return NO_FRAME;
+}
+
 }  // namespace corvel

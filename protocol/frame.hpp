@@ -110,4 +110,10 @@ static_assert(COMMAND_FRAME::SIZE == 23 && BLOCK_FRAME::SIZE == 137);
 // for sixteen zero bytes).
 COMMAND_FRAME::bytes make_frame(std::uint8_t cmd, std::uint8_t sub, const std::uint8_t* payload = nullptr);
 
+// Where the first whole short frame (head, tail and checksum right) lies among `n` bytes, of
+// those that start at `from` or later: its offset, or NO_FRAME when there is none. A module on a
+// busy CAN bus forwards that traffic to the serial side, so a reply may sit among other bytes.
+inline constexpr std::size_t NO_FRAME = static_cast<std::size_t>(-1);
+std::size_t find_command_frame(const std::uint8_t* data, std::size_t n, std::size_t from = 0);
+
 }  // namespace corvel

@@ -60,6 +60,13 @@ class frame_receiver {
 public:
     virtual ~frame_receiver() = default;
     virtual void on_delivery(const std::uint8_t* data, std::size_t length) = 0;
+    // Bytes that came around a frame in one read: no frame, plain received data for the test
+    // console. Only the main window's receiver gets them; others need not look.
+    virtual void on_line_data(const std::uint8_t* data, std::size_t length)
+    {
+        (void)data;
+        (void)length;
+    }
 };
 
 }  // namespace corvel

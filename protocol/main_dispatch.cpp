@@ -13,7 +13,7 @@ void main_session::dispatch_frame(const std::uint8_t* data, std::size_t n)
     if (router_.upgrade_mode())
         return;
     if (n < 2 || data[0] != FRAME_HEAD0 || data[1] != FRAME_HEAD1) {
-        view_.log_traffic(data, n, 'i');
+        on_line_data(data, n);
         return;
     }
     // Only the first 23 bytes count: of two frames delivered together only the first is handled.
@@ -31,6 +31,13 @@ void main_session::dispatch_frame(const std::uint8_t* data, std::size_t n)
         on_acknowledgement(sub);
     else
         on_read_reply(sub, payload);
+}
+
+void main_session::on_line_data(const std::uint8_t* data, std::size_t n)
+{
+    if (router_.upgrade_mode())
+        return;
+    view_.log_traffic(data, n, 'i');
 }
 
 void main_session::on_read_reply(std::uint8_t sub, const std::uint8_t* payload)

@@ -1,6 +1,7 @@
 // Port events, the send path and the four configuration commands of the main window.
 #include "protocol/main_session.hpp"
 
+#include "lang/added_texts.hpp"
 #include "lang/lang.hpp"
 #include "protocol/frame.hpp"
 
@@ -155,7 +156,7 @@ void main_session::on_read_params()
 {
     if (!port_open_or_report())
         return;
-    pending_command_ = command_kind::read;
+    begin_command(command_kind::read);
     view_.set_command_buttons_enabled(false);
     view_.show_status("");
     request_chunk(FIRST_CHUNK);
@@ -171,7 +172,7 @@ void main_session::on_save_params()
     view_.set_command_buttons_enabled(false);
     view_.show_status("");
     arm_command_timer();
-    pending_command_ = command_kind::save;
+    begin_command(command_kind::save);
     write_mode_ = true;
 }
 
@@ -183,7 +184,7 @@ void main_session::start_action(std::uint8_t sub, command_kind kind)
     view_.set_command_buttons_enabled(false);
     view_.show_status("");
     write_mode_ = true;
-    pending_command_ = kind;
+    begin_command(kind);
     arm_command_timer();
 }
 
@@ -206,6 +207,21 @@ const std::string& main_session::failure_text(command_kind kind)
     return current_texts.msg_reset_failed;
 }
 
+void main_session::begin_command(command_kind kind)
+{
+    pending_command_ = kind;
+    bytes_read_at_start_ = router_.bytes_read();
+    frame_bytes_at_start_ = router_.frame_bytes();
+}
+
+std::size_t main_session::line_data_during_command() const
+{
+    // A frame completed after the start may have begun before it: never below nothing.
+    const std::uint64_t read = router_.bytes_read() - bytes_read_at_start_;
+    const std::uint64_t frames = router_.frame_bytes() - frame_bytes_at_start_;
+    return read > frames ? static_cast<std::size_t>(read - frames) : 0;
+}
+
 void main_session::on_command_timeout()
 {
     if (identity_expected_) {
@@ -218,8 +234,19 @@ void main_session::on_command_timeout()
         view_.show_status(failure_text(*pending_command_));
     write_mode_ = false;
     stop_command_timer();
-    if (pending_command_)
-        view_.command_ended(*pending_command_, command_outcome::timed_out);
+    if (!pending_command_)
+        return;
+    if (const std::size_t other = line_data_during_command(); other > 0)
+        view_.failed_amid_traffic(*pending_command_, other);
+    view_.command_ended(*pending_command_, command_outcome::timed_out);
+}
+
+std::string traffic_failure_text(command_kind kind, std::size_t bytes, interface_language language)
+{
+    std::string failure = main_session::failure_text(kind);
+    while (!failure.empty() && (failure.back() == '\n' || failure.back() == '\r'))
+        failure.pop_back();
+    return with_arguments(in_language(TEXT_FAILED_AMID_TRAFFIC, language), {failure, std::to_string(bytes)});
 }
 
 // --- Identity check -------------------------------------------------------------------

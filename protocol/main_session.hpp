@@ -29,6 +29,10 @@ inline constexpr unsigned COMMAND_TIMEOUT_MS = 1000;
 inline constexpr const char* TEXT_PROTOCOL_WRONG = "protocol is wrong!";
 inline constexpr const char* TEXT_WRONG_CMD = "wrong cmd";
 
+// The status message of a command that timed out amid `bytes` bytes of other traffic, in
+// `language`: its failure text, then what the line carried and what to do.
+std::string traffic_failure_text(command_kind kind, std::size_t bytes, interface_language language);
+
 class main_session : public frame_receiver, public timer_client {
 public:
     // Becomes the router's main receiver.
@@ -75,6 +79,8 @@ public:
     void on_restart();
     void on_factory_reset();
     void on_command_timeout();
+    // The status text of a command's time-out (msg_read_failed ...), in the current texts.
+    static const std::string& failure_text(command_kind kind);
     // Sends 'R' `sub` with a zero payload and (re)arms the command timer.
     void request_chunk(std::uint8_t sub);
 
@@ -93,6 +99,11 @@ public:
     // --- Receive ----------------------------------------------------------------------
     // Handles one delivery of the link to the main window (bytes valid during the call).
     void dispatch_frame(const std::uint8_t* data, std::size_t n);
+    // Bytes that are no frame, for the test console.
+    void on_line_data(const std::uint8_t* data, std::size_t n) override;
+    // Bytes received since the last command started that were no whole frame (the console's
+    // data, and whatever the reassembly held or dropped).
+    std::size_t line_data_during_command() const;
 
     // --- Probe ------------------------------------------------------------------------
     // The rate AUTO found on this port last time (0: none). The probes that start from now
@@ -127,7 +138,8 @@ private:
     void on_read_reply(std::uint8_t sub, const std::uint8_t* payload);
     void on_acknowledgement(std::uint8_t sub);
     void end_write(const std::string& text, command_kind kind);
-    static const std::string& failure_text(command_kind kind);
+    // A command starts: what is no frame is counted from now on.
+    void begin_command(command_kind kind);
     void setup_line(std::int32_t baud);
     void arm_command_timer();
     void stop_command_timer();
@@ -144,6 +156,9 @@ private:
     // The last command started, none before the first; never reset: it picks the text of a
     // time-out.
     std::optional<command_kind> pending_command_;
+    // The receive router's counts when the last command started.
+    std::uint64_t bytes_read_at_start_ = 0;
+    std::uint64_t frame_bytes_at_start_ = 0;
     bool probe_active_ = false;
     std::uint8_t probe_index_ = 0;  // rates tried so far, 0..16
     std::int32_t remembered_rate_ = 0;

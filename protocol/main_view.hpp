@@ -72,6 +72,11 @@ public:
     // reply (the kind is the one that reply acknowledges) or by the command time-out (the
     // kind is the last command started).
     virtual void command_ended(command_kind kind, command_outcome outcome) = 0;
+    // A command is ending by its time-out while the line carried `bytes` bytes that were no
+    // frame (traffic that a module on a busy CAN bus forwards, noise): its reply may have been
+    // lost among them. Called after the failure text and before command_ended; the front end
+    // says so and names its remedy (the window: traffic_failure_text).
+    virtual void failed_amid_traffic(command_kind kind, std::size_t bytes) = 0;
     // The probe ended: found at `rate`, or failed with the line left at `rate`.
     virtual void probe_ended(bool found, std::int32_t rate) = 0;
     // The identity check of a reopened port ended (main_session::check_identity); `found` is

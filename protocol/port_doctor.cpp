@@ -122,6 +122,23 @@ bool is_modem_manager(const PROCESS& p) { return p.name == "ModemManager"; }
 
 std::string pid_text(long pid) { return std::to_string(pid); }
 
+// What a file is, in a sentence ("a directory").
+const ADDED_TEXT& kind_text(device_kind kind)
+{
+    switch (kind) {
+    case device_kind::directory:
+        return TEXT_KIND_DIRECTORY;
+    case device_kind::regular_file:
+        return TEXT_KIND_REGULAR_FILE;
+    case device_kind::char_device:
+        return TEXT_KIND_DEVICE_FILE;
+    case device_kind::missing:
+    case device_kind::other:
+        break;
+    }
+    return TEXT_KIND_OTHER;
+}
+
 }  // namespace
 
 bool lock_is_own_leftover(const LOCK_FILE& lock) { return lock.form == lock_form::qt && is_own_program(lock.program); }
@@ -170,6 +187,7 @@ std::string finding_name(finding kind)
 {
     switch (kind) {
     case finding::no_device_for_name: return "no_device_for_name";
+    case finding::entry_not_link: return "entry_not_link";
     case finding::no_such_device: return "no_such_device";
     case finding::not_serial: return "not_serial";
     case finding::permission_group: return "permission_group";
@@ -229,12 +247,28 @@ std::string port_item_text(const PORT_ENTRY& e)
 
 std::string port_state_text(const PORT_ENTRY& e, interface_language language)
 {
+    // In the order an opening meets them.
     if (!e.holders.empty())
         return with_arguments(in_language(TEXT_PORT_IN_USE, language),
                               {pid_text(e.holders.front().pid), e.holders.front().name});
+    if (!e.stale_lock.empty())
+        return with_arguments(in_language(TEXT_PORT_STALE_LOCK, language), {e.stale_lock});
     if (!e.accessible)
         return text(TEXT_PORT_NO_ACCESS, language);
+    if (e.held_exclusively)
+        return text(TEXT_PORT_HELD_EXCLUSIVELY, language);
     return text(TEXT_PORT_FREE, language);
+}
+
+std::string port_state_name(const PORT_ENTRY& e)
+{
+    if (!e.holders.empty())
+        return "in use";
+    if (!e.stale_lock.empty())
+        return "stale lock";
+    if (!e.accessible)
+        return "no access";
+    return e.held_exclusively ? "in use" : "free";
 }
 
 std::string port_item_tooltip(const PORT_ENTRY& e, interface_language language)
@@ -304,6 +338,17 @@ std::vector<FINDING> diagnose(const PORT_SNAPSHOT& s)
             out.push_back(modem_manager_finding(s));
         else
             out.push_back(make(finding::unplugged, s));
+        return out;
+    }
+
+    if (!s.entry.empty()) {
+        // A copy where a link belongs: the name is bound to nothing.
+        FINDING f = make(finding::entry_not_link, s);
+        f.port = s.port;
+        f.file = s.entry;
+        f.file_kind = s.entry_kind;
+        f.commands = {"mv " + s.entry + " " + s.entry + ".away"};
+        out.push_back(f);
         return out;
     }
 
@@ -419,15 +464,17 @@ std::string finding_text(const FINDING& f, interface_language language)
     switch (f.kind) {
     case finding::no_device_for_name:
         return with(f.beyond_range ? TEXT_DOCTOR_NO_PORT_NUMBER : TEXT_DOCTOR_NO_DEVICE_FOR_NAME, {f.port});
+    case finding::entry_not_link: {
+        const std::string_view name = std::string_view(f.file).substr(f.file.find_last_of('/') + 1);
+        return with(TEXT_DOCTOR_ENTRY_NOT_LINK,
+                    {f.port, f.file, in_language(kind_text(f.file_kind), language), name, name});
+    }
     case finding::no_such_device:
         if (!f.file.empty())
             return with(TEXT_DOCTOR_LINK_TARGET_MISSING, {f.port, f.file, f.device});
         return with(TEXT_DOCTOR_NO_SUCH_DEVICE, {f.port});
     case finding::not_serial: {
-        const ADDED_TEXT& kind = f.file_kind == device_kind::directory      ? TEXT_KIND_DIRECTORY
-                                 : f.file_kind == device_kind::regular_file ? TEXT_KIND_REGULAR_FILE
-                                 : f.file_kind == device_kind::char_device  ? TEXT_KIND_NO_TERMINAL
-                                                                            : TEXT_KIND_OTHER;
+        const ADDED_TEXT& kind = f.file_kind == device_kind::char_device ? TEXT_KIND_NO_TERMINAL : kind_text(f.file_kind);
         return with(TEXT_DOCTOR_NOT_SERIAL, {f.port, in_language(kind, language)});
     }
     case finding::permission_group:

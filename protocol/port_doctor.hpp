@@ -80,6 +80,9 @@ struct PORT_ENTRY {
     USB_ADAPTER adapter;
     std::vector<PROCESS> holders;  // programs that hold it (lock file or open descriptor)
     bool accessible = true;        // this user may open it for reading and writing
+    std::string stale_lock;        // a lock file another program left behind: it refuses the opening
+    bool held_exclusively = false; // an opening meets another program's exclusive hold (its
+                                   // flock, or exclusive mode) and that program is not known
 };
 
 // The port list's item: "COM33  ttyUSB0 · FT232R USB UART · A50285BI". An adapter without a
@@ -88,8 +91,11 @@ struct PORT_ENTRY {
 std::string port_item_text(const PORT_ENTRY& entry);
 // Its tooltip: USB ids, manufacturer, driver, lasting name, state; lines end with '\n'.
 std::string port_item_tooltip(const PORT_ENTRY& entry, interface_language language);
-// "free", "in use: 4242 minicom", "no access" (in the language).
+// "free", "in use: 4242 minicom", "in use: held exclusively", "locked by
+// /var/lock/LCK..ttyUSB0 (left behind)", "no access" (in the language): what an opening meets.
 std::string port_state_text(const PORT_ENTRY& entry, interface_language language);
+// The same as a word for machines: "free", "in use", "stale lock", "no access".
+std::string port_state_name(const PORT_ENTRY& entry);
 
 // The lasting name a COMn link should point to: /dev/serial/by-id/... for an adapter with a
 // serial number, /dev/serial/by-path/... (the USB socket) for one without. Empty when the
@@ -115,6 +121,8 @@ struct PORT_SNAPSHOT {
     std::string port;           // as the user named it: "COM33", "/dev/ttyUSB0"
     int com = 0;                // COMn of that name; 0 not a COMn name, -1 beyond COM255
     std::string link;           // the ports-folder link COMn, when one exists
+    std::string entry;          // a file named COMn in the ports folder that is no link
+    device_kind entry_kind = device_kind::other;  // what that file is
     std::string device;         // what the name resolves to (a dangling link's target
                                 // included); empty when it names none
     device_kind kind = device_kind::missing;
@@ -147,6 +155,7 @@ struct PORT_SNAPSHOT {
 // What the doctor found; the first finding is the cause.
 enum class finding {
     no_device_for_name,  // the name is no port, or a COMn with no device and no link
+    entry_not_link,      // the ports folder holds a file COMn that is no link (a copy)
     no_such_device,      // the device (or the link's target) does not exist
     not_serial,          // it exists but is no serial device
     permission_group,    // no access: not in the device's group
@@ -168,10 +177,10 @@ struct FINDING {
     std::string port;                   // the port as the texts name it: "COM33 (/dev/ttyUSB0)"
     std::string device;                 // the device; empty when the name has none
     PROCESS holder;                     // held_*, stale_lock
-    std::string file;                   // the lock file, or the ports-folder link
+    std::string file;                   // the lock file, or the ports-folder link or file
     std::string group;                  // permission_*
     std::string detail;                 // the adapter; the error; owner, group and mode
-    device_kind file_kind = device_kind::char_device;  // not_serial: what it is instead
+    device_kind file_kind = device_kind::char_device;  // not_serial, entry_not_link: what it is
     bool beyond_range = false;          // no_device_for_name: a number beyond COM255
     std::vector<std::string> rules;     // udev rule lines for UDEV_RULES_FILE
     std::vector<std::string> commands;  // commands to run, in order

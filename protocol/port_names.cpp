@@ -78,12 +78,18 @@ PORT_DEVICE resolve_port(std::string_view name, const std::filesystem::path& por
 #ifndef _WIN32
     std::error_code ec;
     const std::filesystem::path link = ports_dir / com_name(n);
-    if (std::filesystem::is_symlink(link, ec)) {
+    const std::filesystem::file_status entry = std::filesystem::symlink_status(link, ec);
+    if (std::filesystem::is_symlink(entry)) {
         std::filesystem::path target = std::filesystem::canonical(link, ec);
         if (ec)
             return {{}, com_name(n) + ": the link " + link.string() + " names no existing device"};
         return {target.string(), {}};
     }
+    if (std::filesystem::exists(entry))
+        // A copy where a link belongs (cp instead of ln -s): the name is bound to nothing, and
+        // opening the fixed numbering's device instead would open another port.
+        return {{}, com_name(n) + ": " + link.string() + " is no link to a device; move it away and bind " +
+                        com_name(n) + " again (corvel ports --bind " + com_name(n) + " DEVICE)"};
 #else
     (void)ports_dir;
 #endif

@@ -3,6 +3,7 @@
 //
 // On Linux, COMn means:
 //   1. the symbolic link `COMn` in the ports folder (beside the settings file), when it exists;
+//      a file of that name that is no link (a copy made instead of a link) names no device;
 //   2. otherwise COM1..COM32 are /dev/ttyS0..31, COM33..COM64 /dev/ttyUSB0..31 and
 //      COM65..COM96 /dev/ttyACM0..31;
 //   3. higher numbers have no device unless a link names one.

@@ -6,9 +6,10 @@
 //   session --> core_link() --> serial link --> port
 //   port --> serial link --> router --> session, or the upgrade receiver in upgrade mode
 //
-// A traffic observer sees what passes on both paths: every write, line setup, close and
-// reopen of the core (the session's and whatever else is given core_link(), such as the
-// upgrade transfer), and every delivery before its receiver gets it.
+// A traffic observer sees what passes on both paths: every write of the core (the session's
+// and whatever else is given core_link(), such as the upgrade transfer) once the driver has
+// taken it, or when it was dropped instead; every line setup and reopen of the core; every
+// closing of the port; and every delivery before its receiver gets it.
 #pragma once
 
 #include <QObject>
@@ -33,10 +34,14 @@ namespace corvel {
 class traffic_observer {
 public:
     virtual ~traffic_observer() = default;
-    virtual void sent(const std::uint8_t* data, std::size_t length) = 0;      // queued by the link to go out
-    virtual void received(const std::uint8_t* data, std::size_t length) = 0;  // a delivery, before its receiver
+    // A write of the core, once the link has handed all of it to the driver.
+    virtual void sent(const std::uint8_t* data, std::size_t length) = 0;
+    // A write of the core the link had queued and then dropped before the driver took all of
+    // it (a new line format, a close whose wait for the output ran out, a port that has gone).
+    virtual void not_sent(const std::uint8_t* data, std::size_t length) = 0;
+    virtual void received(const std::uint8_t* data, std::size_t length) = 0;  // a delivery or line data, before its receiver
     virtual void line_set(const LINE_SETTINGS& line) = 0;
-    virtual void closed() = 0;
+    virtual void closed() = 0;              // the port has been closed (after its output went out)
     virtual void reopened(int status) = 0;  // reopen()'s result: 0 or the error code
 };
 

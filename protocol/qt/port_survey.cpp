@@ -15,6 +15,7 @@
 #ifndef _WIN32
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -333,8 +334,31 @@ bool empty_legacy_port(const SURVEY_ROOTS& roots, const std::string& name)
     return fs::exists(roots.sys / "class/tty" / name, ec) && (first_line(type).empty() || first_line(type) == "0");
 }
 
+// What opening `device` the way the tool does meets, found without keeping it: a refusal of
+// the exclusive mode another program set (EBUSY), or of the flock it holds. Gives the error
+// number of the opening (0 when it opened), and whether the exclusive hold refused it.
+struct TRIAL {
+    int open_errno = 0;
+    bool held_exclusively = false;
+};
+
+TRIAL try_opening(const std::string& device)
+{
+    TRIAL t;
+    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        t.open_errno = errno;
+        t.held_exclusively = errno == EBUSY;
+        return t;
+    }
+    // The flock the tool takes after opening; closing the descriptor gives it back.
+    t.held_exclusively = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return t;
+}
+
 PORT_ENTRY entry_for(const SURVEY_ROOTS& roots, const PROCESS_SCAN& scan, int com, const std::string& device,
-                     const std::string& link)
+                     const std::string& link, port_look look)
 {
     PORT_ENTRY e;
     e.com = com;
@@ -343,11 +367,20 @@ PORT_ENTRY entry_for(const SURVEY_ROOTS& roots, const PROCESS_SCAN& scan, int co
     e.adapter = adapter_of(device, roots);
     if (const auto rdev = rdev_of(device))
         e.holders = openers_in(scan, *rdev);
-    for (const LOCK_FILE& lock : lock_files_of(device, roots))
-        if (lock_holds(lock, ::getpid()) &&
+    const long own_pid = ::getpid();
+    for (const LOCK_FILE& lock : lock_files_of(device, roots)) {
+        if (lock_holds(lock, own_pid) &&
             std::none_of(e.holders.begin(), e.holders.end(), [&](const PROCESS& p) { return p.pid == lock.pid; }))
             e.holders.insert(e.holders.begin(), PROCESS{lock.pid, lock.process});
+        else if (e.stale_lock.empty() && lock_is_stale(lock, own_pid) && !lock_is_own_leftover(lock))
+            e.stale_lock = lock.path;  // the opening refuses it, as it refuses a live one
+    }
     e.accessible = ::access(device.c_str(), R_OK | W_OK) == 0;
+    if (look == port_look::try_opening && e.holders.empty() && e.stale_lock.empty() && e.accessible) {
+        const TRIAL trial = try_opening(device);
+        e.held_exclusively = trial.held_exclusively;
+        e.accessible = trial.open_errno != EACCES && trial.open_errno != EPERM;
+    }
     return e;
 }
 
@@ -424,7 +457,12 @@ USB_ADAPTER adapter_of(const std::string& device, const SURVEY_ROOTS& roots)
     return a;
 }
 
-std::vector<PORT_ENTRY> survey_ports(const fs::path& ports_dir, const SURVEY_ROOTS& roots)
+bool is_serial_device(const std::string& device, const SURVEY_ROOTS& roots)
+{
+    return rdev_of(device) && is_terminal_device(device, roots) != false;
+}
+
+std::vector<PORT_ENTRY> survey_ports(const fs::path& ports_dir, const SURVEY_ROOTS& roots, port_look look)
 {
     const PROCESS_SCAN scan = scan_processes(roots, true);
     std::vector<PORT_ENTRY> out;
@@ -432,22 +470,26 @@ std::vector<PORT_ENTRY> survey_ports(const fs::path& ports_dir, const SURVEY_ROO
     std::error_code ec;
     for (int n = 1; n <= PORT_COUNT; ++n) {
         const fs::path link = ports_dir / com_name(n);
+        const fs::file_status entry = fs::symlink_status(link, ec);
         std::string device;
         std::string link_text;
-        if (fs::is_symlink(link, ec)) {
+        if (fs::is_symlink(entry)) {
             const fs::path target = fs::canonical(link, ec);
             if (ec)
                 continue;
             device = target.string();
             link_text = link.string();
+        } else if (fs::exists(entry)) {
+            continue;  // a copy where a link belongs names no device (the doctor says so)
         } else {
             device = in_dev(roots, fixed_device_of_com(n)).string();
             if (device.empty() || !fs::exists(device, ec) || empty_legacy_port(roots, dev_name(roots, device)))
                 continue;
         }
-        if (!fs::exists(device, ec))
+        // A link to a folder, a regular file or /dev/null names no port.
+        if (!is_serial_device(device, roots))
             continue;
-        out.push_back(entry_for(roots, scan, n, device, link_text));
+        out.push_back(entry_for(roots, scan, n, device, link_text, look));
         listed.insert(device);
     }
     // USB serial devices beyond the fixed numbering and without a link.
@@ -462,7 +504,8 @@ std::vector<PORT_ENTRY> survey_ports(const fs::path& ports_dir, const SURVEY_ROO
     }
     std::sort(unnamed.begin(), unnamed.end());
     for (const std::string& device : unnamed)
-        out.push_back(entry_for(roots, scan, 0, device, {}));
+        if (is_serial_device(device, roots))
+            out.push_back(entry_for(roots, scan, 0, device, {}, look));
     return out;
 }
 
@@ -481,10 +524,18 @@ PORT_SNAPSHOT gather_snapshot(const std::string& port, const fs::path& ports_dir
     std::error_code ec;
     if (s.com > 0) {
         const fs::path link = ports_dir / com_name(s.com);
-        if (fs::is_symlink(link, ec)) {
+        const fs::file_status entry = fs::symlink_status(link, ec);
+        if (fs::is_symlink(entry)) {
             s.link = link.string();
             const fs::path target = fs::canonical(link, ec);
             s.device = ec ? (link.parent_path() / fs::read_symlink(link, ec)).lexically_normal().string() : target.string();
+        } else if (fs::exists(entry)) {
+            // A copy where a link belongs: the name is bound to nothing.
+            s.entry = link.string();
+            s.entry_kind = fs::is_directory(entry)      ? device_kind::directory
+                           : fs::is_regular_file(entry) ? device_kind::regular_file
+                           : fs::is_character_file(entry) ? device_kind::char_device
+                                                          : device_kind::other;
         } else {
             const std::string fixed = fixed_device_of_com(s.com);
             s.device = fixed.empty() ? std::string() : in_dev(roots, fixed).string();
@@ -550,12 +601,15 @@ PORT_SNAPSHOT gather_snapshot(const std::string& port, const fs::path& ports_dir
             s.open_errno = errno;
         return s;
     }
-    // Why it will not open, in the system's own error number.
+    // Why it will not open, in the system's own error number; and the flock the tool's
+    // opening takes, which picocom holds (as root, out of this user's sight in /proc).
     const int fd = ::open(s.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         s.open_errno = errno;
     } else {
         s.terminal = ::isatty(fd) == 1;
+        if (s.terminal == true && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+            s.exclusive_lock_refused = true;
         ::close(fd);
     }
     return s;
@@ -567,7 +621,8 @@ std::vector<LOCK_FILE> lock_files_of(const std::string&, const SURVEY_ROOTS&) { 
 std::optional<bool> is_terminal_device(const std::string&, const SURVEY_ROOTS&) { return true; }
 std::vector<PROCESS> openers_of(const std::string&, const SURVEY_ROOTS&) { return {}; }
 USB_ADAPTER adapter_of(const std::string&, const SURVEY_ROOTS&) { return {}; }
-std::vector<PORT_ENTRY> survey_ports(const fs::path&, const SURVEY_ROOTS&) { return {}; }
+bool is_serial_device(const std::string&, const SURVEY_ROOTS&) { return true; }
+std::vector<PORT_ENTRY> survey_ports(const fs::path&, const SURVEY_ROOTS&, port_look) { return {}; }
 
 PORT_SNAPSHOT gather_snapshot(const std::string& port, const fs::path&, const OPEN_OUTCOME& outcome, const SURVEY_ROOTS&,
                               bool)

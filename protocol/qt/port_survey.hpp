@@ -46,11 +46,23 @@ std::vector<PROCESS> openers_of(const std::string& device, const SURVEY_ROOTS& r
 // for a device that is no USB adapter).
 USB_ADAPTER adapter_of(const std::string& device, const SURVEY_ROOTS& roots = {});
 
-// Every port that exists now: each COMn whose device exists (a link in `ports_dir`, else the
-// fixed numbering; ttyS devices only with a UART behind them), then USB serial devices that
-// no COMn names. Each with its adapter, the programs that hold it and whether this user may
+// Whether `device` is a serial device: a character device that is a terminal (as far as
+// its device number and sysfs tell). A folder, a regular file or /dev/null is none.
+bool is_serial_device(const std::string& device, const SURVEY_ROOTS& roots = {});
+
+// How closely survey_ports looks at each port: at what the system says of it (lock files,
+// the processes this user may see, access rights), or also by opening it for a moment the
+// way the tool's opening does (without keeping it), which meets a hold the system does not
+// say: an flock or the exclusive mode of a program this user cannot see (run by root).
+enum class port_look { glance, try_opening };
+
+// Every port that exists now: each COMn whose serial device exists (a link in `ports_dir`,
+// else the fixed numbering; ttyS devices only with a UART behind them; a file COMn there
+// that is no link names none), then USB serial devices that no COMn names. Each with its
+// adapter, the programs that hold it, a lock file left behind, and whether this user may
 // open it.
-std::vector<PORT_ENTRY> survey_ports(const std::filesystem::path& ports_dir, const SURVEY_ROOTS& roots = {});
+std::vector<PORT_ENTRY> survey_ports(const std::filesystem::path& ports_dir, const SURVEY_ROOTS& roots = {},
+                                     port_look look = port_look::glance);
 
 // What the link knows of an opening that failed, or of an open port that went away.
 struct OPEN_OUTCOME {
@@ -63,8 +75,9 @@ struct OPEN_OUTCOME {
 
 // Everything the doctor needs about `port` (COMn or a device path). With `open_to_learn`
 // the device is opened for a moment (non-blocking, not as controlling terminal) to learn the
-// system's error number and whether it is a terminal, unless another program's hold is known
-// already or the port was lost; without, only its access rights are checked.
+// system's error number and whether it is a terminal, and its flock is tried as the tool's
+// opening tries it, unless another program's hold is known already or the port was lost;
+// without, only its access rights are checked.
 PORT_SNAPSHOT gather_snapshot(const std::string& port, const std::filesystem::path& ports_dir,
                               const OPEN_OUTCOME& outcome = {}, const SURVEY_ROOTS& roots = {},
                               bool open_to_learn = true);

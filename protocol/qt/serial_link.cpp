@@ -3,23 +3,35 @@
 #include <algorithm>
 #include <array>
 
+#include <QEventLoop>
+
 #include "protocol/line_shortfall.hpp"
+#include "protocol/line_time.hpp"
 #include "protocol/port_names.hpp"
 
 #ifndef _WIN32
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #endif
 #ifdef __linux__
 #include <linux/serial.h>
-#include <sys/ioctl.h>
 #endif
 
 namespace corvel {
 
 namespace {
+
+// How often a drain looks at what is still queued: the driver's own queue drains without an
+// event.
+constexpr int DRAIN_POLL_MS = 2;
+
+// Closes that wait for their output, across all links, and the loop a program's end runs
+// until there are none (everything runs on the user-interface thread).
+int closes_waiting = 0;
+QEventLoop* closes_loop = nullptr;
 
 QSerialPort::Parity parity_of(std::uint8_t code)
 {
@@ -52,14 +64,36 @@ CSerialLink::CSerialLink(QObject* parent) : QObject(parent)
     quiet_timer_.setSingleShot(true);
     quiet_timer_.setTimerType(Qt::PreciseTimer);
     connect(&quiet_timer_, &QTimer::timeout, this, &CSerialLink::on_quiet);
+    age_timer_.setSingleShot(true);
+    age_timer_.setTimerType(Qt::PreciseTimer);
+    connect(&age_timer_, &QTimer::timeout, this, &CSerialLink::on_quiet);
+    drain_timer_.setInterval(DRAIN_POLL_MS);
+    connect(&drain_timer_, &QTimer::timeout, this, &CSerialLink::check_drain);
     connect(&port_, &QSerialPort::readyRead, this, &CSerialLink::on_ready_read);
     connect(&port_, &QSerialPort::errorOccurred, this, &CSerialLink::on_error);
+    line_clock_.start();
+    connect(&port_, &QSerialPort::bytesWritten, this, [this](qint64 bytes) {
+        // They take their line time from now, or from when those before them are out; the
+        // driver's queue, looked at apart, holds the rest.
+        const qint64 now = line_clock_.nsecsElapsed();
+        const std::chrono::nanoseconds per_byte = char_time(current_line());
+        line_free_at_ns_ = std::min(std::max(line_free_at_ns_, now) + (per_byte * bytes).count(),
+                                    now + (per_byte * static_cast<qint64>(DRAIN_IN_FLIGHT)).count());
+        emit handed(bytes);
+        check_drain();
+    });
 }
 
-CSerialLink::~CSerialLink() { close_port(); }
+CSerialLink::~CSerialLink()
+{
+    // Nothing can wait any more: a close that waited for its output ends now.
+    end_drain();
+    close_now();
+}
 
 int CSerialLink::open_port(const QString& name, const QString& at)
 {
+    end_drain();  // a close still waiting for its output ends now, dropping what is left
     close_port();
     lost_ = false;
     name_ = name;
@@ -188,13 +222,106 @@ void CSerialLink::give_back_low_latency()
 void CSerialLink::close_port()
 {
     quiet_timer_.stop();
+    age_timer_.stop();
     gathered_.clear();
+    looked_at_ = 0;
+    if (!port_.isOpen() || closing_)
+        return;
+    if (lost_ || !output_on_its_way()) {
+        close_now();
+        return;
+    }
+    // What was queued goes out first; the port is closed for the core from now on.
+    closing_ = true;
+    ++closes_waiting;
+    when_drained([this] { close_now(); });
+}
+
+void CSerialLink::close_now()
+{
+    const bool waited = closing_;
+    closing_ = false;
     if (port_.isOpen()) {
-        if (!lost_)
+        if (!lost_ && output_waiting() > 0) {
             port_.clear(QSerialPort::Output);  // what has not gone out goes nowhere now
+            emit output_dropped();
+        }
         give_back_low_latency();
         port_.close();
+        emit closed();
     }
+    if (waited && --closes_waiting == 0 && closes_loop != nullptr)
+        closes_loop->quit();
+}
+
+std::size_t CSerialLink::output_waiting() const
+{
+    if (!port_.isOpen() || lost_)
+        return 0;
+    std::size_t waiting = static_cast<std::size_t>(port_.bytesToWrite());
+#ifndef _WIN32
+    int in_driver = 0;
+    if (::ioctl(static_cast<int>(port_.handle()), TIOCOUTQ, &in_driver) == 0 && in_driver > 0)
+        waiting += static_cast<std::size_t>(in_driver);
+#endif
+    return waiting;
+}
+
+bool CSerialLink::output_on_its_way() const
+{
+    if (!port_.isOpen() || lost_)
+        return false;
+    const qint64 settled = line_free_at_ns_ + std::chrono::nanoseconds(DRAIN_SETTLE).count();
+    return output_waiting() > 0 || line_clock_.nsecsElapsed() < settled;
+}
+
+LINE_SETTINGS CSerialLink::current_line() const
+{
+    return line_set_ ? line_ : LINE_SETTINGS{static_cast<std::int32_t>(port_.baudRate()), 8, 0, 0};
+}
+
+void CSerialLink::when_drained(std::function<void()> then)
+{
+    drain_waiters_.push_back(std::move(then));
+    // The bound covers what waits now and what is still on the line; a later waiter may
+    // extend it, never shorten it.
+    const qint64 on_line_ms = std::max<qint64>(0, (line_free_at_ns_ - line_clock_.nsecsElapsed()) / 1'000'000);
+    const qint64 bound = drain_bound(output_waiting(), current_line()).count() + on_line_ms;
+    if (!drain_timer_.isActive()) {
+        drain_clock_.start();
+        drain_bound_ms_ = bound;
+        drain_timer_.start();
+    } else {
+        drain_bound_ms_ = std::max(drain_bound_ms_, drain_clock_.elapsed() + bound);
+    }
+}
+
+void CSerialLink::check_drain()
+{
+    if (!drain_timer_.isActive())
+        return;
+    if (!output_on_its_way() || drain_clock_.elapsed() >= drain_bound_ms_)
+        end_drain();
+}
+
+void CSerialLink::end_drain()
+{
+    drain_timer_.stop();
+    // A waiter may wait again (or close): it finds the list empty.
+    std::vector<std::function<void()>> waiters;
+    waiters.swap(drain_waiters_);
+    for (const std::function<void()>& then : waiters)
+        then();
+}
+
+void CSerialLink::finish_closes()
+{
+    if (closes_waiting == 0)
+        return;
+    QEventLoop loop;
+    closes_loop = &loop;
+    loop.exec();
+    closes_loop = nullptr;
 }
 
 PORT_SNAPSHOT CSerialLink::diagnosis_snapshot() const
@@ -209,7 +336,7 @@ PORT_SNAPSHOT CSerialLink::diagnosis_snapshot() const
     return s;
 }
 
-bool CSerialLink::port_is_open() const { return port_.isOpen() && !lost_; }
+bool CSerialLink::port_is_open() const { return port_.isOpen() && !lost_ && !closing_; }
 
 bool CSerialLink::write_bytes(const std::uint8_t* data, std::size_t length)
 {
@@ -228,14 +355,20 @@ bool CSerialLink::write_bytes(const std::uint8_t* data, std::size_t length)
 
 void CSerialLink::setup(const LINE_SETTINGS& line)
 {
+    const bool same_line = line_set_ && line == line_;
     line_ = line;
     line_set_ = true;
     missing_ = 0;
     if (!port_is_open())
         return;
-    // Output still waiting was meant for the line as it was; in the new format the far end
-    // would read it as garbage (a probe's frame at the previous rate), so it goes nowhere.
-    port_.clear(QSerialPort::Output);
+    // Output still waiting was meant for the line as it was; in a new format the far end
+    // would read it as garbage (a probe's frame at the previous rate), so it goes nowhere. In
+    // the same format it goes out as meant (the last frame of an exchange that gave up, as
+    // the line is set back to what it was).
+    if (!same_line && output_waiting() > 0) {
+        port_.clear(QSerialPort::Output);
+        emit output_dropped();
+    }
     // Each value is set on its own, so that one the platform refuses leaves the others set.
     if (!port_.setBaudRate(line.baud))
         missing_ |= LINE_PART_BAUD;
@@ -267,38 +400,52 @@ int CSerialLink::reopen()
 void CSerialLink::on_ready_read()
 {
     const QByteArray data = port_.readAll();
+    if (closing_)
+        return;  // closed for the core: nothing more is read
     gathered_.insert(gathered_.end(), data.begin(), data.end());
     if (gathered_.empty())
         return;
     quiet_timer_.start(READ_QUIET_MS);
     deliver_ready_reads();
+    if (!gathered_.empty() && !age_timer_.isActive())
+        age_timer_.start(READ_MAX_MS);
 }
 
 void CSerialLink::on_quiet()
 {
+    // The line fell quiet, or the read has gathered long enough: it ends with what is there.
+    quiet_timer_.stop();
+    age_timer_.stop();
     deliver_ready_reads();
     if (!gathered_.empty() && port_is_open())
         deliver(gathered_.size());
+    if (!gathered_.empty() && port_is_open())
+        age_timer_.start(READ_MAX_MS);  // more than one read's worth was there
 }
 
-std::size_t CSerialLink::ready_read_length() const
+std::size_t CSerialLink::ready_read_length()
 {
-    return read_ending_now(gathered_.data(), gathered_.size());
+    const std::size_t length = read_ending_now(gathered_.data(), gathered_.size(), looked_at_);
+    looked_at_ = length == 0 ? gathered_.size() : 0;
+    return length;
 }
 
 void CSerialLink::deliver_ready_reads()
 {
-    // A whole frame goes on as soon as its last byte is in: the module sends nothing unasked
-    // after its reply, so the quiet line would only delay the next request (see read_cut).
-    // The handler may send, close or reopen; each turn looks at what is gathered then.
+    // A whole frame goes on as soon as its last byte is in, with what came before it: the
+    // module sends nothing unasked after its reply, so the quiet line would only delay the
+    // next request, and on a busy line it never comes (see read_cut). The handler may send,
+    // close or reopen; each turn looks at what is gathered then.
     while (port_is_open()) {
         const std::size_t length = ready_read_length();
         if (length == 0)
             break;
         deliver(length);
     }
-    if (gathered_.empty())
+    if (gathered_.empty()) {
         quiet_timer_.stop();
+        age_timer_.stop();
+    }
 }
 
 void CSerialLink::deliver(std::size_t length)
@@ -308,6 +455,7 @@ void CSerialLink::deliver(std::size_t length)
     length = std::min(length, std::min(READ_SIZE, gathered_.size()));
     std::copy_n(gathered_.begin(), length, read.begin());
     gathered_.erase(gathered_.begin(), gathered_.begin() + static_cast<std::ptrdiff_t>(length));
+    looked_at_ = 0;
     if (on_read_)
         on_read_(read.data(), length);
 }
@@ -318,11 +466,18 @@ void CSerialLink::on_error(QSerialPort::SerialPortError error)
     // error, the closed far end of a pseudo-terminal a read error (EIO) on every attempt.
     if ((error != QSerialPort::ResourceError && error != QSerialPort::ReadError) || lost_ || !port_.isOpen())
         return;
+    if (closing_) {
+        // Gone while its output drained: the close ends at once, from the drain's next look.
+        lost_ = true;
+        return;
+    }
     // The device is gone. Behave as closed from now on; the port object itself is closed
     // once control is back in the event loop, outside QSerialPort's own notification.
     lost_ = true;
     quiet_timer_.stop();
+    age_timer_.stop();
     gathered_.clear();
+    looked_at_ = 0;
     outcome_ = {};
     outcome_.lost_after_s = static_cast<double>(opened_at_.elapsed()) / 1000.0;
     outcome_.adapter = adapter_;
@@ -331,6 +486,8 @@ void CSerialLink::on_error(QSerialPort::SerialPortError error)
         if (lost_)
             port_.close();
     });
+    if (port_.bytesToWrite() > 0)
+        emit output_dropped();
     emit port_lost(reason);
 }
 

@@ -1,18 +1,25 @@
 // The serial link over QSerialPort, on the user-interface thread and driven by its events;
 // no reader thread.
 //
-// Bytes are gathered as they arrive and cut into reads by the rule of protocol/read_cut: a
+// Bytes are gathered as they arrive and cut into reads by the rules of protocol/read_cut: a
 // read ends when the line has been quiet for 2 ms (a precise single-shot timer restarted by
-// every arrival), at once when 1024 bytes have gathered, and at once when the bytes gathered
-// since the last read are exactly one whole frame (the module's reply to a request: nothing
-// follows it unasked, so there is nothing to wait for). Each finished read goes to the read
-// handler (normally the receive router's on_read) as one synchronous call.
+// every arrival), and at once when a whole frame has gathered (with what came before it: the
+// module's reply to a request, which nothing follows unasked, and which on a busy line sits
+// among other bytes), after the end of a frame cut by a pause, or at 1024 bytes, and at the
+// latest 100 ms after its first byte (a second single-shot timer). Each
+// finished read goes to the read handler (normally the receive router's on_read) as one
+// synchronous call.
 //
 // Writes never wait: write_bytes queues the bytes behind what was queued before and returns;
 // QSerialPort hands them to the driver as it takes them (bytesWritten), so a far end that
 // stops reading stalls nothing but the queue, and what it holds goes out in order once the
 // far end reads again. The queue beyond what the driver holds is bounded (OUTPUT_QUEUE_LIMIT):
 // a write that does not fit is refused whole, never cut, and nothing queued is dropped for it.
+//
+// Closing lets what was queued go out first, without waiting in the call: the port is closed
+// for the core at once and closed for good when its output has drained (bounded by the time
+// those bytes need on the line plus a margin). A program's end lets those closes finish
+// (finish_closes) before it goes.
 #pragma once
 
 #include <QElapsedTimer>
@@ -25,6 +32,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "protocol/link_interfaces.hpp"
@@ -68,7 +76,22 @@ public:
     // that path is opened instead of what `name` names now, and the port keeps the name
     // `name` (COMn) in everything said about it.
     int open_port(const QString& name, const QString& at = {});
+    // Closes the port. What was queued goes out first: from the call on the port is closed as
+    // the core sees it (port_is_open false, nothing more is read or handed on), and it is
+    // closed for good once the driver has taken every queued byte and its own queue is empty,
+    // or when the time those bytes need on the line plus DRAIN_MARGIN has passed (a far end
+    // that reads nothing: what still waits is dropped then). Nothing waits in the call. A port
+    // that has gone closes at once, and an opening meanwhile ends the wait.
     void close_port() override;
+    // True while a close waits for the output to go out.
+    bool closing() const { return closing_; }
+    // Calls `then` from the event loop once what is queued now has gone out or the bound has
+    // passed (as for close_port); on the next turn of the loop when nothing waits.
+    void when_drained(std::function<void()> then);
+    // Runs the event loop until the close of every link that waits for its output has ended:
+    // for a program's end, after its window or its commands, so that the last bytes queued
+    // reach the line before the program goes.
+    static void finish_closes();
 
     low_latency low_latency_state() const { return low_latency_; }
     // The adapter of the open port, as it was when it opened.
@@ -93,9 +116,9 @@ public:
     // The same in English words ("1.5 stop bits"); empty when all were set.
     QString setup_shortfall() const;
 
-    // link. A new line format and closing discard output that has not gone out: it was meant
-    // for the line as it was, nothing waits for the line to drain (a serial driver's close
-    // would, up to 30 s), and a reopened port starts empty.
+    // link. A new line format discards output that has not gone out: it was meant for the line
+    // as it was (the same format again changes nothing and discards nothing). A reopened port
+    // starts empty.
     bool port_is_open() const override;
     bool write_bytes(const std::uint8_t* data, std::size_t length) override;
     void setup(const LINE_SETTINGS& line) override;
@@ -107,6 +130,13 @@ signals:
     // The open port has gone (adapter unplugged, the other end of a pseudo-terminal closed).
     // Emitted once; the link then behaves as closed.
     void port_lost(const QString& reason);
+    // The port has been closed (at once, or once its output had gone out).
+    void closed();
+    // `bytes` queued bytes, in their order, have been handed to the driver.
+    void handed(qint64 bytes);
+    // Queued bytes that had not been handed to the driver were dropped (a new line format, a
+    // close whose wait ran out, a port that has gone).
+    void output_dropped();
 
 private:
     void on_ready_read();
@@ -114,15 +144,35 @@ private:
     void on_error(QSerialPort::SerialPortError error);
     void deliver(std::size_t length);
     void deliver_ready_reads();
-    std::size_t ready_read_length() const;
+    std::size_t ready_read_length();
     bool refuse_foreign_hold(const std::string& device);
+    // Bytes queued and not yet taken by the driver: this program's queue and the driver's.
+    std::size_t output_waiting() const;
+    // Whether output is still on its way: queued, or taken by the driver less than its line
+    // time and DRAIN_SETTLE ago.
+    bool output_on_its_way() const;
+    // The line the bytes go out at (the one set last, or the port's rate).
+    LINE_SETTINGS current_line() const;
+    void check_drain();
+    void end_drain();
+    void close_now();
     bool hold_exclusively();
     void ask_low_latency();
     void give_back_low_latency();
 
     QSerialPort port_;
     QTimer quiet_timer_;
+    QTimer age_timer_;                     // a read gathers READ_MAX_MS at most
+    QTimer drain_timer_;                   // looks at the output while a drain runs
+    QElapsedTimer drain_clock_;
+    qint64 drain_bound_ms_ = 0;
+    QElapsedTimer line_clock_;
+    // On line_clock_: the bytes the driver took are on the line (long ago before the first).
+    qint64 line_free_at_ns_ = std::numeric_limits<qint64>::min() / 2;
+    std::vector<std::function<void()>> drain_waiters_;
+    bool closing_ = false;
     std::vector<std::uint8_t> gathered_;  // since the last read ended
+    std::size_t looked_at_ = 0;           // of them, looked at for a whole frame in vain
     read_handler on_read_;
     std::filesystem::path ports_dir_;
     QString name_;

@@ -1,6 +1,6 @@
 // A recording of one connection's traffic, as a pcap file of the serial link type
 // (protocol/pcap_file): a traffic observer of the module connection that writes every write
-// the link queued and every delivery as a record with its time in microseconds, and each
+// the driver took and every delivery as a record with its time in microseconds, and each
 // change of the line as a status record (the port opened, the line set, closed, opened again,
 // lost), so that a reader knows at which line each byte travelled. Each record is in the file
 // as soon as it happens.
@@ -40,6 +40,8 @@ public:
 
     // traffic_observer
     void sent(const std::uint8_t* data, std::size_t length) override;
+    // A write dropped before it reached the line is no traffic: nothing is recorded.
+    void not_sent(const std::uint8_t*, std::size_t) override {}
     void received(const std::uint8_t* data, std::size_t length) override;
     void line_set(const LINE_SETTINGS& line) override;
     void closed() override;

@@ -191,6 +191,48 @@ TEST(corvel_e2e, at_1200_baud_frames_arrive_in_pieces_and_text_between_them_is_l
     EXPECT_EQ(json::parse(r.out, nullptr, false)["model"], "CVL-CAN232");
 }
 
+TEST(corvel_e2e, replies_among_the_traffic_of_a_busy_line_are_found_every_time)
+{
+    // A module on a busy CAN bus forwards that traffic to its serial side: its replies come
+    // among other bytes, and the line falls quiet rarely or never.
+    struct CASE {
+        const char* what;
+        ARGS options;
+    };
+    const CASE cases[] = {
+        {"text without end", {"--flood"}},
+        {"a CAN message every 25 ms", {"--noise", "CAN 18FF50E5 [8] 01 02 03 04 05 06 07 08\r\n", "--noise-every-ms", "25"}},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        temp_home home;
+        vmodule module(home, c.options);
+        int succeeded = 0;
+        std::string failures;
+        for (int i = 0; i < 10; ++i) {
+            const RUN r = run_corvel(home, {"--port", module.device(), "--baud", "9600", "read"});
+            if (r.status == 0 && json::parse(r.out, nullptr, false)["model"] == "CVL-CAN232")
+                ++succeeded;
+            else
+                failures += r.err;
+        }
+        EXPECT_EQ(succeeded, 10) << failures;
+    }
+
+    // A reply that does not come on a busy line: the traffic of the second it waited reaches
+    // the console, and the failure says what the line carried and what to do.
+    temp_home home;
+    vmodule module(home, {"--flood", "--drop-reply", "3"});
+    const RUN r = run_corvel(home, {"--port", module.device(), "--baud", "9600", "read"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(has(r.err, "\nreceived: ")) << r.err;
+    EXPECT_TRUE(has(r.err, "Read parameter:failure\ncorvel: the line also carried ")) << r.err;
+    EXPECT_TRUE(has(r.err, " bytes that were no frame of the module (traffic it forwards from a busy CAN bus, or "
+                           "noise), and a reply may have been lost among them: run it again with --retries 3, or stop "
+                           "that traffic while configuring\n"))
+        << r.err;
+}
+
 TEST(corvel_e2e, a_read_whose_reply_is_lost_or_corrupted_fails_with_exit_status_1)
 {
     struct CASE {

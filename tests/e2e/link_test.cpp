@@ -18,6 +18,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -30,6 +31,8 @@
 #include <vector>
 
 #include "protocol/frame.hpp"
+#include "protocol/main_view.hpp"
+#include "protocol/qt/module_connection.hpp"
 
 namespace corvel {
 namespace {
@@ -124,6 +127,19 @@ protected:
         return got;
     }
 
+    // Queues `chunks` writes of 1000 bytes through `to`, letting the driver take what it
+    // takes between them; the bytes queued.
+    static std::size_t queue_chunks(corvel::link& to, int chunks)
+    {
+        const std::string chunk(1000, 'w');
+        std::size_t queued = 0;
+        for (int i = 0; i < chunks; ++i) {
+            queued += to.write_bytes(reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size()) ? 1000 : 0;
+            QCoreApplication::processEvents();
+        }
+        return queued;
+    }
+
     int master = -1;
     int slave = -1;
     std::string path;
@@ -167,9 +183,15 @@ TEST_F(pty_link, a_whole_frame_is_a_read_at_once_and_bytes_after_it_are_the_next
         // of the frame's: the module sends nothing unasked after a reply.
         {"text right after a whole frame", {frame, "text"}, {frame}, {frame, "text"}},
         {"a second frame right after a whole frame", {frame, second}, {frame, second}, {frame, second}},
-        // Bytes arriving together with the frame's last bytes ride along as before.
-        {"a frame and text arriving together", {frame + "text"}, {}, {frame + "text"}},
-        {"two frames arriving together", {frame + second}, {}, {frame + second}},
+        // Nor do bytes that arrive together with the frame's last bytes: on a busy line the
+        // next bytes are always there.
+        {"a frame and text arriving together", {frame + "text"}, {frame}, {frame, "text"}},
+        {"two frames arriving together", {frame + second}, {frame, second}, {frame, second}},
+        // A frame among other bytes ends the read with what came before it.
+        {"text and a frame arriving together", {"CAN 12 " + frame + "CAN 34"}, {"CAN 12 " + frame},
+         {"CAN 12 " + frame, "CAN 34"}},
+        // The end of a frame whose start came in an earlier read ends a read too.
+        {"the end of a frame, then text", {frame.substr(9) + "text"}, {frame.substr(9)}, {frame.substr(9), "text"}},
         {"23 bytes that are no frame", {no_frame}, {}, {no_frame}},
     };
     ASSERT_EQ(link.open_port(QString::fromStdString(path)), 0) << link.error_text().toStdString();
@@ -183,6 +205,38 @@ TEST_F(pty_link, a_whole_frame_is_a_read_at_once_and_bytes_after_it_are_the_next
         run_for(20);
         EXPECT_EQ(reads, c.after_quiet);
     }
+}
+
+TEST_F(pty_link, on_a_line_that_never_falls_quiet_a_read_gathers_a_tenth_of_a_second_at_most)
+{
+    ASSERT_EQ(link.open_port(QString::fromStdString(path)), 0);
+    // Two bytes every millisecond for about 0.8 s: never quiet for 2 ms, 1024 bytes only after
+    // half a second.
+    std::string stream;
+    for (int i = 0; i < 1600; ++i)
+        stream += static_cast<char>('a' + i % 26);
+    std::thread talker([this, &stream] {
+        for (std::size_t at = 0; at < stream.size(); at += 2) {
+            (void)!::write(master, stream.data() + at, 2);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    const bool all = run_until([&] {
+        std::size_t total = 0;
+        for (auto& r : reads)
+            total += r.size();
+        return total == stream.size();
+    });
+    talker.join();
+    ASSERT_TRUE(all);
+    std::string joined;
+    std::size_t longest = 0;
+    for (const std::string& r : reads) {
+        joined += r;
+        longest = std::max(longest, r.size());
+    }
+    EXPECT_EQ(joined, stream);
+    EXPECT_LT(longest, 600u) << reads.size() << " reads: they waited for 1024 bytes";
 }
 
 TEST_F(pty_link, a_long_burst_is_cut_into_reads_of_1024_bytes)
@@ -307,12 +361,7 @@ TEST_F(pty_link, a_new_line_format_drops_what_waits_for_the_old_one)
     ASSERT_EQ(link.open_port(QString::fromStdString(path)), 0);
     link.setup({9600, 8, 0, 0});
     stalled_far_end far_end(master);
-    const std::string old_line(1000, 'o');
-    std::size_t queued = 0;
-    for (int i = 0; i < 30; ++i) {  // more than the far end's buffer holds
-        queued += link.write_bytes(reinterpret_cast<const std::uint8_t*>(old_line.data()), old_line.size()) ? 1000 : 0;
-        QCoreApplication::processEvents();
-    }
+    const std::size_t queued = queue_chunks(link, 30);  // more than the far end's buffer holds
     link.setup({19200, 8, 0, 0});
     const std::string frame = "h:R\x01NEW";
     ASSERT_TRUE(link.write_bytes(reinterpret_cast<const std::uint8_t*>(frame.data()), frame.size()));
@@ -324,8 +373,141 @@ TEST_F(pty_link, a_new_line_format_drops_what_waits_for_the_old_one)
     const std::string got = far_end.bytes();
     ASSERT_TRUE(got.ends_with(frame)) << got.size() << " bytes";
     // The far end may read what it had been given before the change; the rest is gone.
-    EXPECT_EQ(got.find_first_not_of('o'), got.size() - frame.size());
+    EXPECT_EQ(got.find_first_not_of('w'), got.size() - frame.size());
     EXPECT_LT(got.size() - frame.size(), queued);
+}
+
+TEST_F(pty_link, closing_lets_what_was_queued_go_out_first_without_waiting_in_the_call)
+{
+    ASSERT_EQ(link.open_port(QString::fromStdString(path)), 0);
+    link.setup({115200, 8, 0, 0});
+    int closed = 0, dropped = 0;
+    QObject::connect(&link, &CSerialLink::closed, [&] { ++closed; });
+    QObject::connect(&link, &CSerialLink::output_dropped, [&] { ++dropped; });
+    const auto enter = make_frame(CMD_WRITE, UPG_ENTER);
+    ASSERT_TRUE(link.write_bytes(enter.data(), enter.size()));
+    // Right after the send, before the event loop has handed the frame to the driver.
+    link.close_port();
+    EXPECT_FALSE(link.port_is_open()) << "closed for the core at once";
+    EXPECT_TRUE(link.closing());
+    EXPECT_EQ(closed, 0);
+    EXPECT_EQ(take_master(enter.size()), std::string(enter.begin(), enter.end())) << "a close drops nothing";
+    ASSERT_TRUE(run_until([&] { return closed == 1; }));
+    EXPECT_EQ(dropped, 0);
+    EXPECT_FALSE(link.closing());
+    CSerialLink other;
+    EXPECT_EQ(other.open_port(QString::fromStdString(path)), 0) << "the port is let go once its output is out";
+
+    // With nothing queued the port closes at once.
+    other.close_port();
+    EXPECT_FALSE(other.closing());
+    EXPECT_EQ(link.open_port(QString::fromStdString(path)), 0);
+    const int before = closed;
+    link.close_port();
+    EXPECT_EQ(closed, before + 1);
+}
+
+TEST_F(pty_link, a_close_waits_no_longer_than_the_line_time_of_what_waits_and_a_program_end_lets_it)
+{
+    ASSERT_EQ(link.open_port(QString::fromStdString(path)), 0);
+    link.setup({921600, 8, 0, 0});  // 30 KB need a third of a second here
+    stalled_far_end far_end(master);
+    const std::size_t queued = queue_chunks(link, 30);  // more than the far end's buffer holds
+    int closed = 0, dropped = 0;
+    QObject::connect(&link, &CSerialLink::closed, [&] { ++closed; });
+    QObject::connect(&link, &CSerialLink::output_dropped, [&] { ++dropped; });
+    link.close_port();
+    EXPECT_TRUE(link.closing());
+    // A program's end: the loop runs until the close has ended, its wait bounded.
+    CSerialLink::finish_closes();
+    EXPECT_FALSE(link.closing());
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(dropped, 1) << "what the far end never took is dropped";
+    far_end.go_on();
+    run_for(100);
+    EXPECT_LT(far_end.read_count(), queued);
+    CSerialLink::finish_closes();  // nothing waits: returns at once
+}
+
+TEST_F(pty_link, an_opening_while_a_close_waits_ends_the_wait_and_keeps_the_new_port)
+{
+    ASSERT_EQ(link.open_port(QString::fromStdString(path)), 0);
+    link.setup({9600, 8, 0, 0});
+    stalled_far_end far_end(master);
+    queue_chunks(link, 25);
+    link.close_port();
+    ASSERT_TRUE(link.closing());
+    ASSERT_EQ(link.reopen(), 0);
+    EXPECT_FALSE(link.closing());
+    run_for(50);
+    EXPECT_TRUE(link.port_is_open()) << "the wait of the close before took the new port with it";
+}
+
+// A traffic observer that records what it is told.
+struct recording_observer : traffic_observer {
+    std::vector<std::string> sent_writes, not_sent_writes;
+    int closings = 0;
+    void sent(const std::uint8_t* data, std::size_t length) override { sent_writes.emplace_back(data, data + length); }
+    void not_sent(const std::uint8_t* data, std::size_t length) override
+    {
+        not_sent_writes.emplace_back(data, data + length);
+    }
+    void received(const std::uint8_t*, std::size_t) override {}
+    void line_set(const LINE_SETTINGS&) override {}
+    void closed() override { ++closings; }
+    void reopened(int) override {}
+};
+
+// The session's view, of which nothing is looked at here.
+struct silent_view : main_view {
+    void show_status(const std::string&) override {}
+    void message_box(const std::string&, box_caption) override {}
+    void set_command_buttons_enabled(bool) override {}
+    void set_open_button_enabled(bool) override {}
+    void set_model_field(const std::string&) override {}
+    void show_params(const DEVICE_PARAMS&) override {}
+    void collect_params(DEVICE_PARAMS&) override {}
+    void log_traffic(const std::uint8_t*, std::size_t, char) override {}
+    PC_LINE pc_line() const override { return {false, {9600, 8, 0, 0}}; }
+    void command_ended(command_kind, command_outcome) override {}
+    void failed_amid_traffic(command_kind, std::size_t) override {}
+    void probe_ended(bool, std::int32_t) override {}
+};
+
+TEST_F(pty_link, what_the_core_sends_is_sent_once_the_driver_took_it_and_not_sent_when_dropped)
+{
+    silent_view view;
+    module_connection connection(view);
+    recording_observer observer;
+    connection.add_traffic_observer(&observer);
+    ASSERT_EQ(connection.serial_link().open_port(QString::fromStdString(path)), 0);
+    corvel::link& core = connection.core_link();
+    core.setup({9600, 8, 0, 0});
+    stalled_far_end far_end(master);
+    queue_chunks(core, 30);  // more than the far end's buffer holds
+    const auto first = make_frame(CMD_WRITE, UPG_ENTER);
+    ASSERT_TRUE(core.write_bytes(first.data(), first.size()));
+    run_for(50);
+    const std::string first_text(first.begin(), first.end());
+    EXPECT_LT(observer.sent_writes.size(), 30u) << "the driver took some of the chunks, not all";
+    EXPECT_TRUE(std::find(observer.sent_writes.begin(), observer.sent_writes.end(), first_text) ==
+                observer.sent_writes.end())
+        << "queued behind them, it has not gone out";
+
+    // A new line format drops what waits: the frame among it is said not to have gone.
+    core.setup({19200, 8, 0, 0});
+    ASSERT_FALSE(observer.not_sent_writes.empty());
+    EXPECT_EQ(observer.not_sent_writes.back(), first_text);
+    EXPECT_EQ(observer.sent_writes.size() + observer.not_sent_writes.size(), 31u) << "each write is told once";
+
+    const auto second = make_frame(CMD_WRITE, UPG_BEGIN);
+    ASSERT_TRUE(core.write_bytes(second.data(), second.size()));
+    far_end.go_on();
+    const std::string second_text(second.begin(), second.end());
+    EXPECT_TRUE(run_until([&] { return !observer.sent_writes.empty() && observer.sent_writes.back() == second_text; }));
+    connection.serial_link().close_port();
+    EXPECT_TRUE(run_until([&] { return observer.closings == 1; })) << "the close is told when it is done";
+    connection.remove_traffic_observer(&observer);
 }
 
 TEST_F(pty_link, a_reopened_port_sends_nothing_of_what_waited_before)

@@ -1,13 +1,16 @@
 // port_holder: holds a serial device the way terminal programs do, for the tests of how
 // corvel honours another program's hold. It opens the device (unless --no-open), takes its
-// flock (--flock, as picocom does), writes a lock file of the given form (minicom's ten
-// ASCII columns and a line feed, or the 4-byte binary process id), prints "holding" and
-// waits for SIGTERM or SIGINT; then it removes its lock file and ends.
+// flock (--flock, as picocom does), sets its exclusive mode (--exclusive, TIOCEXCL, as Qt's
+// serial port does: another opening then fails with EBUSY unless it is root's), writes a lock
+// file of the given form (minicom's ten ASCII columns and a line feed, or the 4-byte binary
+// process id), prints "holding" and waits for SIGTERM or SIGINT; then it removes its lock file
+// and ends.
 //
-//   port_holder DEVICE [--lock ascii|binary|none] [--lock-dir DIR] [--no-open] [--flock]
+//   port_holder DEVICE [--lock ascii|binary|none] [--lock-dir DIR] [--no-open] [--flock] [--exclusive]
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -34,7 +37,7 @@ int main(int argc, char** argv)
         return 2;
     const std::string device = argv[1];
     std::string form = "none", dir = "/var/lock";
-    bool open_it = true, flock_it = false;
+    bool open_it = true, flock_it = false, exclusive = false;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--lock" && i + 1 < argc)
@@ -45,6 +48,8 @@ int main(int argc, char** argv)
             open_it = false;
         else if (a == "--flock")
             flock_it = true;
+        else if (a == "--exclusive")
+            exclusive = true;
         else
             return 2;
     }
@@ -60,6 +65,8 @@ int main(int argc, char** argv)
             return fail(device);
         if (flock_it && ::flock(fd, LOCK_EX | LOCK_NB) != 0)
             return fail("flock " + device);
+        if (exclusive && ::ioctl(fd, TIOCEXCL) != 0)
+            return fail("TIOCEXCL " + device);
     }
     std::string lock;
     if (form != "none") {

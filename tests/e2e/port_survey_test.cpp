@@ -5,11 +5,14 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -37,13 +40,19 @@ void make_link(const fs::path& link, const fs::path& target)
 
 // A system in a folder: three USB adapters (an FTDI with a serial number, two CH340 without
 // one on neighbouring sockets), a UART and an empty legacy port, a USB adapter beyond the
-// fixed numbering, and a CH340 that has no serial device (taken by brltty).
+// fixed numbering, and a CH340 that has no serial device (taken by brltty). Its device nodes
+// are character devices of the experimental major 240, which no driver has, so that nothing
+// real is ever opened; sysfs says which of them are terminals. Making them needs root.
 class fake_system : public ::testing::Test {
 protected:
     void SetUp() override
     {
         std::random_device random;
         top = fs::temp_directory_path() / ("corvel-survey-" + std::to_string(random()));
+        fs::create_directories(top / "dev");
+        if (::mknod((top / "dev/probe").c_str(), S_IFCHR | 0600, makedev(240, 255)) != 0)
+            GTEST_SKIP() << "device nodes can only be made by root";
+        fs::remove(top / "dev/probe");
         roots.dev = top / "dev";
         roots.sys = top / "sys";
         roots.proc = top / "proc";
@@ -54,19 +63,19 @@ protected:
         fs::create_directories(top / "run/lock");
         make_link(top / "var/lock", top / "run/lock");  // /var/lock is /run/lock, as on Debian
 
-        usb_adapter("1-2", "0403", "6001", "FTDI", "FT232R USB UART", "A50285BI", "ftdi_sio", "ttyUSB0", "188:0");
-        usb_adapter("1-3", "1a86", "7523", "", "USB2.0-Serial", "", "ch341", "ttyUSB1", "188:1");
-        usb_adapter("1-4", "1a86", "7523", "", "USB2.0-Serial", "", "ch341", "ttyUSB2", "188:2");
-        usb_adapter("1-5", "067b", "2303", "Prolific", "USB-Serial Controller", "", "pl2303", "ttyUSB40", "188:40");
+        usb_adapter("1-2", "0403", "6001", "FTDI", "FT232R USB UART", "A50285BI", "ftdi_sio", "ttyUSB0", "240:0");
+        usb_adapter("1-3", "1a86", "7523", "", "USB2.0-Serial", "", "ch341", "ttyUSB1", "240:1");
+        usb_adapter("1-4", "1a86", "7523", "", "USB2.0-Serial", "", "ch341", "ttyUSB2", "240:2");
+        usb_adapter("1-5", "067b", "2303", "Prolific", "USB-Serial Controller", "", "pl2303", "ttyUSB40", "240:40");
         usb_device("1-6", "1a86", "7523", "USB2.0-Serial");  // no tty: brltty has it
         make_link(roots.dev / "serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0", "../../ttyUSB0");
         for (const char* socket : {"2", "3", "4", "5"})
             make_link(roots.dev / ("serial/by-path/pci-0000:00:14.0-usb-0:" + std::string(socket) + ":1.0-port0"),
                       "../../ttyUSB" + std::string(socket == std::string("5") ? "40" : std::to_string(std::stoi(socket) - 2)));
-        write_file(roots.udev_data / "c188:0", "S:serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0\n"
+        write_file(roots.udev_data / "c240:0", "S:serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0\n"
                                                "E:ID_VENDOR_ID=0403\nE:ID_MM_DEVICE_IGNORE=1\n");
-        uart("ttyS0", "4");
-        uart("ttyS1", "0");
+        uart("ttyS0", "4", "240:64");
+        uart("ttyS1", "0", "240:65");
         process(4242, "minicom");
         process(612, "ModemManager");
     }
@@ -98,15 +107,28 @@ protected:
         fs::create_directories(roots.sys / "bus/usb-serial/drivers" / driver);
         write_file(roots.sys / "class/tty" / tty / "dev", numbers + "\n");
         make_link(roots.sys / "class/tty" / tty / "device", port);
-        write_file(roots.dev / tty, "");
+        node(roots.dev / tty, numbers, "tty");
     }
 
-    void uart(const std::string& tty, const std::string& type)
+    void uart(const std::string& tty, const std::string& type, const std::string& numbers)
     {
         write_file(roots.sys / "class/tty" / tty / "type", type + "\n");
+        write_file(roots.sys / "class/tty" / tty / "dev", numbers + "\n");
         fs::create_directories(roots.sys / "devices/pnp0" / tty);
         make_link(roots.sys / "class/tty" / tty / "device", roots.sys / "devices/pnp0" / tty);
-        write_file(roots.dev / tty, "");
+        node(roots.dev / tty, numbers, "tty");
+    }
+
+    // A character device node "major:minor" whose subsystem in sysfs is `subsystem`.
+    void node(const fs::path& path, const std::string& numbers, const std::string& subsystem)
+    {
+        unsigned major_number = 0, minor_number = 0;
+        ASSERT_EQ(std::sscanf(numbers.c_str(), "%u:%u", &major_number, &minor_number), 2);
+        fs::create_directories(path.parent_path());
+        ASSERT_EQ(::mknod(path.c_str(), S_IFCHR | 0660, makedev(major_number, minor_number)), 0) << path;
+        fs::create_directories(roots.sys / "class" / subsystem);
+        if (!fs::is_symlink(roots.sys / "dev/char" / numbers / "subsystem"))  // a second node of a device
+            make_link(roots.sys / "dev/char" / numbers / "subsystem", roots.sys / "class" / subsystem);
     }
 
     void process(long pid, const std::string& name) { write_file(roots.proc / std::to_string(pid) / "comm", name + "\n"); }
@@ -212,6 +234,106 @@ TEST_F(fake_system, a_snapshot_of_a_missing_port_holds_the_services_and_the_port
     EXPECT_EQ(linked.device, (roots.dev / "serial/by-id/usb-away-if00-port0").string());
     EXPECT_EQ(linked.kind, device_kind::missing);
     EXPECT_EQ(gather_snapshot("COM200", ports, {}, roots).device, "");
+}
+
+// The COMn of the ports a survey lists, in order.
+std::vector<int> com_numbers(const std::vector<PORT_ENTRY>& entries)
+{
+    std::vector<int> out;
+    for (const PORT_ENTRY& e : entries)
+        if (e.com > 0)
+            out.push_back(e.com);
+    return out;
+}
+
+TEST_F(fake_system, only_serial_devices_are_ports_and_a_copy_where_a_link_belongs_is_named)
+{
+    fs::create_directories(top / "somefolder");
+    write_file(top / "notes.txt", "a regular file\n");
+    node(roots.dev / "null", "240:100", "mem");  // a character device that is no terminal
+    make_link(ports / "COM3", top / "somefolder");
+    make_link(ports / "COM4", top / "notes.txt");
+    make_link(ports / "COM5", roots.dev / "null");
+    make_link(ports / "COM6", roots.dev / "ttyUSB1");
+    // Copies where links belong: a regular file (cp of a link's target name, say), a folder,
+    // a device node (cp -a). COM33..35 would otherwise be ttyUSB0..2.
+    write_file(ports / "COM33", "");
+    fs::create_directories(ports / "COM34");
+    node(ports / "COM35", "240:2", "tty");
+
+    const std::vector<PORT_ENTRY> found = survey_ports(ports, roots);
+    EXPECT_EQ(com_numbers(found), (std::vector<int>{1, 6})) << "a folder, a file, /dev/null and the copies are no ports";
+    const PORT_SNAPSHOT missing = gather_snapshot("COM36", ports, {}, roots, false);
+    EXPECT_EQ(com_numbers(missing.present), (std::vector<int>{1, 6})) << "the doctor's ports that exist now";
+    EXPECT_EQ(diagnose(gather_snapshot("COM5", ports, {}, roots, false)).front().kind, finding::not_serial);
+
+    struct CASE {
+        const char* port;
+        device_kind kind;
+        const char* kind_text;
+    };
+    const CASE copies[] = {
+        {"COM33", device_kind::regular_file, "a regular file"},
+        {"com34", device_kind::directory, "a directory"},
+        {"COM35", device_kind::char_device, "a device file"},
+    };
+    for (const CASE& c : copies) {
+        SCOPED_TRACE(c.port);
+        const std::string name = "COM" + std::string(c.port + 3);
+        const std::string entry = (ports / name).string();
+        const PORT_SNAPSHOT s = gather_snapshot(c.port, ports, {}, roots, false);
+        EXPECT_EQ(s.entry, entry);
+        EXPECT_EQ(s.entry_kind, c.kind);
+        EXPECT_EQ(s.device, "") << "not the fixed numbering's device: that is another port";
+        const std::vector<FINDING> f = diagnose(s);
+        ASSERT_EQ(f.size(), 1u);
+        EXPECT_EQ(f[0].kind, finding::entry_not_link);
+        EXPECT_TRUE(f[0].blocks());
+        EXPECT_EQ(finding_text(f[0], interface_language::english),
+                  std::string(c.port) + " is bound to no device: the ports folder holds " + entry + ", which is " +
+                      c.kind_text + ", not a link to a device (copied instead of linked?). Move it away, then bind " +
+                      name + " to the adapter again (the port list's menu, or corvel ports --bind " + name +
+                      " DEVICE):");
+        EXPECT_EQ(f[0].commands, std::vector<std::string>{"mv " + entry + " " + entry + ".away"});
+        EXPECT_NE(finding_text(f[0], interface_language::chinese).find(entry), std::string::npos);
+    }
+}
+
+TEST_F(fake_system, a_lock_file_left_behind_shows_in_the_ports_state_as_the_opening_meets_it)
+{
+    const std::int32_t ended_pid = 999998;  // no such process in this system
+    struct CASE {
+        const char* what;
+        std::string content;
+        std::string state;
+        const char* name;
+    };
+    const fs::path lock = top / "var/lock/LCK..ttyUSB1";  // /var/lock leads to /run/lock, and comes first
+    const CASE cases[] = {
+        {"a process that has ended", "    999998\n", "locked by " + lock.string() + " (left behind)", "stale lock"},
+        {"a binary id that has ended", std::string(reinterpret_cast<const char*>(&ended_pid), 4),
+         "locked by " + lock.string() + " (left behind)", "stale lock"},
+        {"garbage", "no pid here\n", "locked by " + lock.string() + " (left behind)", "stale lock"},
+        {"an empty file", "", "locked by " + lock.string() + " (left behind)", "stale lock"},
+        {"a running program", "      4242\n", "in use: 4242 minicom", "in use"},
+        {"this tool's own leftover", "999998\ncorvel\nhost\n", "free", "free"},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(lock, c.content);
+        PORT_ENTRY usb1;
+        for (const PORT_ENTRY& e : survey_ports(ports, roots))
+            if (e.com == 34)
+                usb1 = e;
+        ASSERT_EQ(usb1.com, 34);
+        EXPECT_EQ(port_state_text(usb1, interface_language::english), c.state);
+        EXPECT_EQ(port_state_name(usb1), c.name);
+    }
+    PORT_ENTRY held;
+    held.held_exclusively = true;
+    EXPECT_EQ(port_state_text(held, interface_language::english), "in use: held exclusively");
+    EXPECT_EQ(port_state_text(held, interface_language::chinese), "被占用：被独占");
+    EXPECT_EQ(port_state_name(held), "in use");
 }
 
 // A child process that holds a device open until it is killed; with `far_end` it keeps the

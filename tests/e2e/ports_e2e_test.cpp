@@ -51,6 +51,24 @@ fs::path lock_file_of(const std::string& device)
     return fs::path("/var/lock") / ("LCK.." + name);
 }
 
+// A lock file this test lays in the system's lock folder, removed however the test ends: one
+// left behind would refuse every later opening of that pseudo-terminal number on the machine.
+class laid_lock_file {
+public:
+    laid_lock_file(fs::path path, const std::string& content) : path_(std::move(path)) { std::ofstream(path_) << content; }
+    ~laid_lock_file() { remove(); }
+    laid_lock_file(const laid_lock_file&) = delete;
+    laid_lock_file& operator=(const laid_lock_file&) = delete;
+    void remove()
+    {
+        std::error_code ec;
+        fs::remove(path_, ec);
+    }
+
+private:
+    fs::path path_;
+};
+
 // port_holder holding a device until it is stopped (SIGTERM: it removes its lock file).
 class holder : public port_holder_process {
 public:
@@ -114,7 +132,7 @@ TEST(ports_e2e, a_lock_file_left_by_a_program_that_ended_is_left_alone_and_named
     const fs::path lock = lock_file_of(module.device());
     char content[16];
     std::snprintf(content, sizeof content, "%10d\n", static_cast<int>(gone));
-    std::ofstream(lock) << content;
+    laid_lock_file laid(lock, content);
 
     const RUN r = run_corvel(home, {"--port", module.device(), "--baud", "9600", "read"});
     EXPECT_EQ(r.status, 2) << r.err;
@@ -122,8 +140,116 @@ TEST(ports_e2e, a_lock_file_left_by_a_program_that_ended_is_left_alone_and_named
                                ", which has ended. Remove the file, then open the port again:\n    rm " + lock.string()))
         << r.err;
     EXPECT_EQ(slurp(lock), content);
-    fs::remove(lock);
+    laid.remove();
     EXPECT_EQ(run_corvel(home, {"--port", module.device(), "--baud", "9600", "read"}).status, 0);
+}
+
+// The row of `corvel ports` for `port`, empty when there is none.
+std::string ports_row(const std::string& table, const std::string& port)
+{
+    std::istringstream lines(table);
+    for (std::string row; std::getline(lines, row);)
+        if (row.rfind(port + "  ", 0) == 0)
+            return row;
+    return {};
+}
+
+TEST(ports_e2e, a_leftover_garbage_or_empty_lock_file_is_what_ports_the_doctor_and_the_opening_all_name)
+{
+    // A process id that has just ended.
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    char ended[16];
+    std::snprintf(ended, sizeof ended, "%10d\n", static_cast<int>(gone));
+    struct CASE {
+        const char* what;
+        std::string content;
+        std::string said;  // by the opening and the doctor, after "COM7 (device) is locked by the file LOCK"
+    };
+    const CASE cases[] = {
+        {"left by a program that ended", ended, ", left by process " + std::to_string(gone) + ", which has ended."},
+        {"garbage", "not a process id\n", ", which names no running program."},
+        {"empty", "", ", which names no running program."},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        temp_home home;
+        vmodule module(home, {"--link", "COM7"});
+        const fs::path lock = lock_file_of(module.device());
+        laid_lock_file laid(lock, c.content);
+        const std::string title = "COM7 (" + module.device() + ")";
+        const std::string remedy = "Remove the file, then open the port again:\n    rm " + lock.string() + "\n";
+
+        const RUN listed = run_corvel(home, {"ports"});
+        EXPECT_EQ(listed.status, 0) << listed.err;
+        EXPECT_TRUE(ports_row(listed.out, "COM7").ends_with("locked by " + lock.string() + " (left behind)"))
+            << listed.out;
+        const json list = json::parse(run_corvel(home, {"ports", "--json"}).out, nullptr, false)["data"];
+        bool seen = false;
+        for (const json& e : list)
+            if (e["port"] == "COM7") {
+                seen = true;
+                EXPECT_EQ(e["state"], "stale lock");
+                EXPECT_EQ(e["lock_file"], lock.string());
+            }
+        EXPECT_TRUE(seen) << list.dump();
+
+        const RUN doctor = run_corvel(home, {"doctor", "--port", "COM7"});
+        EXPECT_EQ(doctor.status, 2) << doctor.out;
+        EXPECT_EQ(doctor.out, title + " is locked by the file " + lock.string() + c.said + " " + remedy);
+        const RUN every = run_corvel(home, {"doctor"});
+        EXPECT_EQ(every.status, 2) << every.out;
+        EXPECT_TRUE(has(every.out, "    " + title + " is locked by the file " + lock.string())) << every.out;
+
+        const RUN r = run_corvel(home, {"--port", "COM7", "--baud", "9600", "read"});
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_TRUE(has(r.err, "corvel: " + title + " is locked by the file " + lock.string() + c.said + " " + remedy))
+            << r.err;
+        EXPECT_EQ(slurp(lock), c.content) << "another program's lock file is left alone";
+        laid.remove();
+        EXPECT_TRUE(ports_row(run_corvel(home, {"ports"}).out, "COM7").ends_with("  free"));
+    }
+}
+
+TEST(ports_e2e, a_copy_in_the_ports_folder_where_a_link_belongs_is_named_with_what_to_do)
+{
+    // cp instead of ln -s: a regular file, or a folder, named COM3 (which is /dev/ttyS2 without
+    // anything in the folder).
+    struct CASE {
+        const char* what;
+        bool folder;
+        const char* kind;
+    };
+    const CASE cases[] = {{"a regular file", false, "a regular file"}, {"a folder", true, "a directory"}};
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        temp_home home;
+        const fs::path ports = home.path() / "velmora/ports";
+        fs::create_directories(ports);
+        const fs::path entry = ports / "COM3";
+        if (c.folder)
+            fs::create_directories(entry);
+        else
+            std::ofstream(entry) << "/dev/ttyUSB0\n";
+        const std::string said = "COM3 is bound to no device: the ports folder holds " + entry.string() + ", which is " +
+                                 c.kind + ", not a link to a device (copied instead of linked?). Move it away, then "
+                                 "bind COM3 to the adapter again (the port list's menu, or corvel ports --bind COM3 "
+                                 "DEVICE):\n    mv " + entry.string() + " " + entry.string() + ".away\n";
+
+        const RUN r = run_corvel(home, {"--port", "COM3", "--baud", "9600", "read"});
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_TRUE(has(r.err, "corvel: " + said)) << r.err;
+        EXPECT_FALSE(has(r.err, "/dev/ttyS2")) << "the default device is not what is wrong\n" << r.err;
+        const RUN doctor = run_corvel(home, {"doctor", "--port", "COM3"});
+        EXPECT_EQ(doctor.status, 2);
+        EXPECT_EQ(doctor.out, said);
+        const RUN every = run_corvel(home, {"doctor"});
+        EXPECT_EQ(every.status, 2);
+        EXPECT_TRUE(has(every.out, "COM3\n    COM3 is bound to no device")) << every.out;
+        EXPECT_EQ(ports_row(run_corvel(home, {"ports"}).out, "COM3"), "") << "no port is listed under that name";
+    }
 }
 
 // A user made for the test and removed afterwards.
@@ -149,22 +275,40 @@ private:
     bool made_ = false;
 };
 
-TEST(ports_e2e, a_user_outside_the_devices_group_is_told_the_exact_command)
-{
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to make a user and give the device to root:dialout";
-    const group* dialout = ::getgrnam("dialout");
-    if (dialout == nullptr)
-        GTEST_SKIP() << "no group dialout";
+// Tests run as root that run corvel as a user of their own (of the group users), with devices
+// given to root:dialout.
+class another_user : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "needs root to make a user and give the device to root:dialout";
+        dialout = ::getgrnam("dialout");
+        if (dialout == nullptr)
+            GTEST_SKIP() << "no group dialout";
+        ASSERT_TRUE(user.made());
+    }
+    // Gives `device` to root:dialout, mode 0660.
+    void give_to_dialout(const std::string& device) const
+    {
+        ASSERT_EQ(::chown(device.c_str(), 0, dialout->gr_gid), 0);
+        ASSERT_EQ(::chmod(device.c_str(), 0660), 0);
+    }
+
     test_user user;
-    ASSERT_TRUE(user.made());
+    const group* dialout = nullptr;
+    // setpriv running a command as the user, with the user's groups of the group database.
+    ARGS as_user() const { return {"/usr/bin/setpriv", "--reuid=" + user.name(), "--regid=users", "--init-groups"}; }
+};
+
+TEST_F(another_user, outside_the_devices_group_is_told_the_exact_command)
+{
     temp_home home;
     fs::permissions(home.path(), fs::perms::all);
     vmodule module(home, {});
-    ASSERT_EQ(::chown(module.device().c_str(), 0, dialout->gr_gid), 0);
-    ASSERT_EQ(::chmod(module.device().c_str(), 0660), 0);
+    give_to_dialout(module.device());
 
-    const ARGS as_user = {"/usr/bin/setpriv", "--reuid=" + user.name(), "--regid=users", "--init-groups"};
+    const ARGS as_user = another_user::as_user();
     auto run_as = [&home](const ARGS& wrapper, const ARGS& args) {
         return corvel_process(home, args, STREAMS{}, wrapper).wait();
     };
@@ -191,6 +335,51 @@ TEST(ports_e2e, a_user_outside_the_devices_group_is_told_the_exact_command)
     // A new session has the group: the port opens.
     const RUN fresh = run_as(as_user, {"--port", module.device(), "--baud", "9600", "read"});
     EXPECT_EQ(fresh.status, 0) << fresh.err;
+}
+
+TEST_F(another_user, in_dialout_is_told_of_a_hold_out_of_its_sight_by_ports_and_the_doctor_before_the_opening)
+{
+    // picocom run by root: its flock, or a program in exclusive mode; the user, in dialout,
+    // cannot see root's descriptors in /proc.
+    ASSERT_TRUE(user.join("dialout"));
+    const ARGS as_user = another_user::as_user();
+    struct CASE {
+        const char* what;
+        ARGS hold;
+    };
+    const CASE cases[] = {{"an flock, as picocom takes", {"--flock"}}, {"exclusive mode", {"--exclusive"}}};
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        temp_home home;
+        fs::permissions(home.path(), fs::perms::all);
+        vmodule module(home, {"--link", "COM7"});
+        give_to_dialout(module.device());
+        auto run_as_user = [&](const ARGS& args) { return corvel_process(home, args, STREAMS{}, as_user).wait(); };
+        // Free first: the user can open it.
+        EXPECT_EQ(run_as_user({"doctor", "--port", "COM7"}).status, 0);
+
+        ARGS args{module.device()};
+        args.insert(args.end(), c.hold.begin(), c.hold.end());
+        holder root_program(args);
+        ASSERT_TRUE(root_program.holding());
+        const std::string held = "COM7 (" + module.device() + ") is held exclusively by another program.";
+
+        const RUN doctor = run_as_user({"doctor", "--port", "COM7"});
+        EXPECT_EQ(doctor.status, 2) << doctor.out;
+        EXPECT_TRUE(has(doctor.out, held)) << doctor.out;
+        EXPECT_TRUE(has(doctor.out, "    sudo fuser -v " + module.device() + "\n")) << doctor.out;
+        const RUN every = run_as_user({"doctor"});
+        EXPECT_EQ(every.status, 2) << every.out;
+        EXPECT_TRUE(has(every.out, "    " + held)) << every.out;
+        const RUN listed = run_as_user({"ports"});
+        EXPECT_TRUE(ports_row(listed.out, "COM7").ends_with("in use: held exclusively")) << listed.out;
+        const RUN as_json = run_as_user({"ports", "--json"});
+        EXPECT_TRUE(has(as_json.out, "\"held_exclusively\": true")) << as_json.out;
+
+        const RUN r = run_as_user({"--port", "COM7", "--baud", "9600", "read"});
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_TRUE(has(r.err, "corvel: " + held)) << r.err;
+    }
 }
 
 TEST(ports_e2e, ports_lists_the_table_and_binding_a_port_without_a_lasting_name_is_refused)

@@ -285,9 +285,10 @@ TEST(recording_e2e, tshark_shows_the_blocks_of_a_recorded_upgrade_and_checks_the
     EXPECT_EQ(number_of(reported[0]), sum);
     EXPECT_EQ(values_of(rows, "corvel.upgrade.blocks_checksum", "0x02"), reported);
     EXPECT_EQ(values_of(rows, "corvel.upgrade.checksum_good", "0x02"), ARGS{"1"});
-    // The close and reopen of the start, and the switch to 115200 bit/s after the enter reply.
+    // The close and reopen of the start, the switch to 115200 bit/s after the enter reply, and
+    // the close at corvel's end once the last frame has gone out.
     ARGS events = values_of(rows, "corvel.event", "0x00");
-    EXPECT_EQ(events, (ARGS{"open", "line", "close", "open", "reopen", "line", "line", "line", "line"}));
+    EXPECT_EQ(events, (ARGS{"open", "line", "close", "open", "reopen", "line", "line", "line", "line", "close"}));
     EXPECT_EQ(values_of(rows, "corvel.line.baud", "0x00"), (ARGS{"9600", "9600", "115200", "9600", "9600"}));
 }
 

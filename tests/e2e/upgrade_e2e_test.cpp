@@ -211,6 +211,54 @@ TEST(upgrade_e2e, stopped_before_the_answer_to_enter_the_module_may_be_in_upgrad
         << stopped.err;
 }
 
+// Lines of `text` that hold `part` (and `also`).
+int lines_with(const std::string& text, const std::string& part, const std::string& also = {})
+{
+    std::istringstream in(text);
+    int count = 0;
+    for (std::string line; std::getline(in, line);)
+        count += has(line, part) && has(line, also) ? 1 : 0;
+    return count;
+}
+
+TEST(upgrade_e2e, the_last_repeat_of_an_unanswered_frame_reaches_each_module_before_corvel_ends)
+{
+    // A step goes out once and four times again, then a last time as the exchange gives up;
+    // right after that last one the port is set back to the module's line and closed, and the
+    // program ends. Two modules at once: each port's close waits for its own output.
+    struct CASE {
+        const char* what;
+        std::vector<std::string> fault;
+        const char* frame;  // in the module's log of the frames it received
+        const char* traced;  // in corvel's trace
+    };
+    const CASE cases[] = {
+        {"the request to enter upgrade mode (at the module's line)", {"--upg-ignore-enter"}, "23: 68 3a 57 19 ",
+         "] sent W 0x19: enter upgrade mode"},
+        {"block 1 (at 115200 bit/s, the line set back to 9600 after it)", {"--upg-drop-ack", "1:always"},
+         "137: 68 3a 57 1b 01 00 ", "] sent W 0x1B: firmware block 1:"},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        temp_home home;
+        const std::string file = write_file(home, "firmware.bin", image_bytes(400));
+        std::vector<std::string> options = c.fault;
+        options.push_back("--verbose");
+        options.insert(options.end(), {"--link", "COM7"});
+        vmodule first(home, options);
+        options.back() = "COM8";
+        vmodule second(home, options);
+        const RUN r = run_corvel(home, {"--port", "COM7,COM8", "--baud", "9600", "--verbose", "upgrade", file});
+        EXPECT_EQ(r.status, 1) << r.err;
+        for (const vmodule* module : {&first, &second})
+            EXPECT_EQ(lines_with(module->log(), "vmodule: rx #", c.frame), 6) << module->log();
+        EXPECT_EQ(lines_with(r.err, c.traced), 2 * 6) << "what is traced as sent went out\n" << r.err;
+        EXPECT_EQ(lines_with(r.err, "not sent"), 0) << r.err;
+        EXPECT_EQ(lines_with(r.err, "] port closed"), 2 * 2) << "opened, closed for the start, closed at the end\n"
+                                                            << r.err;
+    }
+}
+
 TEST(upgrade_e2e, a_file_that_is_no_image_never_reaches_the_module)
 {
     temp_home home;

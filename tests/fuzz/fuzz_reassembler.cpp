@@ -1,11 +1,14 @@
-// Any sequence of reads of 0..1024 bytes, each with its own upgrade flag: every delivery
-// must lie inside rx_assembly, carry what the rules allow, and hold the bytes that came in.
+// Any sequence of reads of 0..1024 bytes, each with its own upgrade flag: every delivery and
+// all line data must lie inside rx_assembly, in the order of the line, carry what the rules
+// allow (a whole read, a piece, a completed frame, or a frame found among other bytes), and a
+// whole frame that comes in a read is never lost.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "protocol/frame.hpp"
 #include "protocol/reassembler.hpp"
 
 namespace {
@@ -45,23 +48,43 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         const std::size_t held_before = r.rx_held();
         const auto d = r.on_read(read.data(), read.size(), upgrade);
-        check(d.length <= reassembler::ASSEMBLY_SIZE);
+        const std::uint8_t* first = r.rx_assembly().data();
+        const std::uint8_t* last = first + r.rx_assembly().size();
+        auto inside = [&](const std::uint8_t* p, std::size_t length) {
+            return length == 0 || (p != nullptr && p >= first && p + length <= last);
+        };
+        check(inside(d.data, d.length) && inside(d.line_before.data, d.line_before.length) &&
+              inside(d.line_after.data, d.line_after.length));
+        // Line data only for the main window's console, and never a whole frame before the
+        // first one.
+        if (upgrade)
+            check(d.line_before.length == 0 && d.line_after.length == 0);
+        check(corvel::find_command_frame(d.line_before.data, d.line_before.length) == corvel::NO_FRAME);
         if (d.target == rx_target::none) {
-            check(d.data == nullptr && d.length == 0);
+            check(d.data == nullptr && d.length == 0 && d.line_after.length == 0);
+            // A whole frame that came in this read is never lost.
+            check(n < reassembler::FRAME_SIZE || corvel::find_command_frame(read.data(), n) == corvel::NO_FRAME);
             continue;
         }
-        check(d.data == r.rx_assembly().data());
-        check(r.rx_held() == 0);
         check((d.target == rx_target::upgrade_window) == upgrade);
-        if (upgrade)
+        check(d.length > 0);
+        // What the windows get lies in the order of the line, side by side.
+        check(d.line_before.length == 0 || d.line_before.data + d.line_before.length == d.data);
+        check(d.line_after.length == 0 || d.data + d.length == d.line_after.data);
+        const bool frame = d.length == reassembler::FRAME_SIZE && corvel::COMMAND_FRAME::verify(d.data, d.length);
+        if (n >= reassembler::FRAME_SIZE && corvel::find_command_frame(read.data(), n) != corvel::NO_FRAME)
+            check(frame);  // a whole frame that came in this read is delivered
+        if (upgrade) {
             check(d.length == reassembler::FRAME_SIZE);
-        if (d.length == n) {
-            check(std::memcmp(d.data, read.data(), n) == 0);   // a whole read or a plain piece
-            check(n >= reassembler::FRAME_SIZE || (read[0] != 'h' && held_before == 0));
-        } else {
-            // A piece that completed a held frame.
-            check(n < reassembler::FRAME_SIZE && d.length == reassembler::FRAME_SIZE);
-            check(held_before + n == reassembler::FRAME_SIZE);
+        } else if (!frame && d.length != reassembler::FRAME_SIZE) {
+            // Whole data or a plain piece: no frame inside, and no line data around it.
+            check(corvel::find_command_frame(d.data, d.length) == corvel::NO_FRAME);
+            check(d.line_before.length == 0 && d.line_after.length == 0);
+            check(d.length <= n && std::memcmp(d.data, read.data(), d.length) == 0);
+        }
+        if (!frame && d.length == reassembler::FRAME_SIZE && n < reassembler::FRAME_SIZE && held_before > 0 &&
+            held_before + n == reassembler::FRAME_SIZE) {
+            // A piece that completed a held frame, checked by its receiver.
             check(d.data[0] == 'h' && d.data[reassembler::FRAME_SIZE - 1] == '.');
             check(std::memcmp(d.data + held_before, read.data(), n) == 0);
         }

@@ -166,7 +166,8 @@ private slots:
                   std::string(in_language(
                       with_arguments(TEXT_BOUND, {"COM255", "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"}),
                       language)),
-                  std::string(in_language(TEXT_SEND_NOT_TAKEN, language))}) {
+                  std::string(in_language(TEXT_SEND_NOT_TAKEN, language)),
+                  traffic_failure_text(command_kind::factory_reset, 99999, language)}) {
                 window->show_status(message);
                 found += fits(QString::fromStdString(message));
             }

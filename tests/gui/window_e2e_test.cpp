@@ -204,6 +204,24 @@ private slots:
         QVERIFY(log->toPlainText().startsWith(QStringLiteral("发送：AT+测试 时间: ")));
         window->close();
     }
+
+    void closing_the_window_right_after_a_send_lets_it_reach_the_module()
+    {
+        private_config config;
+        config.write_settings("bitrate=4\n");
+        attached_module module({"--verbose", "--drop-reply", "1"});  // the restart is not answered
+        QVERIFY(module.started());
+        auto window = open_window(config);
+        QVERIFY(window != nullptr);
+        // The restart goes out, and the window closes before the event loop has handed it to
+        // the port's driver; the program's end lets it go out.
+        static_cast<QPushButton*>(window->control(restart_button))->click();
+        window->close();
+        QVERIFY(!window->connection().serial_link().port_is_open());
+        CSerialLink::finish_closes();
+        QVERIFY(!window->connection().serial_link().closing());
+        QTRY_VERIFY2(module.log().find("rx #1 23: 68 3a 57 18") != std::string::npos, module.log().c_str());
+    }
 };
 
 }  // namespace corvel::test

@@ -39,10 +39,12 @@ QMessageBox* doctor_box(const main_window& window)
     return nullptr;
 }
 
-// Counts the frames the window queues for the module (a probe sends one per rate it tries).
+// Counts the frames the window queues for the module (a probe sends one per rate it tries),
+// whether they went out or were dropped before.
 struct frame_counter : traffic_observer {
     int frames = 0;
     void sent(const std::uint8_t*, std::size_t) override { ++frames; }
+    void not_sent(const std::uint8_t*, std::size_t) override { ++frames; }
     void received(const std::uint8_t*, std::size_t) override {}
     void line_set(const LINE_SETTINGS&) override {}
     void closed() override {}

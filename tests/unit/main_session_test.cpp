@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lang/lang.hpp"
@@ -25,6 +26,8 @@ bytes frame_bytes(std::uint8_t cmd, std::uint8_t sub, const std::uint8_t* payloa
     const COMMAND_FRAME::bytes f = make_frame(cmd, sub, payload);
     return bytes(f.begin(), f.end());
 }
+
+bytes text_bytes(std::string_view text) { return bytes(text.begin(), text.end()); }
 
 // 23 bytes written as hex text, for the exact frames of the line.
 bytes hex(const char* text)
@@ -60,6 +63,7 @@ struct recording_view : main_view {
     std::vector<std::pair<bytes, char>> logged;
     PC_LINE pc{false, {9600, 8, 0, 0}};
     std::vector<std::pair<command_kind, command_outcome>> ended;
+    std::vector<std::pair<command_kind, std::size_t>> amid_traffic;
     std::vector<std::pair<bool, std::int32_t>> probes;
 
     void show_status(const std::string& message) override { statuses.push_back({clock.now(), message}); }
@@ -79,6 +83,7 @@ struct recording_view : main_view {
     }
     PC_LINE pc_line() const override { return pc; }
     void command_ended(command_kind kind, command_outcome outcome) override { ended.emplace_back(kind, outcome); }
+    void failed_amid_traffic(command_kind kind, std::size_t n) override { amid_traffic.emplace_back(kind, n); }
     void probe_ended(bool found, std::int32_t rate) override { probes.emplace_back(found, rate); }
     std::vector<std::pair<identity_check, MODULE_IDENTITY>> identity_checks;
     std::vector<std::uint64_t> identity_checked_at;
@@ -106,6 +111,9 @@ struct fake_module {
 
     std::size_t seen = 0;
     std::deque<std::pair<std::uint64_t, COMMAND_FRAME::bytes>> pending;
+    // Other traffic on the line right before and behind each reply, in the same read (a
+    // module that forwards a busy CAN bus).
+    bytes traffic_before, traffic_after;
 
     CHUNK reply_payload(std::uint8_t sub) const
     {
@@ -141,7 +149,10 @@ struct fake_module {
                 return;
             const COMMAND_FRAME::bytes reply = pending.front().second;
             pending.pop_front();
-            router.on_read(reply.data(), reply.size());
+            bytes read = traffic_before;
+            read.insert(read.end(), reply.begin(), reply.end());
+            read.insert(read.end(), traffic_after.begin(), traffic_after.end());
+            router.on_read(read.data(), read.size());
         }
     }
 };
@@ -777,6 +788,97 @@ TEST_F(main_session_test, two_replies_in_one_delivery_advance_one_step)
     router.on_read(two.data(), two.size());
     ASSERT_EQ(port.writes.size(), 2u);
     EXPECT_EQ(port.writes[1].bytes, frame_bytes(CMD_READ, 2));
+    EXPECT_EQ(view.logged, (std::vector<std::pair<bytes, char>>{{second, 'i'}})) << "the second is shown, not acted on";
+}
+
+TEST_F(main_session_test, replies_among_other_traffic_are_acted_on_and_the_traffic_is_logged)
+{
+    bytes corrupt = frame_bytes(CMD_REPLY, 7);
+    ++corrupt[20];
+    struct CASE {
+        const char* what;
+        bytes before, after;
+    };
+    const CASE cases[] = {
+        {"text before each reply", text_bytes("CAN 123 08 11 22\r\n"), {}},
+        {"text behind each reply", {}, text_bytes("CAN 456 01 FF\r\n")},
+        {"text on both sides", text_bytes("abc"), text_bytes("defg!")},
+        {"a reply with a bad checksum before it", corrupt, text_bytes("x")},
+        {"an 'h' before the head", text_bytes("hh:h"), {}},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        module.record = sample_record();
+        module.traffic_before = c.before;
+        module.traffic_after = c.after;
+        view.logged.clear();
+        view.ended.clear();
+        view.amid_traffic.clear();
+        session.on_read_params();
+        run_for(1);
+        EXPECT_EQ(session.params(), module.record);
+        EXPECT_EQ(view.last_status(), "Read parameter:success\r\n");
+        EXPECT_EQ(view.ended, (std::vector<std::pair<command_kind, command_outcome>>{{command_kind::read, command_outcome::success}}));
+        // Every reply's surroundings reach the console, in the order of the line.
+        std::vector<std::pair<bytes, char>> expected;
+        for (int reply = 0; reply < 19; ++reply) {
+            if (!c.before.empty())
+                expected.emplace_back(c.before, 'i');
+            if (!c.after.empty())
+                expected.emplace_back(c.after, 'i');
+        }
+        EXPECT_EQ(view.logged, expected);
+        EXPECT_TRUE(view.boxes.empty()) << "a bad frame beside a good one is line data, not a box";
+        EXPECT_TRUE(view.amid_traffic.empty());
+    }
+}
+
+TEST_F(main_session_test, a_command_that_times_out_amid_other_traffic_says_so)
+{
+    const bytes noise = text_bytes("CAN 1A0 08 00 11 22 33\r\n");
+    module.replies_left = 0;
+    router.on_read(noise.data(), noise.size());  // before any command: not counted
+
+    // Text pieces that start with 'h' are held as a frame's start and never shown; they count.
+    const bytes hidden = text_bytes("he said");
+    struct CASE {
+        void (main_session::*start)();
+        command_kind kind;
+        bytes traffic;
+        int pieces;  // of that traffic while the command waits
+    };
+    const CASE cases[] = {
+        {&main_session::on_read_params, command_kind::read, noise, 3},
+        {&main_session::on_save_params, command_kind::save, noise, 1},
+        {&main_session::on_restart, command_kind::restart, noise, 2},
+        {&main_session::on_factory_reset, command_kind::factory_reset, hidden, 2},
+        {&main_session::on_read_params, command_kind::read, noise, 0},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        view.amid_traffic.clear();
+        view.ended.clear();
+        (session.*c.start)();
+        for (int i = 0; i < c.pieces; ++i) {
+            run_for(100);
+            router.on_read(c.traffic.data(), c.traffic.size());
+        }
+        const std::size_t carried = c.traffic.size() * static_cast<std::size_t>(c.pieces);
+        EXPECT_EQ(session.line_data_during_command(), carried);
+        run_for(1000);
+        ASSERT_EQ(view.ended.size(), 1u);
+        EXPECT_EQ(view.ended[0].second, command_outcome::timed_out);
+        if (c.pieces == 0)
+            EXPECT_TRUE(view.amid_traffic.empty()) << "a quiet line has nothing to say";
+        else
+            EXPECT_EQ(view.amid_traffic, (std::vector<std::pair<command_kind, std::size_t>>{{c.kind, carried}}));
+    }
+
+    EXPECT_EQ(traffic_failure_text(command_kind::read, 1843, interface_language::english),
+              "Read parameter:failure (1843 other bytes on the line: retry, or stop that traffic)\r\n");
+    lang::fill_chinese(current_texts);
+    EXPECT_EQ(traffic_failure_text(command_kind::save, 27, interface_language::chinese),
+              "保存参数：失败（线路上另有 27 字节其他数据：请重试，或停止该通信）\r\n");
 }
 
 TEST_F(main_session_test, identity_reply_while_idle_starts_a_read)

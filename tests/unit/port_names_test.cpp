@@ -99,6 +99,24 @@ TEST_F(port_folder, names_without_a_device_give_an_error_that_names_the_port)
     EXPECT_NE(resolve_port("COM97", ports).error.find((ports / "COM97").string()), std::string::npos);
 }
 
+TEST_F(port_folder, a_copy_where_a_link_belongs_names_no_device_and_the_error_names_it)
+{
+    // cp instead of ln -s: the name must not fall back to the fixed numbering's device, which is
+    // another port.
+    std::ofstream(ports / "COM3") << "";
+    fs::create_directories(ports / "COM34");
+    for (const char* name : {"COM3", "com34"}) {
+        SCOPED_TRACE(name);
+        const PORT_DEVICE port = resolve_port(name, ports);
+        EXPECT_EQ(port.device, "");
+        const std::string entry = (ports / (name == std::string("COM3") ? "COM3" : "COM34")).string();
+        EXPECT_NE(port.error.find(entry + " is no link to a device; move it away and bind"), std::string::npos)
+            << port.error;
+        EXPECT_EQ(port.error.find("/dev/tty"), std::string::npos) << "the default device is not the problem";
+    }
+    EXPECT_EQ(port_list_text(3, ports), "COM3");
+}
+
 TEST_F(port_folder, paths_are_taken_as_they_are)
 {
     fs::path dev = make_device("pty");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -109,10 +110,145 @@ TEST(reassembler, whole_read_replaces_a_held_partial_frame)
     run_reads({{slice(f, 0, 8), false, none, {}, 8}, {data, false, main_window, data, 0}});
 }
 
-TEST(reassembler, two_frames_in_one_read_go_to_the_main_window_only)
+TEST(reassembler, a_frame_inside_a_longer_read_is_delivered_and_the_bytes_around_it_are_line_data)
 {
-    const bytes two = joined(frame(1), frame(2));
-    run_reads({{two, false, main_window, two, 0}, {two, true, none, {}, 0}});
+    const bytes f = frame();
+    bytes bad_sum = frame(7);
+    ++bad_sum[20];
+    const bytes traffic = text("CAN 18FF50E5 8 01 02 03 04 05 06 07 08\r\n");
+    struct CASE {
+        const char* what;
+        bytes before, after;
+    };
+    const CASE cases[] = {
+        {"traffic, then the frame", traffic, {}},
+        {"the frame, then traffic", {}, traffic},
+        {"traffic on both sides", text("xyz"), traffic},
+        {"a second frame behind it is line data too", {}, frame(2)},
+        {"a frame with a bad checksum before it", bad_sum, {}},
+        {"'h' and 'h:' that start no frame", text("h:hh:"), text("hq")},
+        {"a full read with the frame at its end", bytes(reassembler::ASSEMBLY_SIZE - 23, 'q'), {}},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bytes read = joined(joined(c.before, f), c.after);
+        for (const bool upgrade : {false, true}) {
+            reassembler r;
+            r.on_read(f.data(), 8, upgrade);  // a partial frame held before is abandoned
+            const RX_DELIVERY d = r.on_read(read.data(), read.size(), upgrade);
+            EXPECT_EQ(d.target, upgrade ? upgrade_window : main_window);
+            ASSERT_EQ(d.length, f.size());
+            EXPECT_EQ(bytes(d.data, d.data + d.length), f);
+            EXPECT_EQ(d.data, r.rx_assembly().data() + c.before.size()) << "in rx_assembly, no copy";
+            EXPECT_EQ(r.rx_held(), 0u);
+            // The console gets what is around the frame; the upgrade window gets the frame alone.
+            const bytes before = d.line_before.data ? bytes(d.line_before.data, d.line_before.data + d.line_before.length) : bytes();
+            const bytes after = d.line_after.data ? bytes(d.line_after.data, d.line_after.data + d.line_after.length) : bytes();
+            EXPECT_EQ(before, upgrade ? bytes() : c.before);
+            EXPECT_EQ(after, upgrade ? bytes() : c.after);
+            EXPECT_EQ(d.line_before.length, before.size());
+            EXPECT_EQ(d.line_after.length, after.size());
+        }
+    }
+}
+
+TEST(reassembler, a_long_read_without_a_whole_frame_is_whole_data)
+{
+    bytes bad_sum = frame(7);
+    ++bad_sum[20];
+    const bytes traffic(40, 't');
+    run_reads({{bad_sum, false, main_window, bad_sum, 0},   // the dispatcher says "protocol is wrong!"
+               {bad_sum, true, upgrade_window, bad_sum, 0},  // exactly 23: the upgrade checks it
+               {traffic, false, main_window, traffic, 0},
+               {traffic, true, none, {}, 0}});
+}
+
+TEST(reassembler, a_frame_cut_by_a_pause_of_a_busy_line_is_put_together)
+{
+    // Traffic, a pause somewhere in the reply, the rest of the reply and more traffic at once:
+    // the read before the pause ends with the frame's start, the read after it begins with
+    // the frame's end.
+    const bytes f = frame();
+    const bytes traffic = text("CAN 18FF50E5 8 01 02 03 04 05 06 07 08\r\n");
+    const bytes short_traffic = text("CAN 1 8\r\n");
+    for (const bytes& before : {traffic, short_traffic, bytes()}) {
+        for (const std::size_t cut : {1u, 2u, 9u, 22u}) {
+            SCOPED_TRACE("cut after " + std::to_string(cut) + " bytes, " + std::to_string(before.size()) +
+                         " bytes before");
+            const bytes first = joined(before, slice(f, 0, cut));
+            const bytes second = joined(slice(f, cut, f.size() - cut), traffic);
+            for (const bool upgrade : {false, true}) {
+                reassembler r;
+                const RX_DELIVERY d1 = r.on_read(first.data(), first.size(), upgrade);
+                EXPECT_EQ(r.rx_held(), cut) << "the frame's start is held";
+                if (before.empty() || upgrade) {
+                    EXPECT_EQ(d1.target, none);
+                } else {
+                    EXPECT_EQ(d1.target, main_window);
+                    EXPECT_EQ(bytes(d1.data, d1.data + d1.length), before) << "what came before it is passed on";
+                }
+                const RX_DELIVERY d2 = r.on_read(second.data(), second.size(), upgrade);
+                EXPECT_EQ(d2.target, upgrade ? upgrade_window : main_window);
+                ASSERT_EQ(d2.length, f.size());
+                EXPECT_EQ(bytes(d2.data, d2.data + d2.length), f);
+                EXPECT_EQ(d2.line_before.length, 0u);
+                const bytes after =
+                    d2.line_after.data ? bytes(d2.line_after.data, d2.line_after.data + d2.line_after.length) : bytes();
+                EXPECT_EQ(after, upgrade ? bytes() : traffic);
+                EXPECT_EQ(r.rx_held(), 0u);
+            }
+        }
+    }
+}
+
+// What the windows get of one read, in the order of the line: "line:" for line data, then
+// the delivery ("main:" or "upgrade:"), then "line:" again; empty when nothing.
+std::vector<std::string> heard(reassembler& r, const bytes& read, bool upgrade)
+{
+    const RX_DELIVERY d = r.on_read(read.data(), read.size(), upgrade);
+    auto as_text = [](const std::uint8_t* p, std::size_t n) { return std::string(p, p + n); };
+    std::vector<std::string> out;
+    if (d.line_before.length > 0)
+        out.push_back("line:" + as_text(d.line_before.data, d.line_before.length));
+    if (d.target != none)
+        out.push_back((d.target == main_window ? "main:" : "upgrade:") + as_text(d.data, d.length));
+    if (d.line_after.length > 0)
+        out.push_back("line:" + as_text(d.line_after.data, d.line_after.length));
+    return out;
+}
+
+using HEARD = std::vector<std::string>;
+
+TEST(reassembler, the_end_of_a_read_that_may_begin_a_frame_waits_for_the_next_read)
+{
+    const bytes f = frame();
+    const std::string fs(f.begin(), f.end());
+    reassembler r;
+    // A long read ending with an 'h': the 'h' waits, the rest goes on as whole data.
+    EXPECT_EQ(heard(r, text("0123456789 0123456789 with"), false), HEARD{"main:0123456789 0123456789 wit"});
+    EXPECT_EQ(r.rx_held(), 1u);
+    // It began no frame: it reaches the console in front of what follows, and the 'h' ':'
+    // at the end of that waits in turn.
+    EXPECT_EQ(heard(r, text(" CAN 123 h:"), false), HEARD{"line:h CAN 123 "});
+    EXPECT_EQ(r.rx_held(), 2u);
+    // Still a frame's start with what follows: nothing is passed on yet.
+    EXPECT_EQ(heard(r, slice(f, 2, 5), false), HEARD{});
+    EXPECT_EQ(r.rx_held(), 7u);
+    // The rest of the frame and more traffic: the frame, then the traffic.
+    EXPECT_EQ(heard(r, joined(slice(f, 7, 16), text("CAN 456")), false), (HEARD{"main:" + fs, "line:CAN 456"}));
+    EXPECT_EQ(r.rx_held(), 0u);
+    // A piece with 'h' ':' inside holds from there; what follows makes no frame of it: all of
+    // it is line data.
+    EXPECT_EQ(heard(r, text("ab h:Z"), false), HEARD{"main:ab "});
+    EXPECT_EQ(heard(r, bytes(30, 'd'), false), HEARD{"line:h:Z" + std::string(30, 'd')});
+    EXPECT_EQ(r.rx_held(), 0u);
+    // In upgrade mode the frame goes to the upgrade window and the rest is dropped.
+    EXPECT_EQ(heard(r, joined(text("CAN 1 2 3 "), slice(f, 0, 12)), true), HEARD{});
+    EXPECT_EQ(heard(r, joined(slice(f, 12, 11), text("CAN 4")), true), HEARD{"upgrade:" + fs});
+    // An 'h' piece is held as it always was: a piece that does not complete it is added.
+    EXPECT_EQ(heard(r, text("hello"), false), HEARD{});
+    EXPECT_EQ(heard(r, text("world"), false), HEARD{});
+    EXPECT_EQ(r.rx_held(), 10u);
 }
 
 TEST(reassembler, text_pieces_while_nothing_is_held)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "protocol/frame.hpp"
@@ -10,9 +11,16 @@ namespace {
 
 struct recording_receiver : frame_receiver {
     std::vector<std::vector<std::uint8_t>> deliveries;
+    // Deliveries and line data in the order they came, line data marked with a leading '~'.
+    std::vector<std::string> order;
     void on_delivery(const std::uint8_t* data, std::size_t length) override
     {
         deliveries.emplace_back(data, data + length);
+        order.emplace_back(data, data + length);
+    }
+    void on_line_data(const std::uint8_t* data, std::size_t length) override
+    {
+        order.push_back("~" + std::string(data, data + length));
     }
 };
 
@@ -62,6 +70,26 @@ TEST_F(rx_router_test, upgrade_mode_routes_to_the_upgrade_receiver_and_back)
     router.on_read(frame.data(), frame.size());
     EXPECT_EQ(upgrade_window.deliveries.size(), 2u);
     EXPECT_EQ(main_window.deliveries.size(), 1u);
+}
+
+TEST_F(rx_router_test, line_data_around_a_frame_goes_to_the_main_receiver_in_the_order_of_the_line)
+{
+    router.set_upgrade_window_link(&upgrade_window);
+    const std::string before = "CAN 1 ", after = "CAN 2\r\n";
+    std::vector<std::uint8_t> read(before.begin(), before.end());
+    read.insert(read.end(), frame.begin(), frame.end());
+    read.insert(read.end(), after.begin(), after.end());
+    const std::string whole(frame.begin(), frame.end());
+
+    router.on_read(read.data(), read.size());
+    EXPECT_EQ(main_window.order, (std::vector<std::string>{"~" + before, whole, "~" + after}));
+
+    // In upgrade mode the frame goes to the upgrade window and nobody gets the rest.
+    main_window.order.clear();
+    router.set_upgrade_mode(true);
+    router.on_read(read.data(), read.size());
+    EXPECT_TRUE(main_window.order.empty());
+    EXPECT_EQ(upgrade_window.order, std::vector<std::string>{whole});
 }
 
 TEST_F(rx_router_test, upgrade_delivery_without_an_upgrade_receiver_is_dropped)

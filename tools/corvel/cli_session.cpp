@@ -236,12 +236,16 @@ job_task cli_session::run_command(command_kind kind, void (main_session::*start)
     if (!serial_port().port_is_open())
         co_return EXIT_USAGE;
     awaited_ = kind;
+    traffic_bytes_ = 0;
     trace_.forget();
     (session().*start)();
     const int status = co_await wait();
     awaited_.reset();
-    if (status == EXIT_NOT_COMPLETED)
+    if (status == EXIT_NOT_COMPLETED) {
         show_failure_status();
+        if (kind != command_kind::read)  // a read says it after its last try
+            explain_traffic(kind);
+    }
     co_return status;
 }
 
@@ -261,7 +265,22 @@ job_task cli_session::read_configuration()
         if (status == EXIT_DONE)
             status = same_module_or_stop();
     }
+    if (status == EXIT_NOT_COMPLETED)
+        explain_traffic(command_kind::read);
     co_return status;
+}
+
+void cli_session::explain_traffic(command_kind kind) const
+{
+    if (traffic_bytes_ == 0)
+        return;
+    // Only a read runs again with --retries; the other commands are run again by hand.
+    const std::string again = kind != command_kind::read ? "run the command again"
+                              : options_.retries == 0    ? "run it again with --retries 3"
+                                                         : "give more --retries";
+    say("the line also carried " + std::to_string(traffic_bytes_) +
+        " bytes that were no frame of the module (traffic it forwards from a busy CAN bus, or noise), and a reply "
+        "may have been lost among them: " + again + ", or stop that traffic while configuring");
 }
 
 int cli_session::take_finished()
@@ -278,12 +297,34 @@ void cli_session::finish(int status)
     if (finished_)
         return;  // the first end counts
     finished_ = status;
-    // The waiting step goes on from the event loop, never inside the call that ended the
-    // exchange (a handler of the session or of the link).
+    schedule_resume();
+}
+
+void cli_session::schedule_resume()
+{
+    // Never inside the call that ended the wait (a handler of the session or of the link).
     if (waiting_ && !resume_due_) {
         resume_due_ = true;
         QTimer::singleShot(0, &connection_, [this] { resume(); });
     }
+}
+
+void cli_session::drain_awaiter::await_suspend(std::coroutine_handle<> waiting)
+{
+    session_.waiting_ = waiting;
+    cli_session& session = session_;
+    // A signal may end the wait first; the drain's end then finds another step waiting.
+    session.serial_port().when_drained([&session, waiting] {
+        if (session.waiting_ == waiting)
+            session.schedule_resume();
+    });
+}
+
+void cli_session::close_port()
+{
+    if (serial_port().port_is_open() || session().probe_active())
+        session().on_port_closing();
+    serial_port().close_port();
 }
 
 void cli_session::resume()
@@ -412,6 +453,8 @@ void cli_session::command_ended(command_kind kind, command_outcome outcome)
         set_reason(REASON_NO_ANSWER);
     finish(outcome == command_outcome::success ? EXIT_DONE : EXIT_NOT_COMPLETED);
 }
+
+void cli_session::failed_amid_traffic(command_kind, std::size_t bytes) { traffic_bytes_ = bytes; }
 
 void cli_session::probe_ended(bool found, std::int32_t rate)
 {

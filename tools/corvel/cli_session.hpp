@@ -72,6 +72,24 @@ public:
     };
     end_awaiter wait() { return end_awaiter(*this); }
     void finish(int status);
+
+    // Waits until what was queued has gone out to the line (bounded by the time it needs
+    // there; see CSerialLink::when_drained), or a signal came.
+    class drain_awaiter {
+    public:
+        explicit drain_awaiter(cli_session& session) : session_(session) {}
+        bool await_ready() const { return session_.interrupted_ != 0; }
+        void await_suspend(std::coroutine_handle<> waiting);
+        void await_resume() const {}
+
+    private:
+        cli_session& session_;
+    };
+    drain_awaiter drained() { return drain_awaiter(*this); }
+
+    // The run is over: the port closes, what was queued going out first (a program's end lets
+    // it: CSerialLink::finish_closes). A probe or command still running ends with it.
+    void close_port();
     // Signal `number` arrived: what runs ends with 128 + number.
     void interrupt(int number);
     bool interrupted() const { return interrupted_ != 0; }
@@ -125,6 +143,7 @@ public:
     void log_traffic(const std::uint8_t* data, std::size_t length, char direction) override;
     PC_LINE pc_line() const override;
     void command_ended(command_kind kind, command_outcome outcome) override;
+    void failed_amid_traffic(command_kind kind, std::size_t bytes) override;
     void probe_ended(bool found, std::int32_t rate) override;
 
     static constexpr int EXIT_NOT_RUN = -1;
@@ -144,7 +163,11 @@ private:
     job_task pause(int ms);
     bool may_retry(int status) const;
     void report_shortfall();
+    // After a command's last failed try: what else the line carried, and the remedy.
+    void explain_traffic(command_kind kind) const;
     int take_finished();
+    // The waiting step goes on from the event loop, never inside the call that ended its wait.
+    void schedule_resume();
     void resume();
     void check_end();
 
@@ -165,6 +188,7 @@ private:
     bool came_back_ = false;     // a port came back: the identity is checked again
     std::string reason_;
     std::string status_word_;
+    std::size_t traffic_bytes_ = 0;  // non-frame bytes during the last command that timed out
 
     std::optional<int> finished_;
     int interrupted_ = 0;

@@ -85,6 +85,11 @@ int fleet_run::exec()
         loop.exec();
         loop_ = nullptr;
     }
+    // Every port closes, and what its command queued last goes out first (the last repeat of
+    // a request nobody answered): closing would drop it.
+    for (const auto& session : sessions_)
+        session->close_port();
+    CSerialLink::finish_closes();
     int worst = EXIT_DONE;
     worst = std::max(worst, recordings_.finish());
     for (const auto& session : sessions_)

@@ -76,11 +76,13 @@ nlohmann::ordered_json entry_json(const PORT_ENTRY& e)
     j["serial"] = a.serial;
     j["driver"] = a.driver;
     j["usb_path"] = a.usb_path;
-    j["state"] = e.holders.empty() ? (e.accessible ? "free" : "no access") : "in use";
+    j["state"] = port_state_name(e);
     nlohmann::ordered_json holders = nlohmann::ordered_json::array();
     for (const PROCESS& p : e.holders)
         holders.push_back({{"pid", p.pid}, {"name", p.name}});
     j["holders"] = holders;
+    j["held_exclusively"] = e.held_exclusively;
+    j["lock_file"] = e.stale_lock;
     return j;
 }
 
@@ -200,7 +202,8 @@ int run_ports(const OPTIONS& o)
         const int status = bind(o);
         return print_result(o, status, REASON_BIND_REFUSED, nullptr, {});
     }
-    const std::vector<PORT_ENTRY> entries = survey_ports(ports_directory());
+    // Each port as an opening would meet it: tried, not kept.
+    const std::vector<PORT_ENTRY> entries = survey_ports(ports_directory(), {}, port_look::try_opening);
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const PORT_ENTRY& e : entries)
         list.push_back(entry_json(e));
@@ -241,11 +244,18 @@ int run_doctor(const OPTIONS& o)
         for (const std::string& port : o.ports)
             examine(port, true, o.ports.size() > 1 ? port : std::string());
     } else {
-        // Every port there is, without opening any: a glance at each, not a trial.
+        // Every port there is, each as an opening would meet it (tried, not kept).
         const std::vector<PORT_ENTRY> entries = survey_ports(folder);
         for (const PORT_ENTRY& e : entries)
-            examine(e.com > 0 ? com_name(e.com) : e.device, false, port_item_text(e));
-        if (entries.empty()) {
+            examine(e.com > 0 ? com_name(e.com) : e.device, true, port_item_text(e));
+        // A copy where a link belongs names no port, and so is in no list: it is named here.
+        for (int n = 1; n <= PORT_COUNT; ++n) {
+            std::error_code ec;
+            const fs::file_status entry = fs::symlink_status(folder / com_name(n), ec);
+            if (fs::exists(entry) && !fs::is_symlink(entry))
+                examine(com_name(n), false, com_name(n));
+        }
+        if (json.empty()) {
             // Nothing to examine: say so, and name brltty when it took an adapter away (a
             // missing port's snapshot shows that).
             std::vector<FINDING> findings = diagnose(gather_snapshot(com_name(33), folder, {}, {}, false));

@@ -60,6 +60,11 @@ void traffic_trace::sent(const std::uint8_t* data, std::size_t length)
     log("sent " + frame_meaning(data, length) + ": " + hex_bytes(data, length));
 }
 
+void traffic_trace::not_sent(const std::uint8_t* data, std::size_t length)
+{
+    log("not sent (dropped before it went out) " + frame_meaning(data, length) + ": " + hex_bytes(data, length));
+}
+
 void traffic_trace::line_set(const LINE_SETTINGS& line) { log("line " + line_text(line)); }
 
 void traffic_trace::closed() { log("port closed"); }

@@ -1,5 +1,6 @@
-// What corvel sees of a connection's traffic: every frame sent and every delivery received
-// (the connection's traffic observer). With --verbose each one is written to standard error
+// What corvel sees of a connection's traffic: every frame sent (once the driver has taken it;
+// one that was dropped before is said so) and every delivery received (the connection's
+// traffic observer). With --verbose each one is written to standard error
 // with the milliseconds since the start, its meaning and its bytes in hexadecimal, after the
 // port's name when corvel talks to several. The trace also remembers what the exchange has done
 // (the last frame sent, the replies received), so that a failure can say what the module may
@@ -31,6 +32,7 @@ public:
 
     // traffic_observer
     void sent(const std::uint8_t* data, std::size_t length) override;
+    void not_sent(const std::uint8_t* data, std::size_t length) override;
     void received(const std::uint8_t* data, std::size_t length) override;
     void line_set(const LINE_SETTINGS& line) override;
     void closed() override;

@@ -210,9 +210,11 @@ job_task run_upgrade(cli_session& session, const OPTIONS& options)
     transfer.start_upgrade(path, file_name_part(path));
     const int status = co_await session.wait();
 
-    // The link goes back to the main side with its line settings, whatever the end.
+    // The link goes back to the main side with its line settings, whatever the end; the last
+    // frame sent (repeated as the exchange gave up) goes out first, at the line it was meant for.
     transfer.abandon();
     session.timers().forget(transfer);
+    co_await session.drained();
     if (session.serial_port().port_is_open())
         transfer.restore_main_line();
     connection.router().set_upgrade_mode(false);

@@ -77,16 +77,6 @@ bool set_params_line(DEVICE_PARAMS& p, const LINE_SETTINGS& line)
     return true;
 }
 
-std::chrono::nanoseconds char_time(const LINE_SETTINGS& line)
-{
-    if (line.baud <= 0)
-        return std::chrono::nanoseconds(0);
-    // In half bits, so that one and a half stop bits count exactly.
-    const long long half_bits = 2 * (1 + line.data_bits + ((line.parity == 1 || line.parity == 2) ? 1 : 0)) +
-                                (line.stop_bits == 0 ? 2 : line.stop_bits == 1 ? 3 : 4);
-    return std::chrono::nanoseconds(half_bits * 500'000'000LL / line.baud);
-}
-
 std::string line_text(const LINE_SETTINGS& line)
 {
     const char parity = line.parity == 0 ? 'N' : line.parity == 1 ? 'O' : line.parity == 2 ? 'E' : '?';

@@ -22,6 +22,7 @@
 #include <string>
 
 #include "protocol/device_params.hpp"
+#include "protocol/line_time.hpp"
 #include "protocol/link_interfaces.hpp"
 
 namespace corvel {
@@ -45,9 +46,6 @@ LINE_SETTINGS line_of_params(const DEVICE_PARAMS& params);
 // Stores `line` as the serial side of `params`; false when the configuration cannot express
 // it (rate not in the module's list, one and a half stop bits).
 bool set_params_line(DEVICE_PARAMS& params, const LINE_SETTINGS& line);
-
-// Line time of one character: start bit, data bits, parity bit, stop bits.
-std::chrono::nanoseconds char_time(const LINE_SETTINGS& line);
 
 // "9600 8N1" style text.
 std::string line_text(const LINE_SETTINGS& line);

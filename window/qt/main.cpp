@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "lang/lang.hpp"
+#include "protocol/qt/serial_link.hpp"
 #include "window/qt/application_identity.hpp"
 #include "window/qt/main_window.hpp"
 
@@ -73,5 +74,8 @@ int main(int argc, char** argv)
 
     corvel::main_window window;
     window.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // The window has closed its port: what was queued last goes out before the program ends.
+    corvel::CSerialLink::finish_closes();
+    return status;
 }

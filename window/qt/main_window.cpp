@@ -327,6 +327,11 @@ void main_window::log_traffic(const std::uint8_t* data, std::size_t length, char
 
 PC_LINE main_window::pc_line() const { return ports_->pc_line(); }
 
+void main_window::failed_amid_traffic(command_kind kind, std::size_t bytes)
+{
+    show_status(traffic_failure_text(kind, bytes, language_));
+}
+
 void main_window::command_ended(command_kind kind, command_outcome outcome)
 {
     const bool succeeded = outcome == command_outcome::success;

@@ -74,6 +74,7 @@ public:
     void log_traffic(const std::uint8_t* data, std::size_t length, char direction) override;
     PC_LINE pc_line() const override;
     void command_ended(command_kind kind, command_outcome outcome) override;
+    void failed_amid_traffic(command_kind kind, std::size_t bytes) override;
     void probe_ended(bool found, std::int32_t rate) override;
     void identity_checked(identity_check outcome, const MODULE_IDENTITY& found) override;
 
