@@ -213,7 +213,10 @@ std::string errno_name(int error_number)
 
 std::string port_item_text(const PORT_ENTRY& e)
 {
-    std::string out = e.com > 0 ? "COM" + std::to_string(e.com) + "  " + short_device(e.device) : short_device(e.device);
+    // Where the device is the port's own name (Windows: COM7, \\.\COM10) it is not said twice.
+    const std::string com = e.com > 0 ? "COM" + std::to_string(e.com) : std::string();
+    const bool device_is_name = !com.empty() && (e.device == com || e.device == "\\\\.\\" + com);
+    std::string out = device_is_name ? com : !com.empty() ? com + "  " + short_device(e.device) : short_device(e.device);
     const USB_ADAPTER& a = e.adapter;
     const std::string name = !a.product.empty() ? a.product : !a.manufacturer.empty() ? a.manufacturer
                              : a.is_usb()       ? "USB " + a.vendor_id + ":" + a.product_id

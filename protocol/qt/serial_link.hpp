@@ -109,6 +109,7 @@ private:
     void deliver(std::size_t length);
     void deliver_ready_reads();
     std::size_t ready_read_length() const;
+    // The platform's part (serial_link_linux.cpp, serial_link_windows.cpp).
     bool refuse_foreign_hold(const std::string& device);
     bool hold_exclusively();
     void ask_low_latency();
