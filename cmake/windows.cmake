@@ -3,9 +3,15 @@
 # build machine holds, made usable by the cross compiler, and the unit tests run under Wine.
 # The programs' resources, deployment and packages are in cmake/windows_package.cmake.
 
-# nlohmann-json is header-only: its headers are taken from the build machine's package, through
-# a folder that holds them alone (the whole /usr/include would put Linux headers before
-# MinGW's).
+# Built natively on Windows (MSYS2, see docs/windows-ci.md) both libraries are found as packages.
+# Cross-built, nlohmann-json is header-only: its headers are taken from the build machine's
+# package, through a folder that holds them alone (the whole /usr/include would put Linux headers
+# before MinGW's).
+find_package(nlohmann_json QUIET)
+find_package(GTest QUIET)
+if(nlohmann_json_FOUND AND TARGET GTest::gtest)
+  return()
+endif()
 set(CORVEL_HOST_INCLUDE_DIR /usr/include CACHE PATH "Where the build machine keeps nlohmann/json.hpp")
 if(NOT EXISTS ${CORVEL_HOST_INCLUDE_DIR}/nlohmann/json.hpp)
   message(FATAL_ERROR "nlohmann/json.hpp not found in ${CORVEL_HOST_INCLUDE_DIR} (Debian: nlohmann-json3-dev)")

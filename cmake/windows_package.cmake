@@ -71,6 +71,12 @@ endforeach()
 set_target_properties(corvel-cfg PROPERTIES WIN32_EXECUTABLE ON)
 
 # --- What goes beside the programs -------------------------------------------------------------
+# The zip and the installer are made by the cross build on Debian, whose packages give the
+# licence notices of what is bundled; a native build (docs/windows-ci.md) builds and tests.
+if(NOT CMAKE_CROSSCOMPILING)
+  message(STATUS "Native Windows build: programs and tests only (the packages come from scripts/windows)")
+  return()
+endif()
 install(TARGETS corvel-cfg corvel RUNTIME DESTINATION .)
 foreach(module Core Gui Widgets Svg SerialPort)
   install(FILES $<TARGET_FILE:Qt6::${module}> DESTINATION .)

@@ -345,7 +345,7 @@ std::vector<FINDING> diagnose(const PORT_SNAPSHOT& s)
 
     if (s.exclusive_lock_refused || s.open_errno == EBUSY) {
         FINDING f = make(finding::held_exclusive, s);
-        f.commands = {"sudo fuser -v " + s.device};
+        f.commands = holder_search_commands(s.device);
         out.push_back(f);
         return out;
     }
@@ -430,7 +430,7 @@ std::string finding_text(const FINDING& f, interface_language language)
     case finding::held_open:
         return with(TEXT_DOCTOR_HELD_OPEN, {f.port, pid_text(f.holder.pid), f.holder.name});
     case finding::held_exclusive:
-        return with(TEXT_DOCTOR_HELD_EXCLUSIVE, {f.port});
+        return with(held_exclusive_text(), {f.port});
     case finding::stale_lock:
         if (f.holder.pid <= 0)
             return with(TEXT_DOCTOR_STALE_LOCK_NO_PROCESS, {f.port, "", "", f.file});

@@ -1,0 +1,10 @@
+// The port doctor's Linux part: fuser names the program that holds a device.
+#include "protocol/port_doctor.hpp"
+
+namespace corvel {
+
+const ADDED_TEXT& held_exclusive_text() { return TEXT_DOCTOR_HELD_EXCLUSIVE; }
+
+std::vector<std::string> holder_search_commands(const std::string& device) { return {"sudo fuser -v " + device}; }
+
+}  // namespace corvel

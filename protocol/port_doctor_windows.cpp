@@ -1,0 +1,13 @@
+// The port doctor's Windows part: Windows opens a port for one program at a time and tells an
+// ordinary user nothing more; the Resource Monitor shows which program holds it.
+#include "protocol/port_doctor.hpp"
+
+#include "lang/windows_texts.hpp"
+
+namespace corvel {
+
+const ADDED_TEXT& held_exclusive_text() { return TEXT_DOCTOR_HELD_WINDOWS; }
+
+std::vector<std::string> holder_search_commands(const std::string&) { return {"resmon.exe"}; }
+
+}  // namespace corvel
