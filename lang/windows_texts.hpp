@@ -17,4 +17,11 @@ inline constexpr ADDED_TEXT TEXT_DOCTOR_HELD_WINDOWS{
     "Monitor: on its CPU tab, search the associated handles for Serial (VCP or USBSER for a USB adapter) "
     "to see which program it is."};
 
+// A port cannot be bound on Windows. %1 the port or device.
+inline constexpr ADDED_TEXT TEXT_BIND_REFUSED_WINDOWS{
+    "无法绑定 %1：Windows 自己为每个转换器保留串口号。要更改它，请打开设备管理器，在该端口的属性中选择"
+    "“端口设置”、“高级”，然后选择“COM 端口号”。",
+    "%1 cannot be bound: Windows keeps each adapter's COM number itself. To change it, open the Device "
+    "Manager, and in the port's properties choose Port Settings, Advanced, COM Port Number."};
+
 }  // namespace corvel

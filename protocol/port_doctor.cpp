@@ -274,7 +274,7 @@ std::string comeback_path(const USB_ADAPTER& adapter, const std::string& device)
 
 std::string bind_refusal_text(const std::string& device, interface_language language)
 {
-    return with_arguments(in_language(TEXT_BIND_REFUSED, language), {device});
+    return with_arguments(in_language(bind_refused_text(), language), {device});
 }
 
 // --- The diagnosis ----------------------------------------------------------------------

@@ -58,5 +58,15 @@ TEST(port_doctor_windows, a_port_that_is_not_there_lists_the_ports_that_are)
     EXPECT_TRUE(has(report, "    COM3 \xC2\xB7 USB-SERIAL CH340")) << report;
 }
 
+TEST(port_doctor_windows, binding_is_refused_with_where_windows_keeps_the_number)
+{
+    const std::string english = bind_refusal_text("COM7", interface_language::english);
+    EXPECT_TRUE(has(english, "COM7 cannot be bound: Windows keeps each adapter's COM number itself")) << english;
+    EXPECT_TRUE(has(english, "COM Port Number")) << english;
+    const std::string chinese = bind_refusal_text("COM7", interface_language::chinese);
+    EXPECT_TRUE(has(chinese, "无法绑定 COM7")) << chinese;
+    EXPECT_TRUE(has(chinese, "设备管理器")) << chinese;
+}
+
 }  // namespace
 }  // namespace corvel
