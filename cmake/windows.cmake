@@ -32,7 +32,6 @@ if(NOT EXISTS ${CORVEL_GTEST_SOURCE_DIR}/CMakeLists.txt)
   message(FATAL_ERROR "GoogleTest's sources not found in ${CORVEL_GTEST_SOURCE_DIR} (Debian: googletest)")
 endif()
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
 add_subdirectory(${CORVEL_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 
 # Test programs run under Wine, each in the build folder's own Wine prefix (made by the first
