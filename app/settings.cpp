@@ -244,21 +244,26 @@ bool save_settings(const std::filesystem::path& file, const SETTINGS& settings)
     return save_settings(file, settings, ignored);
 }
 
-std::filesystem::path settings_directory()
+std::filesystem::path first_usable_folder(const std::vector<std::filesystem::path>& places)
 {
-#ifdef _WIN32
-    return std::filesystem::path("C:\\velmora");
-#else
-    // A relative XDG_CONFIG_HOME is not valid and is ignored, as the XDG rules ask.
-    const char* config_home = std::getenv("XDG_CONFIG_HOME");
-    if (config_home != nullptr && config_home[0] == '/')
-        return std::filesystem::path(config_home) / "velmora";
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] != '\0')
-        return std::filesystem::path(home) / ".config" / "velmora";
-    return std::filesystem::path(".config") / "velmora";
-#endif
+    for (const std::filesystem::path& place : places) {
+        if (&place == &places.back())
+            return place;
+        std::error_code ec;
+        std::filesystem::create_directories(place, ec);
+        if (ec || !std::filesystem::is_directory(place, ec))
+            continue;
+        // A folder that exists may still refuse new files (another user made it): try one.
+        const std::filesystem::path probe = place / ".Quenby.ini.probe";
+        const bool takes_files = std::ofstream(probe, std::ios::binary | std::ios::trunc).good();
+        std::filesystem::remove(probe, ec);
+        if (takes_files)
+            return place;
+    }
+    return {};
 }
+
+std::filesystem::path settings_directory() { return first_usable_folder(settings_places()); }
 
 std::filesystem::path settings_path() { return settings_directory() / SETTINGS_FILE_NAME; }
 

@@ -3,7 +3,8 @@
 // small initialisation file.
 //
 // Linux: $XDG_CONFIG_HOME/velmora/Quenby.ini (default ~/.config/velmora/Quenby.ini).
-// Windows: C:\velmora\Quenby.ini. The file is UTF-8.
+// Windows: C:\velmora\Quenby.ini, or velmora in the user's application-data folder where
+// C:\velmora cannot be made or written. The file is UTF-8.
 //
 // Reading follows the Windows profile functions: section and key names match without
 // regard to case, blanks around keys and values are dropped, the first matching key wins,
@@ -104,9 +105,19 @@ bool save_settings(const std::filesystem::path& file, const SETTINGS& settings);
 // The same with why it could not be written ("cannot be written: no permission").
 bool save_settings(const std::filesystem::path& file, const SETTINGS& settings, BILINGUAL_TEXT& reason);
 
-// The folder of the settings file, the file itself, and the ports folder: symbolic links
-// COMn there name the device of port COMn. The ports folder is "ports" beside the settings
-// file unless the environment variable CORVEL_PORTS_DIR names another one.
+// The folders the settings file may live in, in order of preference; the platform's part
+// (settings_places_linux.cpp: the user's configuration folder; settings_places_windows.cpp:
+// C:\velmora, then velmora in the user's application-data folder).
+std::vector<std::filesystem::path> settings_places();
+
+// The first of `places` that exists or can be made and takes a new file (it is made on the
+// way); the last one when none before it does; empty when there are none.
+std::filesystem::path first_usable_folder(const std::vector<std::filesystem::path>& places);
+
+// The folder of the settings file (the first usable of settings_places()), the file itself,
+// and the ports folder: symbolic links COMn there name the device of port COMn (Linux). The
+// ports folder is "ports" beside the settings file unless the environment variable
+// CORVEL_PORTS_DIR names another one.
 inline constexpr const char* PORTS_DIR_VARIABLE = "CORVEL_PORTS_DIR";
 std::filesystem::path settings_directory();
 std::filesystem::path settings_path();

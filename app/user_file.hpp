@@ -31,6 +31,10 @@ std::string regular_file_problem(const std::string& path);
 // old file as it was. False with `reason` set (without the path) on failure.
 bool write_whole_file(const std::string& path, const std::string& text, BILINGUAL_TEXT& reason);
 
+// Why `path` cannot be written into as a whole file of the tool's (a recording): it is a
+// folder or a device; empty when it is a regular file, a pipe or nothing yet.
+BILINGUAL_TEXT unwritable_kind(const std::string& path);
+
 // "a directory", "a FIFO", "a character device", ... for a file's st_mode.
 BILINGUAL_TEXT file_kind(unsigned mode);
 

@@ -89,7 +89,7 @@ install(TARGETS corvel-cfg corvel corvel-vmodule RUNTIME DESTINATION ${CMAKE_INS
 install(FILES ${_linux}/corvel-cfg.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
 install(FILES ${_icon_svg} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps)
 install(FILES ${_out}/org.velmora.corvel_cfg.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
-install(FILES ${CMAKE_SOURCE_DIR}/docs/user-guide.md ${_linux}/README.Debian DESTINATION ${CORVEL_DOCDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/docs/user-guide.md ${_linux}/README.Debian ${_linux}/copyright DESTINATION ${CORVEL_DOCDIR})
 # The shell completion of corvel, where bash-completion loads it on demand (by the command's name).
 install(FILES ${CMAKE_SOURCE_DIR}/tools/corvel/corvel-completion.bash
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions RENAME corvel)

@@ -6,3 +6,6 @@ file(GLOB CORVEL_QT_WINDOW_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/kit/qt/*.cpp ${CMAKE_SOURCE_DIR}/window/qt/*.cpp ${CMAKE_SOURCE_DIR}/timing/qt/*.cpp
   ${CMAKE_SOURCE_DIR}/upgrade/qt/*.cpp)
 list(REMOVE_ITEM CORVEL_QT_WINDOW_SOURCES ${CMAKE_SOURCE_DIR}/window/qt/main.cpp)
+include(${CMAKE_CURRENT_LIST_DIR}/platform_sources.cmake)
+corvel_keep_platform_sources(CORVEL_QT_LINK_SOURCES)
+corvel_keep_platform_sources(CORVEL_QT_WINDOW_SOURCES)

@@ -5,8 +5,6 @@
 #include <cstring>
 #include <fstream>
 
-#include <sys/stat.h>
-
 #include "app/user_file.hpp"
 #include "lang/profile_texts.hpp"
 
@@ -86,13 +84,10 @@ bool pcap_writer::open(const std::filesystem::path& path, BILINGUAL_TEXT& reason
 {
     close();
     error_ = {};
-#ifndef _WIN32
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) {
-        reason = with_arguments(TEXT_FILE_NOT_READABLE_KIND, {file_kind(st.st_mode)});
+    if (BILINGUAL_TEXT kind = unwritable_kind(path.string()); !kind.english.empty()) {
+        reason = std::move(kind);
         return false;
     }
-#endif
     errno = 0;
     file_ = std::fopen(path.string().c_str(), "wb");
     if (file_ == nullptr) {

@@ -231,7 +231,10 @@ std::string errno_name(int error_number)
 
 std::string port_item_text(const PORT_ENTRY& e)
 {
-    std::string out = e.com > 0 ? "COM" + std::to_string(e.com) + "  " + short_device(e.device) : short_device(e.device);
+    // Where the device is the port's own name (Windows: COM7, \\.\COM10) it is not said twice.
+    const std::string com = e.com > 0 ? "COM" + std::to_string(e.com) : std::string();
+    const bool device_is_name = !com.empty() && (e.device == com || e.device == "\\\\.\\" + com);
+    std::string out = device_is_name ? com : !com.empty() ? com + "  " + short_device(e.device) : short_device(e.device);
     const USB_ADAPTER& a = e.adapter;
     const std::string name = !a.product.empty() ? a.product : !a.manufacturer.empty() ? a.manufacturer
                              : a.is_usb()       ? "USB " + a.vendor_id + ":" + a.product_id
@@ -320,7 +323,7 @@ bool same_adapter(const USB_ADAPTER& lost, const USB_ADAPTER& now)
 
 std::string bind_refusal_text(const std::string& device, interface_language language)
 {
-    return with_arguments(in_language(TEXT_BIND_REFUSED, language), {device});
+    return with_arguments(in_language(bind_refused_text(), language), {device});
 }
 
 // --- The diagnosis ----------------------------------------------------------------------
@@ -402,7 +405,7 @@ std::vector<FINDING> diagnose(const PORT_SNAPSHOT& s)
 
     if (s.exclusive_lock_refused || s.open_errno == EBUSY) {
         FINDING f = make(finding::held_exclusive, s);
-        f.commands = {"sudo fuser -v " + s.device};
+        f.commands = holder_search_commands(s.device);
         out.push_back(f);
         return out;
     }
@@ -489,7 +492,7 @@ std::string finding_text(const FINDING& f, interface_language language)
     case finding::held_open:
         return with(TEXT_DOCTOR_HELD_OPEN, {f.port, pid_text(f.holder.pid), f.holder.name});
     case finding::held_exclusive:
-        return with(TEXT_DOCTOR_HELD_EXCLUSIVE, {f.port});
+        return with(held_exclusive_text(), {f.port});
     case finding::stale_lock:
         if (f.holder.pid <= 0)
             return with(TEXT_DOCTOR_STALE_LOCK_NO_PROCESS, {f.port, "", "", f.file});

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "lang/added_texts.hpp"
 #include "lang/lang.hpp"
 
 namespace corvel {
@@ -188,6 +189,14 @@ struct FINDING {
     // Whether the port cannot be opened because of it (advice otherwise).
     bool blocks() const;
 };
+
+// The platform's part (port_doctor_linux.cpp, port_doctor_windows.cpp): what says that another
+// program holds a port exclusively (the device is busy, or Windows denied access), and the
+// commands that find that program; why a port cannot be bound (Linux: it has no lasting name;
+// Windows keeps each adapter's number itself).
+const ADDED_TEXT& held_exclusive_text();
+std::vector<std::string> holder_search_commands(const std::string& device);
+const ADDED_TEXT& bind_refused_text();
 
 inline constexpr const char* UDEV_RULES_FILE = "/etc/udev/rules.d/99-corvel-serial.rules";
 

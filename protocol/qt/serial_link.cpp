@@ -9,17 +9,6 @@
 #include "protocol/line_time.hpp"
 #include "protocol/port_names.hpp"
 
-#ifndef _WIN32
-#include <sys/file.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#endif
-#ifdef __linux__
-#include <linux/serial.h>
-#endif
-
 namespace corvel {
 
 namespace {
@@ -145,80 +134,6 @@ int CSerialLink::open_port(const QString& name, const QString& at)
     return 0;
 }
 
-bool CSerialLink::refuse_foreign_hold(const std::string& device)
-{
-#ifndef _WIN32
-    // QSerialPort would take a lock file without a program name (minicom's, lockdev's) or one
-    // it cannot read (the binary form) for stale and remove it, and as root it opens a device
-    // that another program holds exclusively: so every hold is looked at here first.
-    if (is_terminal_device(device) == false)
-        return false;  // no serial port: the opening fails on its own and the doctor says why
-    const std::vector<LOCK_FILE> locks = lock_files_of(device);
-    const long own_pid = ::getpid();
-    if (const auto hold = port_hold(locks, openers_of(device), own_pid)) {
-        error_text_ = device_ + QStringLiteral(": in use by another program (process %1, %2%3)")
-                                    .arg(hold->holder.pid)
-                                    .arg(QString::fromStdString(hold->holder.name))
-                                    .arg(hold->lock_file.empty()
-                                             ? QString()
-                                             : QStringLiteral(", lock file ") + QString::fromStdString(hold->lock_file));
-        return true;
-    }
-    for (const LOCK_FILE& lock : locks)
-        if (lock_is_stale(lock, own_pid) && !lock_is_own_leftover(lock)) {
-            error_text_ = device_ + QStringLiteral(": locked by %1, which another program left behind")
-                                        .arg(QString::fromStdString(lock.path));
-            return true;
-        }
-#else
-    (void)device;
-#endif
-    return false;
-}
-
-bool CSerialLink::hold_exclusively()
-{
-#ifndef _WIN32
-    // The advisory lock that picocom and others take; ours lets them see the port is taken.
-    if (::flock(static_cast<int>(port_.handle()), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
-        return false;
-#endif
-    return true;
-}
-
-void CSerialLink::ask_low_latency()
-{
-    low_latency_ = low_latency::not_offered;
-#ifdef __linux__
-    const int fd = static_cast<int>(port_.handle());
-    serial_struct info{};
-    if (::ioctl(fd, TIOCGSERIAL, &info) != 0)
-        return;  // a pseudo-terminal, or a driver without it: nothing changes
-    if ((info.flags & ASYNC_LOW_LATENCY) != 0) {
-        low_latency_ = low_latency::already_set;
-        return;
-    }
-    info.flags |= ASYNC_LOW_LATENCY;
-    if (::ioctl(fd, TIOCSSERIAL, &info) == 0)
-        low_latency_ = low_latency::set;
-#endif
-}
-
-void CSerialLink::give_back_low_latency()
-{
-#ifdef __linux__
-    if (low_latency_ == low_latency::set && !lost_) {
-        const int fd = static_cast<int>(port_.handle());
-        serial_struct info{};
-        if (::ioctl(fd, TIOCGSERIAL, &info) == 0) {
-            info.flags &= ~ASYNC_LOW_LATENCY;
-            ::ioctl(fd, TIOCSSERIAL, &info);
-        }
-    }
-#endif
-    low_latency_ = low_latency::not_offered;
-}
-
 void CSerialLink::close_port()
 {
     quiet_timer_.stop();
@@ -258,13 +173,7 @@ std::size_t CSerialLink::output_waiting() const
 {
     if (!port_.isOpen() || lost_)
         return 0;
-    std::size_t waiting = static_cast<std::size_t>(port_.bytesToWrite());
-#ifndef _WIN32
-    int in_driver = 0;
-    if (::ioctl(static_cast<int>(port_.handle()), TIOCOUTQ, &in_driver) == 0 && in_driver > 0)
-        waiting += static_cast<std::size_t>(in_driver);
-#endif
-    return waiting;
+    return static_cast<std::size_t>(port_.bytesToWrite()) + driver_output_waiting();
 }
 
 bool CSerialLink::output_on_its_way() const
@@ -377,7 +286,7 @@ void CSerialLink::setup(const LINE_SETTINGS& line)
     if (!port_.setParity(parity_of(line.parity)))
         missing_ |= LINE_PART_PARITY;
     // Only Windows sets one and a half stop bits; elsewhere QSerialPort quietly sets one.
-    const bool half_stop = line.stop_bits == 1;
+    [[maybe_unused]] const bool half_stop = line.stop_bits == 1;
 #ifdef Q_OS_WIN
     const bool stop_settable = true;
 #else

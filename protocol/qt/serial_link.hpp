@@ -145,6 +145,7 @@ private:
     void deliver(std::size_t length);
     void deliver_ready_reads();
     std::size_t ready_read_length();
+    // The platform's part (serial_link_linux.cpp, serial_link_windows.cpp).
     bool refuse_foreign_hold(const std::string& device);
     // Bytes queued and not yet taken by the driver: this program's queue and the driver's.
     std::size_t output_waiting() const;
@@ -157,6 +158,8 @@ private:
     void end_drain();
     void close_now();
     bool hold_exclusively();
+    // Bytes the driver has taken and not yet put on the line (its own output queue).
+    std::size_t driver_output_waiting() const;
     void ask_low_latency();
     void give_back_low_latency();
 

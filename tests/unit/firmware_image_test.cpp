@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -156,8 +158,10 @@ TEST_F(image_file, load_reports_each_failure_in_order)
 {
     const std::string good = make("good.bin", expand("x@"), 300);
     const std::string missing = (folder / "missing.bin").string();
+#ifndef _WIN32
     const std::string fifo = (folder / "fifo.bin").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+#endif
 
     struct {
         const char* what;
@@ -169,8 +173,10 @@ TEST_F(image_file, load_reports_each_failure_in_order)
         {"no path for a missing file", "", "", LOAD_RESULT::no_file},
         {"missing file", missing, "missing.bin", LOAD_RESULT::cannot_open},
         {"a folder", folder.string(), "x", LOAD_RESULT::cannot_open},
+#ifndef _WIN32
         {"a FIFO, which would wait for a writer", fifo, "fifo.bin", LOAD_RESULT::cannot_open},
         {"a device", "/dev/zero", "zero", LOAD_RESULT::cannot_open},
+#endif
         {"empty file", make("empty.bin", "", 0), "empty.bin", LOAD_RESULT::bad_image},
         {"four bytes", make("four.bin", expand("x<"), 4), "four.bin", LOAD_RESULT::bad_image},
         {"marker only at offset 0", make("zero.bin", expand("@"), 300), "zero.bin", LOAD_RESULT::bad_image},

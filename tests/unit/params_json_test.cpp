@@ -524,9 +524,11 @@ TEST(params_json, a_written_profile_reads_back_and_bad_files_are_refused_with_th
     const std::string file = (dir / "site.json").string();
     std::string error;
     ASSERT_TRUE(write_profile(file, sample(), error)) << error;
-    std::ifstream in(file);
-    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(written, params_to_json(sample()).dump(2) + "\n") << "what read prints";
+    {
+        std::ifstream in(file);  // closed before the folder goes (Windows removes no open file)
+        const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(written, params_to_json(sample()).dump(2) + "\n") << "what read prints";
+    }
     const std::optional<json> profile = read_profile(file, error);
     ASSERT_TRUE(profile.has_value()) << error;
     EXPECT_EQ(*profile, printed(sample()));
@@ -544,7 +546,9 @@ TEST(params_json, a_written_profile_reads_back_and_bad_files_are_refused_with_th
         {dir / "big.json", "is 1048577 bytes, more than the 1 MiB (1048576 bytes) a configuration file may hold"},
         {dir, "is a directory, not a regular file or a pipe"},
         {dir / "absent.json", "no such file"},
+#ifndef _WIN32
         {"/dev/zero", "is a character device, not a regular file or a pipe"},
+#endif
     };
     for (const CASE& c : cases) {
         EXPECT_FALSE(read_profile(c.path.string(), error).has_value()) << c.path;
@@ -558,7 +562,9 @@ TEST(params_json, a_written_profile_reads_back_and_bad_files_are_refused_with_th
         {dir / "big.json", "有 1048577 字节，超过了配置文件最多可有的 1 MiB（1048576 字节）"},
         {dir, "是一个目录，不是普通文件或管道"},
         {dir / "absent.json", "文件不存在"},
+#ifndef _WIN32
         {"/dev/zero", "是一个字符设备，不是普通文件或管道"},
+#endif
     };
     for (const auto& [path, said] : in_chinese) {
         BILINGUAL_TEXT reason;

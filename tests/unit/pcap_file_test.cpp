@@ -2,8 +2,10 @@
 // the reader takes back and what it refuses, and the status texts of line changes.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 
@@ -186,8 +188,10 @@ TEST(pcap_file, a_file_that_cannot_be_written_is_said)
     // A folder or a device is never written into; a pipe is (a reader may wait at its end).
     EXPECT_FALSE(writer.open("/", reason));
     EXPECT_EQ(reason.english, "is a directory, not a regular file or a pipe");
+#ifndef _WIN32
     EXPECT_FALSE(writer.open("/dev/zero", reason));
     EXPECT_EQ(reason.english, "is a character device, not a regular file or a pipe");
+#endif
     if (fs::exists("/dev/full")) {
         // /dev/full takes the opening but no byte: said as a full disk. (The header is written
         // whole, so the failure shows at once.)
@@ -200,7 +204,8 @@ TEST(pcap_file, a_file_that_cannot_be_written_is_said)
     }
 }
 
-// A file system that takes no more (here a limit on the size of files): the record is refused,
+#ifndef _WIN32
+// A file system that takes no more (here a limit on the size of files, which POSIX offers): the record is refused,
 // the reason said, and nothing more is written.
 TEST(pcap_file, a_write_the_file_system_refuses_stops_the_recording)
 {
@@ -226,6 +231,7 @@ TEST(pcap_file, a_write_the_file_system_refuses_stops_the_recording)
     EXPECT_LE(fs::file_size(file.path()), 4096u);
     EXPECT_EQ(read_recording(file.path()).records.size(), 1u);
 }
+#endif
 
 TEST(traffic_record, status_texts_name_the_line_and_the_port)
 {

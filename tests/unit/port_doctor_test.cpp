@@ -144,6 +144,7 @@ TEST(port_doctor, snapshots_give_the_cause_and_the_one_fix_in_both_languages)
              s.modem_manager_running = true;
          },
          {finding::held_open, finding::modem_manager}, "", {"进程 612（ModemManager）"}, {}},
+#ifndef _WIN32  // Windows names the holder otherwise: port_doctor_windows_test
         {"another user's exclusive hold, holder unseen",
          [](PORT_SNAPSHOT& s) {
              s.open_failed = true;
@@ -154,6 +155,7 @@ TEST(port_doctor, snapshots_give_the_cause_and_the_one_fix_in_both_languages)
          "then open the port again:",
          {"独占"},
          {"sudo fuser -v /dev/ttyUSB0"}},
+#endif
         {"our own lock file: the tool's second opening is Qt's to refuse",
          [](PORT_SNAPSHOT& s) { s.locks = {lock(lock_form::qt, 1000, true, "corvel", "corvel")}; },
          {finding::no_problem}, "", {}, {}},
@@ -421,6 +423,15 @@ TEST(port_list, items_name_the_adapter_and_tell_look_alikes_apart_by_their_usb_s
     unnamed.adapter.vendor_id = "067b";
     unnamed.adapter.product_id = "2303";
     EXPECT_EQ(port_item_text(unnamed), "ttyUSB40 \xC2\xB7 USB 067b:2303");
+    // A Windows port whose device is its own name is named once.
+    PORT_ENTRY system_port;
+    system_port.com = 7;
+    system_port.device = "COM7";
+    system_port.adapter.product = "USB-SERIAL CH340";
+    EXPECT_EQ(port_item_text(system_port), "COM7 \xC2\xB7 USB-SERIAL CH340");
+    system_port.com = 12;
+    system_port.device = "\\\\.\\COM12";
+    EXPECT_EQ(port_item_text(system_port), "COM12 \xC2\xB7 USB-SERIAL CH340");
 
     const std::string tip = port_item_tooltip(e, interface_language::english);
     EXPECT_EQ(tip, "/dev/ttyUSB0\nUSB 0403:6001\nManufacturer: FTDI\nDriver: ftdi_sio\nLasting name: "

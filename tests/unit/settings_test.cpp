@@ -338,6 +338,21 @@ TEST_F(settings_file, an_oversized_file_is_not_read)
     expect_defaults(load_text(content));  // one byte more: as if missing
 }
 
+TEST_F(settings_file, the_first_folder_that_can_be_made_and_written_is_the_settings_folder)
+{
+    write("not a folder", folder / "blocker");
+    const fs::path blocked = folder / "blocker" / "velmora";  // a file stands where a folder must be
+    const fs::path second = folder / utf8_path("应用数据") / "velmora";
+    const fs::path last = folder / "last" / "velmora";
+    EXPECT_EQ(first_usable_folder({blocked, second, last}), second);
+    EXPECT_TRUE(fs::is_directory(second)) << "made on the way";
+    EXPECT_TRUE(fs::is_empty(second)) << "the trial file is gone";
+    EXPECT_EQ(first_usable_folder({second, last}), second) << "an existing folder that takes files";
+    EXPECT_FALSE(fs::exists(last));
+    EXPECT_EQ(first_usable_folder({blocked, blocked / "deeper"}), blocked / "deeper") << "none: the last";
+    EXPECT_EQ(first_usable_folder({}), fs::path());
+}
+
 #ifndef _WIN32
 // Sets an environment variable for one test and puts the old value back.
 class scoped_env {

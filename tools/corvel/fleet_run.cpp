@@ -7,6 +7,7 @@
 
 #include "app/settings.hpp"
 #include "protocol/port_names.hpp"
+#include "tools/corvel/interrupts.hpp"
 #include "tools/corvel/remembered_rate.hpp"
 #include "tools/corvel/run_result.hpp"
 #include "window/params_json.hpp"
@@ -112,8 +113,7 @@ void fleet_run::interrupt(int number)
     if (interrupted_)
         return;
     interrupted_ = number;
-    const char* name = sigabbrev_np(number);
-    cli_session::note(std::string("stopped by ") + (name ? "SIG" + std::string(name) : "a signal"));
+    cli_session::note("stopped by " + stop_signal_text(number));
     for (const auto& session : sessions_)
         session->interrupt(number);
 }

@@ -2,6 +2,11 @@
 // running command through the event loop, so that the port is closed and its lock removed,
 // an upgrade can say where it left the module, and the exit status is 128 + the signal's
 // number. A second signal of the same kind ends the program at once.
+//
+// On Windows the console's events stand for the signals (SetConsoleCtrlHandler): Ctrl-C and
+// Ctrl-Break are SIGINT (2), closing the console window is SIGHUP (1), logging off and shutting
+// down are SIGTERM (15); the exit statuses are the same. The platform's part:
+// interrupts_posix.cpp, interrupts_windows.cpp.
 #pragma once
 
 #include <QObject>
@@ -9,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace corvel::cli {
 
@@ -27,5 +33,8 @@ private:
     std::function<void(int)> on_signal_;
     std::unique_ptr<QSocketNotifier> notifier_;
 };
+
+// How a stop is named in the message that reports it: "SIGINT", "Ctrl-C".
+std::string stop_signal_text(int number);
 
 }  // namespace corvel::cli

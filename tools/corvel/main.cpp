@@ -9,6 +9,7 @@
 
 #include "lang/lang.hpp"
 #include "tools/corvel/commands.hpp"
+#include "tools/corvel/console.hpp"
 #include "tools/corvel/fleet_run.hpp"
 #include "tools/corvel/interrupts.hpp"
 #include "tools/corvel/options.hpp"
@@ -34,6 +35,7 @@ int run(int argc, char** argv)
 {
     using namespace corvel;
     using namespace corvel::cli;
+    prepare_console();
     QCoreApplication app(argc, argv);
     const std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;

@@ -1,7 +1,5 @@
 #include "tools/corvel/upgrade_command.hpp"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +10,7 @@
 #include "tools/corvel/cli_session.hpp"
 #include "tools/corvel/commands.hpp"
 #include "tools/corvel/run_result.hpp"
+#include "tools/corvel/console.hpp"
 #include "app/user_file.hpp"
 #include "tools/corvel/traffic_trace.hpp"
 #include "protocol/frame.hpp"
@@ -36,7 +35,7 @@ class upgrade_front : public upgrade_view, public upgrade_host {
 public:
     explicit upgrade_front(cli_session& session)
         : session_(session), quiet_(session.options().talk == verbosity::quiet),
-          tty_(::isatty(STDERR_FILENO) == 1 && !quiet_ && session.label().empty())
+          tty_(standard_error_is_terminal() && !quiet_ && session.label().empty())
     {
     }
 

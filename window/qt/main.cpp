@@ -5,26 +5,12 @@
 #include <QStringList>
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "lang/lang.hpp"
 #include "protocol/qt/serial_link.hpp"
 #include "window/qt/application_identity.hpp"
+#include "window/qt/desktop.hpp"
 #include "window/qt/main_window.hpp"
-
-namespace {
-
-// A window needs a display; without one Qt would abort. Unless a platform is named
-// (QT_QPA_PLATFORM), an X or Wayland session must be there.
-bool display_available()
-{
-    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
-        if (const char* value = std::getenv(name); value != nullptr && value[0] != '\0')
-            return true;
-    return false;
-}
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -33,14 +19,14 @@ int main(int argc, char** argv)
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Configures a CAN-bus to serial-port converter module: opens a serial port, reads and writes the "
-        "module's configuration, restarts or resets it, replaces its firmware and sends test data.\n"
-        "The window remembers its port settings, language and console options in "
-        "$XDG_CONFIG_HOME/velmora/Quenby.ini. Port names COMn follow links in the ports folder "
-        "($CORVEL_PORTS_DIR, default beside the settings file)."));
+    parser.setApplicationDescription(
+        QStringLiteral("Configures a CAN-bus to serial-port converter module: opens a serial port, reads and writes "
+                       "the module's configuration, restarts or resets it, replaces its firmware and sends test "
+                       "data.\n") +
+        QString::fromStdString(corvel::settings_help_text()));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
+    corvel::attach_to_console();
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "corvel-cfg: %s\nTry 'corvel-cfg --help'.\n", qPrintable(parser.errorText()));
         return 2;
@@ -61,7 +47,7 @@ int main(int argc, char** argv)
                      qPrintable(parser.positionalArguments().first()));
         return 2;
     }
-    if (!display_available()) {
+    if (!corvel::display_available()) {
         std::fprintf(stderr,
                      "corvel-cfg: no display (DISPLAY and WAYLAND_DISPLAY are unset): the window needs a desktop "
                      "session; the command line 'corvel' works without one\n");

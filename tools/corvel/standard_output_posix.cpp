@@ -1,3 +1,5 @@
+// Standard output on Linux and other POSIX systems: written through the descriptor, and
+// synced to the disk when it is a file.
 #include "tools/corvel/standard_output.hpp"
 
 #include <unistd.h>

@@ -1,3 +1,5 @@
+// Stop signals on Linux and other POSIX systems: a handler that writes the number into a pipe
+// the event loop watches.
 #include "tools/corvel/interrupts.hpp"
 
 #include <fcntl.h>
@@ -5,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace corvel::cli {
 
@@ -57,6 +60,12 @@ void interrupt_watch::on_readable()
     while (::read(signal_pipe[0], &byte, 1) == 1)
         if (on_signal_)
             on_signal_(byte);
+}
+
+std::string stop_signal_text(int number)
+{
+    const char* name = sigabbrev_np(number);
+    return name != nullptr ? "SIG" + std::string(name) : "a signal";
 }
 
 }  // namespace corvel::cli

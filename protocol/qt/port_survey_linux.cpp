@@ -1,3 +1,4 @@
+// The port survey on Linux: lock files, /proc, sysfs, /dev/serial and the udev database.
 #include "protocol/qt/port_survey.hpp"
 
 #include <algorithm>
@@ -12,7 +13,6 @@
 
 #include "protocol/port_names.hpp"
 
-#ifndef _WIN32
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -23,13 +23,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#endif
 
 namespace corvel {
 
 namespace fs = std::filesystem;
-
-#ifndef _WIN32
 
 namespace {
 
@@ -614,30 +611,5 @@ PORT_SNAPSHOT gather_snapshot(const std::string& port, const fs::path& ports_dir
     }
     return s;
 }
-
-#else  // Windows: the system keeps none of this; the snapshot names the port only.
-
-std::vector<LOCK_FILE> lock_files_of(const std::string&, const SURVEY_ROOTS&) { return {}; }
-std::optional<bool> is_terminal_device(const std::string&, const SURVEY_ROOTS&) { return true; }
-std::vector<PROCESS> openers_of(const std::string&, const SURVEY_ROOTS&) { return {}; }
-USB_ADAPTER adapter_of(const std::string&, const SURVEY_ROOTS&) { return {}; }
-bool is_serial_device(const std::string&, const SURVEY_ROOTS&) { return true; }
-std::vector<PORT_ENTRY> survey_ports(const fs::path&, const SURVEY_ROOTS&, port_look) { return {}; }
-
-PORT_SNAPSHOT gather_snapshot(const std::string& port, const fs::path&, const OPEN_OUTCOME& outcome, const SURVEY_ROOTS&,
-                              bool)
-{
-    PORT_SNAPSHOT s;
-    s.port = port;
-    s.device = port;
-    s.kind = device_kind::char_device;
-    s.terminal = true;
-    s.open_failed = outcome.open_failed;
-    s.link_reason = outcome.link_reason;
-    s.lost_after_s = outcome.lost_after_s;
-    return s;
-}
-
-#endif
 
 }  // namespace corvel

@@ -1,0 +1,13 @@
+// The port doctor's Linux part: fuser names the program that holds a device; a port is bound
+// through its lasting name in /dev/serial.
+#include "protocol/port_doctor.hpp"
+
+namespace corvel {
+
+const ADDED_TEXT& held_exclusive_text() { return TEXT_DOCTOR_HELD_EXCLUSIVE; }
+
+std::vector<std::string> holder_search_commands(const std::string& device) { return {"sudo fuser -v " + device}; }
+
+const ADDED_TEXT& bind_refused_text() { return TEXT_BIND_REFUSED; }
+
+}  // namespace corvel
