@@ -1,10 +1,8 @@
 #include "protocol/qt/serial_link.hpp"
 
-#include <algorithm>
-#include <array>
-
 #include "protocol/line_shortfall.hpp"
 #include "protocol/port_names.hpp"
+#include "protocol/read_cut.hpp"
 
 #ifndef _WIN32
 #include <sys/file.h>
@@ -47,11 +45,8 @@ QSerialPort::StopBits stop_bits_of(std::uint8_t code)
 
 }  // namespace
 
-CSerialLink::CSerialLink(QObject* parent) : QObject(parent)
+CSerialLink::CSerialLink(QObject* parent) : QObject(parent), cutter_([this] { return port_is_open(); })
 {
-    quiet_timer_.setSingleShot(true);
-    quiet_timer_.setTimerType(Qt::PreciseTimer);
-    connect(&quiet_timer_, &QTimer::timeout, this, &CSerialLink::on_quiet);
     connect(&port_, &QSerialPort::readyRead, this, &CSerialLink::on_ready_read);
     connect(&port_, &QSerialPort::errorOccurred, this, &CSerialLink::on_error);
 }
@@ -179,8 +174,7 @@ void CSerialLink::give_back_low_latency()
 
 void CSerialLink::close_port()
 {
-    quiet_timer_.stop();
-    gathered_.clear();
+    cutter_.clear();
     if (port_.isOpen()) {
         if (!lost_)
             port_.clear(QSerialPort::Output);  // what has not gone out goes nowhere now
@@ -251,49 +245,7 @@ int CSerialLink::reopen()
 void CSerialLink::on_ready_read()
 {
     const QByteArray data = port_.readAll();
-    gathered_.insert(gathered_.end(), data.begin(), data.end());
-    if (gathered_.empty())
-        return;
-    quiet_timer_.start(READ_QUIET_MS);
-    deliver_ready_reads();
-}
-
-void CSerialLink::on_quiet()
-{
-    deliver_ready_reads();
-    if (!gathered_.empty() && port_is_open())
-        deliver(gathered_.size());
-}
-
-std::size_t CSerialLink::ready_read_length() const
-{
-    return read_ending_now(gathered_.data(), gathered_.size());
-}
-
-void CSerialLink::deliver_ready_reads()
-{
-    // A whole frame goes on as soon as its last byte is in: the module sends nothing unasked
-    // after its reply, so the quiet line would only delay the next request (see read_cut).
-    // The handler may send, close or reopen; each turn looks at what is gathered then.
-    while (port_is_open()) {
-        const std::size_t length = ready_read_length();
-        if (length == 0)
-            break;
-        deliver(length);
-    }
-    if (gathered_.empty())
-        quiet_timer_.stop();
-}
-
-void CSerialLink::deliver(std::size_t length)
-{
-    // The handler may send, close or reopen; the read it gets is its own copy.
-    std::array<std::uint8_t, READ_SIZE> read;
-    length = std::min(length, std::min(READ_SIZE, gathered_.size()));
-    std::copy_n(gathered_.begin(), length, read.begin());
-    gathered_.erase(gathered_.begin(), gathered_.begin() + static_cast<std::ptrdiff_t>(length));
-    if (on_read_)
-        on_read_(read.data(), length);
+    cutter_.take(reinterpret_cast<const std::uint8_t*>(data.constData()), static_cast<std::size_t>(data.size()));
 }
 
 void CSerialLink::on_error(QSerialPort::SerialPortError error)
@@ -305,8 +257,7 @@ void CSerialLink::on_error(QSerialPort::SerialPortError error)
     // The device is gone. Behave as closed from now on; the port object itself is closed
     // once control is back in the event loop, outside QSerialPort's own notification.
     lost_ = true;
-    quiet_timer_.stop();
-    gathered_.clear();
+    cutter_.clear();
     outcome_ = {};
     outcome_.lost_after_s = static_cast<double>(opened_at_.elapsed()) / 1000.0;
     outcome_.adapter = adapter_;
