@@ -28,10 +28,10 @@ inline constexpr ADDED_TEXT TEXT_NET_TRAILING{"%1：端口号后不能再有内�
                                               "%1: nothing may follow the port number (no path, no options)"};
 
 // --- Connections ----------------------------------------------------------------------
-// %2 the host, %3 the system's reason.
+// %2 the host.
 inline constexpr ADDED_TEXT TEXT_NET_RESOLVE_FAILED{
-    "%1：无法解析主机名 %2（%3）。请检查名称，或直接使用服务器的 IP 地址。",
-    "%1: the host name %2 cannot be resolved (%3). Check the name, or use the server's IP address."};
+    "%1：无法解析主机名 %2。请检查名称，或直接使用服务器的 IP 地址。",
+    "%1: the host name %2 cannot be resolved. Check the name, or use the server's IP address."};
 // %2 the port number, %3 the host.
 inline constexpr ADDED_TEXT TEXT_NET_REFUSED{
     "%1：连接被拒绝：%3 的端口 %2 上没有服务在监听。请检查串口服务器是否在运行、端口号是否正确。",
@@ -48,6 +48,9 @@ inline constexpr ADDED_TEXT TEXT_NET_CLOSED_AT_ONCE{
     "%1: the server closed the connection at once%2: another client probably holds the port. Let it go there, "
     "or wait until it does, and try again."};
 inline constexpr ADDED_TEXT TEXT_NET_SERVER_SAID{"（它说：“%1”）", " (it said \"%1\")"};
+inline constexpr ADDED_TEXT TEXT_NET_CLOSED{"%1：服务器关闭了连接（服务器停止、重启，或被管理员断开）。",
+                                            "%1: the server closed the connection (it stopped, restarted, or was told to "
+                                            "let go)."};
 // %2 the system's reason.
 inline constexpr ADDED_TEXT TEXT_NET_LOST{"%1：与服务器的连接已断开（%2）。", "%1: the connection to the server was lost (%2)."};
 inline constexpr ADDED_TEXT TEXT_NET_CONNECT_FAILED{"%1：无法连接（%2）。", "%1: cannot connect (%2)."};

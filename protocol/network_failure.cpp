@@ -12,7 +12,7 @@ BILINGUAL_TEXT network_failure_text(const std::string& name, const NETWORK_PORT&
     case network_failure::bad_name:
         break;
     case network_failure::resolve_failed:
-        return with_arguments(TEXT_NET_RESOLVE_FAILED, {name, port.host, detail});
+        return with_arguments(TEXT_NET_RESOLVE_FAILED, {name, port.host});
     case network_failure::refused:
         return with_arguments(TEXT_NET_REFUSED, {name, std::to_string(port.port), port.host});
     case network_failure::no_answer:
@@ -24,7 +24,7 @@ BILINGUAL_TEXT network_failure_text(const std::string& name, const NETWORK_PORT&
         return with_arguments(TEXT_NET_CLOSED_AT_ONCE, {name, said});
     }
     case network_failure::lost:
-        return with_arguments(TEXT_NET_LOST, {name, detail});
+        return with_arguments(detail.empty() ? TEXT_NET_CLOSED : TEXT_NET_LOST, {name, detail});
     }
     return {};
 }

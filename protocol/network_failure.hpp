@@ -20,7 +20,7 @@ enum class network_failure {
     no_answer,       // no connection within NETWORK_CONNECT_TIMEOUT_MS
     connect_failed,  // any other reason the connection could not be made
     closed_at_once,  // the server closed it within NETWORK_CLOSED_AT_ONCE_MS (another client holds the port)
-    lost,            // an established connection ended
+    lost,            // an established connection ended: the server closed it, or the network failed
 };
 
 // What the server does with the line.
@@ -31,8 +31,9 @@ enum class network_line {
     raw,             // tcp://: the server's line
 };
 
-// The failure `kind` of the port `name` (`port` as parsed) in both languages; `detail` is the
-// system's reason, or for closed_at_once what the server said (server_words), or empty.
+// The failure `kind` of the port `name` (`port` as parsed) in both languages. `detail` is what
+// the server said for closed_at_once (server_words), the system's reason for connect_failed and
+// for a lost connection the network failed, and empty for one the server closed.
 BILINGUAL_TEXT network_failure_text(const std::string& name, const NETWORK_PORT& port, network_failure kind,
                                     const std::string& detail);
 

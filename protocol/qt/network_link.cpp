@@ -231,7 +231,7 @@ void CNetworkLink::on_socket_error(QAbstractSocket::SocketError error)
     if (state_ == state::connecting) {
         switch (error) {
         case QAbstractSocket::HostNotFoundError:
-            fail_opening(network_failure::resolve_failed, reason);
+            fail_opening(network_failure::resolve_failed, {});
             return;
         case QAbstractSocket::ConnectionRefusedError:
             fail_opening(network_failure::refused, reason);
@@ -245,13 +245,13 @@ void CNetworkLink::on_socket_error(QAbstractSocket::SocketError error)
         }
     }
     if (state_ == state::connected)
-        lose(reason);
+        lose(error == QAbstractSocket::RemoteHostClosedError ? std::string() : reason);
 }
 
 void CNetworkLink::on_disconnected()
 {
     if (state_ == state::connected)
-        lose("the server closed the connection");
+        lose({});  // the server closed it
 }
 
 void CNetworkLink::on_connect_timeout()

@@ -39,9 +39,9 @@ TEST(network_failure, each_failure_names_the_port_the_cause_and_the_next_step_in
         const char* english;
     };
     const CASE cases[] = {
-        {network_failure::resolve_failed, "Host not found",
-         "rfc2217://cab3:7003: the host name cab3 cannot be resolved (Host not found). Check the name, or use the "
-         "server's IP address."},
+        {network_failure::resolve_failed, "",
+         "rfc2217://cab3:7003: the host name cab3 cannot be resolved. Check the name, or use the server's IP "
+         "address."},
         {network_failure::refused, "",
          "rfc2217://cab3:7003: connection refused: nothing listens on port 7003 of cab3. Check that the serial device "
          "server runs and the port number is right."},
@@ -54,8 +54,10 @@ TEST(network_failure, each_failure_names_the_port_the_cause_and_the_next_step_in
         {network_failure::closed_at_once, "",
          "rfc2217://cab3:7003: the server closed the connection at once: another client probably holds the port. Let "
          "it go there, or wait until it does, and try again."},
-        {network_failure::lost, "the server closed the connection",
-         "rfc2217://cab3:7003: the connection to the server was lost (the server closed the connection)."},
+        {network_failure::lost, "",
+         "rfc2217://cab3:7003: the server closed the connection (it stopped, restarted, or was told to let go)."},
+        {network_failure::lost, "Network unreachable",
+         "rfc2217://cab3:7003: the connection to the server was lost (Network unreachable)."},
     };
     for (const CASE& c : cases) {
         const BILINGUAL_TEXT text = network_failure_text(name, port, c.kind, c.detail);
