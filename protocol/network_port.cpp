@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "lang/c_locale_chars.hpp"
 #include "lang/network_texts.hpp"
 
 namespace corvel {
@@ -10,21 +11,7 @@ namespace {
 
 constexpr std::string_view SEPARATOR = "://";
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_word(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    return true;
-}
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_hex(char c) { return is_digit(c) || (lower(c) >= 'a' && lower(c) <= 'f'); }
-bool is_alnum(char c) { return is_digit(c) || (lower(c) >= 'a' && lower(c) <= 'z'); }
+bool is_alnum(char c) { return is_decimal_digit(c) || (ascii_lower(c) >= 'a' && ascii_lower(c) <= 'z'); }
 
 std::vector<std::string_view> split(std::string_view text, char at)
 {
@@ -45,7 +32,7 @@ std::optional<unsigned long> decimal(std::string_view text, std::size_t max_digi
         return std::nullopt;
     unsigned long value = 0;
     for (char c : text) {
-        if (!is_digit(c))
+        if (!is_decimal_digit(c))
             return std::nullopt;
         value = value * 10 + static_cast<unsigned long>(c - '0');
     }
@@ -84,7 +71,7 @@ int hex_groups(std::string_view text, bool ipv4_last)
         if (g.empty() || g.size() > 4)
             return -1;
         for (char c : g)
-            if (!is_hex(c))
+            if (hex_digit_value(c) < 0)
                 return -1;
         ++count;
     }
@@ -130,7 +117,7 @@ bool is_host_name(std::string_view text)
         for (char c : label) {
             if (!is_alnum(c) && c != '-' && c != '_')
                 return false;
-            all_numeric = all_numeric && is_digit(c);
+            all_numeric = all_numeric && is_decimal_digit(c);
         }
     }
     return !all_numeric || is_ipv4(text);
@@ -156,9 +143,9 @@ std::optional<NETWORK_PORT> parse_network_port(std::string_view name, BILINGUAL_
         return refuse(error, with_arguments(TEXT_NET_UNKNOWN_KIND, {whole, ""}));
     NETWORK_PORT port;
     const std::string_view kind = name.substr(0, separator);
-    if (same_word(kind, "rfc2217"))
+    if (same_ascii_name(kind, "rfc2217"))
         port.kind = network_kind::rfc2217;
-    else if (same_word(kind, "tcp"))
+    else if (same_ascii_name(kind, "tcp"))
         port.kind = network_kind::raw_tcp;
     else
         return refuse(error, with_arguments(TEXT_NET_UNKNOWN_KIND, {whole, kind}));

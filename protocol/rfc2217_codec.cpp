@@ -12,9 +12,25 @@ namespace {
 // ignored; these are the ones that start something.
 bool is_verb(std::uint8_t b) { return b >= TELNET_WILL && b <= TELNET_DONT; }
 
-// The value a request carries, as the server writes it.
-std::uint8_t parity_value(std::uint8_t parity) { return parity == 1 ? 2 : parity == 2 ? 3 : 1; }
-std::uint8_t stop_value(std::uint8_t stop_bits) { return stop_bits == 1 ? 3 : stop_bits == 2 ? 2 : 1; }
+// The option's values of parity and of stop bits, each at the place of the line format's code
+// (LINE_SETTINGS). Mark and space parity have no code: a server that reports them reports a
+// line the tool did not ask for.
+constexpr std::uint8_t PARITY_VALUES[] = {1, 2, 3};  // none, odd, even
+constexpr std::uint8_t STOP_VALUES[] = {1, 3, 2};    // one, one and a half, two
+constexpr std::uint8_t NO_CODE = 0xFF;
+
+template <std::size_t N>
+std::uint8_t value_of(const std::uint8_t (&values)[N], std::uint8_t code)
+{
+    return code < N ? values[code] : values[0];
+}
+
+template <std::size_t N>
+std::uint8_t code_of(const std::uint8_t (&values)[N], std::uint8_t value)
+{
+    const auto at = std::find(std::begin(values), std::end(values), value);
+    return at == std::end(values) ? NO_CODE : static_cast<std::uint8_t>(at - std::begin(values));
+}
 
 void put_command(std::vector<std::uint8_t>& out, std::uint8_t verb, std::uint8_t option)
 {
@@ -174,42 +190,30 @@ void rfc2217_codec::on_subnegotiation()
 void rfc2217_codec::on_acknowledgement(std::uint8_t command, const std::uint8_t* value, std::size_t n)
 {
     unsigned part = 0;
-    switch (command) {
-    case CPO_SET_BAUDRATE:
+    if (command == CPO_SET_BAUDRATE) {
         if (n < 4)
             return;
         acknowledged_.baud = static_cast<std::int32_t>((std::uint32_t{value[0]} << 24) | (std::uint32_t{value[1]} << 16) |
                                                        (std::uint32_t{value[2]} << 8) | value[3]);
         part = LINE_PART_BAUD;
-        break;
-    case CPO_SET_DATASIZE:
+    } else if (command == CPO_SET_DATASIZE || command == CPO_SET_PARITY || command == CPO_SET_STOPSIZE) {
         if (n < 1)
             return;
-        acknowledged_.data_bits = value[0];
-        part = LINE_PART_DATA_BITS;
-        break;
-    case CPO_SET_PARITY:
-        if (n < 1)
-            return;
-        // Mark and space parity have no place in the line format: they count as none of it.
-        acknowledged_.parity = value[0] == 2 ? 1 : value[0] == 3 ? 2 : value[0] == 1 ? 0 : 0xFF;
-        part = LINE_PART_PARITY;
-        break;
-    case CPO_SET_STOPSIZE:
-        if (n < 1)
-            return;
-        acknowledged_.stop_bits = value[0] == 3 ? 1 : value[0] == 2 ? 2 : value[0] == 1 ? 0 : 0xFF;
-        part = LINE_PART_STOP_BITS;
-        break;
-    case CPO_PURGE_DATA:
-        break;
-    default:
+        if (command == CPO_SET_DATASIZE) {
+            acknowledged_.data_bits = value[0];
+            part = LINE_PART_DATA_BITS;
+        } else if (command == CPO_SET_PARITY) {
+            acknowledged_.parity = code_of(PARITY_VALUES, value[0]);
+            part = LINE_PART_PARITY;
+        } else {
+            acknowledged_.stop_bits = code_of(STOP_VALUES, value[0]);
+            part = LINE_PART_STOP_BITS;
+        }
+    } else if (command != CPO_PURGE_DATA) {
         return;  // notices of the line and the modem state, signature, flow control, set-control
     }
-    if (part != 0) {
-        acknowledged_parts_ |= part;
-        answered_since_request_ |= part;
-    }
+    acknowledged_parts_ |= part;
+    answered_since_request_ |= part;
     if (unanswered_[command] > 0)
         --unanswered_[command];
 }
@@ -236,8 +240,8 @@ void rfc2217_codec::send_line(std::vector<std::uint8_t>& to_server)
                                        static_cast<std::uint8_t>(baud >> 8), static_cast<std::uint8_t>(baud)};
     const std::uint8_t purge = CPO_PURGE_BOTH;
     const std::uint8_t data_bits = line.data_bits;
-    const std::uint8_t parity = parity_value(line.parity);
-    const std::uint8_t stop = stop_value(line.stop_bits);
+    const std::uint8_t parity = value_of(PARITY_VALUES, line.parity);
+    const std::uint8_t stop = value_of(STOP_VALUES, line.stop_bits);
     // The purge first: what waits in the server for the old line must not go out on the new.
     send_request(CPO_PURGE_DATA, &purge, 1, purge, to_server);
     send_request(CPO_SET_BAUDRATE, baud_bytes, 4, baud, to_server);
@@ -290,8 +294,8 @@ void rfc2217_codec::give_up_waiting()
         {CPO_PURGE_DATA, CPO_PURGE_BOTH},
         {CPO_SET_BAUDRATE, static_cast<std::uint32_t>(requested_.baud)},
         {CPO_SET_DATASIZE, requested_.data_bits},
-        {CPO_SET_PARITY, parity_value(requested_.parity)},
-        {CPO_SET_STOPSIZE, stop_value(requested_.stop_bits)},
+        {CPO_SET_PARITY, value_of(PARITY_VALUES, requested_.parity)},
+        {CPO_SET_STOPSIZE, value_of(STOP_VALUES, requested_.stop_bits)},
     };
     for (const auto& request : latest)
         if (unanswered_[request.first] > 0 &&
