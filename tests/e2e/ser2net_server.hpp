@@ -35,6 +35,7 @@ public:
     std::string rfc2217_name() const { return "rfc2217://127.0.0.1:" + std::to_string(rfc2217_port()); }
     std::string raw_name() const { return "tcp://127.0.0.1:" + std::to_string(raw_port()); }
     std::string telnet_name() const { return "rfc2217://127.0.0.1:" + std::to_string(telnet_port()); }
+    std::string raw_as_rfc2217_name() const { return "rfc2217://127.0.0.1:" + std::to_string(raw_port()); }
 
     // Stops it (SIGTERM) and waits until it has ended.
     void stop();
