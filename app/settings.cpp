@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "app/user_file.hpp"
+#include "lang/c_locale_chars.hpp"
 
 namespace corvel {
 
@@ -53,18 +54,6 @@ std::string_view trim(std::string_view s)
     if (first == std::string_view::npos)
         return {};
     return s.substr(first, s.find_last_not_of(blanks) - first + 1);
-}
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_name(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (ascii_lower(a[i]) != ascii_lower(b[i]))
-            return false;
-    return true;
 }
 
 // The leading decimal number of a value, with an optional sign ("12abc" is 12); 0 when
@@ -126,14 +115,14 @@ SETTINGS parse_settings(std::string_view content)
             continue;
         const std::string_view key = trim(line.substr(0, equals));
         const std::string_view value = trim(line.substr(equals + 1));
-        if (same_name(section, REMEMBERED_RATES_SECTION)) {
+        if (same_ascii_name(section, REMEMBERED_RATES_SECTION)) {
             // The first line of a port counts, as for every key.
             if (remembered_rate(settings, key) == 0 && leading_integer(value) > 0)
                 remember_rate(settings, key, leading_integer(value));
             continue;
         }
         std::size_t k = 0;
-        while (k < key_count && !(same_name(section, keys[k].section) && same_name(key, keys[k].name)))
+        while (k < key_count && !(same_ascii_name(section, keys[k].section) && same_ascii_name(key, keys[k].name)))
             ++k;
         if (k == key_count || seen[k])
             continue;  // not a key of ours, or not its first line
@@ -193,7 +182,7 @@ std::string format_settings(const SETTINGS& settings)
 std::int32_t remembered_rate(const SETTINGS& settings, std::string_view port)
 {
     for (const REMEMBERED_RATE& r : settings.remembered_rates)
-        if (same_name(r.port, port))
+        if (same_ascii_name(r.port, port))
             return r.rate;
     return 0;
 }
@@ -206,7 +195,7 @@ bool remember_rate(SETTINGS& settings, std::string_view port, std::int32_t rate)
         return false;
     auto& rates = settings.remembered_rates;
     for (REMEMBERED_RATE& r : rates)
-        if (same_name(r.port, port)) {
+        if (same_ascii_name(r.port, port)) {
             if (r.rate == rate)
                 return false;
             r.rate = rate;

@@ -15,6 +15,19 @@ constexpr bool is_c_space(char c)
 
 constexpr bool is_decimal_digit(char c) { return c >= '0' && c <= '9'; }
 
+constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether two names are the same without regard to the case of ASCII letters.
+constexpr bool same_ascii_name(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (ascii_lower(a[i]) != ascii_lower(b[i]))
+            return false;
+    return true;
+}
+
 // 0..15 for 0-9, A-F, a-f; -1 for any other character.
 constexpr int hex_digit_value(char c)
 {

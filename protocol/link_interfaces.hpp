@@ -17,6 +17,12 @@ struct LINE_SETTINGS {
     friend bool operator==(const LINE_SETTINGS&, const LINE_SETTINGS&) = default;
 };
 
+// The most output a link queues beyond what the line (the driver, the network) has taken:
+// sixteen full console sends, some 1.4 s of line at 115200 bit/s (2.3 min at 1200). Only a
+// far end that reads nothing for long fills it; the frames of the exchanges are 23 and 137
+// bytes. A write that does not fit is refused whole.
+inline constexpr std::size_t LINK_OUTPUT_QUEUE_LIMIT = 16 * 1024;
+
 // The serial port as the core uses it.
 class link {
 public:

@@ -1,13 +1,13 @@
 #include "protocol/qt/serial_link.hpp"
 
 #include <algorithm>
-#include <array>
 
 #include <QEventLoop>
 
 #include "protocol/line_shortfall.hpp"
 #include "protocol/line_time.hpp"
 #include "protocol/port_names.hpp"
+#include "protocol/read_cut.hpp"
 
 namespace corvel {
 
@@ -48,14 +48,8 @@ QSerialPort::StopBits stop_bits_of(std::uint8_t code)
 
 }  // namespace
 
-CSerialLink::CSerialLink(QObject* parent) : QObject(parent)
+CSerialLink::CSerialLink(QObject* parent) : QObject(parent), cutter_([this] { return port_is_open(); })
 {
-    quiet_timer_.setSingleShot(true);
-    quiet_timer_.setTimerType(Qt::PreciseTimer);
-    connect(&quiet_timer_, &QTimer::timeout, this, &CSerialLink::on_quiet);
-    age_timer_.setSingleShot(true);
-    age_timer_.setTimerType(Qt::PreciseTimer);
-    connect(&age_timer_, &QTimer::timeout, this, &CSerialLink::on_quiet);
     drain_timer_.setInterval(DRAIN_POLL_MS);
     connect(&drain_timer_, &QTimer::timeout, this, &CSerialLink::check_drain);
     connect(&port_, &QSerialPort::readyRead, this, &CSerialLink::on_ready_read);
@@ -136,10 +130,7 @@ int CSerialLink::open_port(const QString& name, const QString& at)
 
 void CSerialLink::close_port()
 {
-    quiet_timer_.stop();
-    age_timer_.stop();
-    gathered_.clear();
-    looked_at_ = 0;
+    cutter_.clear();
     if (!port_.isOpen() || closing_)
         return;
     if (lost_ || !output_on_its_way()) {
@@ -311,62 +302,7 @@ void CSerialLink::on_ready_read()
     const QByteArray data = port_.readAll();
     if (closing_)
         return;  // closed for the core: nothing more is read
-    gathered_.insert(gathered_.end(), data.begin(), data.end());
-    if (gathered_.empty())
-        return;
-    quiet_timer_.start(READ_QUIET_MS);
-    deliver_ready_reads();
-    if (!gathered_.empty() && !age_timer_.isActive())
-        age_timer_.start(READ_MAX_MS);
-}
-
-void CSerialLink::on_quiet()
-{
-    // The line fell quiet, or the read has gathered long enough: it ends with what is there.
-    quiet_timer_.stop();
-    age_timer_.stop();
-    deliver_ready_reads();
-    if (!gathered_.empty() && port_is_open())
-        deliver(gathered_.size());
-    if (!gathered_.empty() && port_is_open())
-        age_timer_.start(READ_MAX_MS);  // more than one read's worth was there
-}
-
-std::size_t CSerialLink::ready_read_length()
-{
-    const std::size_t length = read_ending_now(gathered_.data(), gathered_.size(), looked_at_);
-    looked_at_ = length == 0 ? gathered_.size() : 0;
-    return length;
-}
-
-void CSerialLink::deliver_ready_reads()
-{
-    // A whole frame goes on as soon as its last byte is in, with what came before it: the
-    // module sends nothing unasked after its reply, so the quiet line would only delay the
-    // next request, and on a busy line it never comes (see read_cut). The handler may send,
-    // close or reopen; each turn looks at what is gathered then.
-    while (port_is_open()) {
-        const std::size_t length = ready_read_length();
-        if (length == 0)
-            break;
-        deliver(length);
-    }
-    if (gathered_.empty()) {
-        quiet_timer_.stop();
-        age_timer_.stop();
-    }
-}
-
-void CSerialLink::deliver(std::size_t length)
-{
-    // The handler may send, close or reopen; the read it gets is its own copy.
-    std::array<std::uint8_t, READ_SIZE> read;
-    length = std::min(length, std::min(READ_SIZE, gathered_.size()));
-    std::copy_n(gathered_.begin(), length, read.begin());
-    gathered_.erase(gathered_.begin(), gathered_.begin() + static_cast<std::ptrdiff_t>(length));
-    looked_at_ = 0;
-    if (on_read_)
-        on_read_(read.data(), length);
+    cutter_.take(reinterpret_cast<const std::uint8_t*>(data.constData()), static_cast<std::size_t>(data.size()));
 }
 
 void CSerialLink::on_error(QSerialPort::SerialPortError error)
@@ -383,10 +319,7 @@ void CSerialLink::on_error(QSerialPort::SerialPortError error)
     // The device is gone. Behave as closed from now on; the port object itself is closed
     // once control is back in the event loop, outside QSerialPort's own notification.
     lost_ = true;
-    quiet_timer_.stop();
-    age_timer_.stop();
-    gathered_.clear();
-    looked_at_ = 0;
+    cutter_.clear();
     outcome_ = {};
     outcome_.lost_after_s = static_cast<double>(opened_at_.elapsed()) / 1000.0;
     outcome_.adapter = adapter_;

@@ -1,14 +1,13 @@
 // The serial link over QSerialPort, on the user-interface thread and driven by its events;
 // no reader thread.
 //
-// Bytes are gathered as they arrive and cut into reads by the rules of protocol/read_cut: a
-// read ends when the line has been quiet for 2 ms (a precise single-shot timer restarted by
-// every arrival), and at once when a whole frame has gathered (with what came before it: the
-// module's reply to a request, which nothing follows unasked, and which on a busy line sits
-// among other bytes), after the end of a frame cut by a pause, or at 1024 bytes, and at the
-// latest 100 ms after its first byte (a second single-shot timer). Each
-// finished read goes to the read handler (normally the receive router's on_read) as one
-// synchronous call.
+// Bytes are gathered as they arrive and cut into reads by the rules of protocol/read_cut
+// (CReadCutter, which the network link shares): a read ends when the line has been quiet for
+// 2 ms, and at once when a whole frame has gathered (with what came before it: the module's
+// reply to a request, which nothing follows unasked, and which on a busy line sits among
+// other bytes), after the end of a frame cut by a pause, or at 1024 bytes, and at the latest
+// 100 ms after its first byte. Each finished read goes to the read handler (normally the
+// receive router's on_read) as one synchronous call.
 //
 // Writes never wait: write_bytes queues the bytes behind what was queued before and returns;
 // QSerialPort hands them to the driver as it takes them (bytesWritten), so a far end that
@@ -26,7 +25,6 @@
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
-#include <QTimer>
 
 #include <cstddef>
 #include <cstdint>
@@ -38,26 +36,24 @@
 #include "protocol/link_interfaces.hpp"
 #include "protocol/port_doctor.hpp"
 #include "protocol/qt/port_survey.hpp"
-#include "protocol/read_cut.hpp"
+#include "protocol/qt/read_cutter.hpp"
 
 namespace corvel {
 
 class CSerialLink : public QObject, public link {
     Q_OBJECT
 public:
-    // The most output this program queues beyond what the driver has taken: sixteen full
-    // console sends, some 1.4 s of line at 115200 bit/s (2.3 min at 1200). Only a far end
-    // that reads nothing for long fills it; the frames of the exchanges are 23 and 137 bytes.
-    static constexpr std::size_t OUTPUT_QUEUE_LIMIT = 16 * 1024;
+    // The most output this program queues beyond what the driver has taken.
+    static constexpr std::size_t OUTPUT_QUEUE_LIMIT = LINK_OUTPUT_QUEUE_LIMIT;
 
-    using read_handler = std::function<void(const std::uint8_t* data, std::size_t length)>;
+    using read_handler = CReadCutter::read_handler;
 
     explicit CSerialLink(QObject* parent = nullptr);
     ~CSerialLink() override;
 
     // Where the links COMn live (the ports folder beside the settings file).
     void set_ports_directory(const std::filesystem::path& dir) { ports_dir_ = dir; }
-    void set_read_handler(read_handler handler) { on_read_ = std::move(handler); }
+    void set_read_handler(read_handler handler) { cutter_.set_read_handler(std::move(handler)); }
 
     // Whether the driver gives the open port low latency (no batching of received bytes,
     // such as FTDI's 16 ms latency timer): set by this opening (and given back on closing),
@@ -140,11 +136,7 @@ signals:
 
 private:
     void on_ready_read();
-    void on_quiet();
     void on_error(QSerialPort::SerialPortError error);
-    void deliver(std::size_t length);
-    void deliver_ready_reads();
-    std::size_t ready_read_length();
     // The platform's part (serial_link_linux.cpp, serial_link_windows.cpp).
     bool refuse_foreign_hold(const std::string& device);
     // Bytes queued and not yet taken by the driver: this program's queue and the driver's.
@@ -164,8 +156,7 @@ private:
     void give_back_low_latency();
 
     QSerialPort port_;
-    QTimer quiet_timer_;
-    QTimer age_timer_;                     // a read gathers READ_MAX_MS at most
+    CReadCutter cutter_;
     QTimer drain_timer_;                   // looks at the output while a drain runs
     QElapsedTimer drain_clock_;
     qint64 drain_bound_ms_ = 0;
@@ -174,9 +165,6 @@ private:
     qint64 line_free_at_ns_ = std::numeric_limits<qint64>::min() / 2;
     std::vector<std::function<void()>> drain_waiters_;
     bool closing_ = false;
-    std::vector<std::uint8_t> gathered_;  // since the last read ended
-    std::size_t looked_at_ = 0;           // of them, looked at for a whole frame in vain
-    read_handler on_read_;
     std::filesystem::path ports_dir_;
     QString name_;
     QString at_;  // the path opened instead of what name_ names (open_port's `at`)

@@ -1,0 +1,58 @@
+// ser2net, the serial device server, on 127.0.0.1 for a test, with a device (the virtual
+// module's pseudo-terminal) behind it. Its ports are chosen free when it starts, its YAML
+// configuration lies in the test's folder, and it is stopped (SIGTERM) at destruction. Three
+// accepters share the device, one client at a time:
+//   rfc2217  telnet(rfc2217),tcp   the tool sets the line
+//   raw      tcp                   raw bytes at the server's line
+//   telnet   telnet,tcp            telnet that refuses the COM port option
+// The device is opened at `line` (ser2net's form, "9600n81") whenever a client connects.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "programs.hpp"
+
+namespace corvel::test {
+
+class ser2net_server {
+public:
+    ser2net_server(const temp_home& home, const std::string& device, const std::string& line = "9600n81");
+    ~ser2net_server();
+    ser2net_server(const ser2net_server&) = delete;
+    ser2net_server& operator=(const ser2net_server&) = delete;
+
+    // Whether it runs and listens on its ports; why not, when it does not.
+    bool running() const { return pid_ > 0; }
+    const std::string& problem() const { return problem_; }
+
+    std::uint16_t rfc2217_port() const { return ports_[0]; }
+    std::uint16_t raw_port() const { return ports_[1]; }
+    std::uint16_t telnet_port() const { return ports_[2]; }
+    std::string rfc2217_name() const { return "rfc2217://127.0.0.1:" + std::to_string(rfc2217_port()); }
+    std::string raw_name() const { return "tcp://127.0.0.1:" + std::to_string(raw_port()); }
+    std::string telnet_name() const { return "rfc2217://127.0.0.1:" + std::to_string(telnet_port()); }
+    std::string raw_as_rfc2217_name() const { return "rfc2217://127.0.0.1:" + std::to_string(raw_port()); }
+
+    // Stops it (SIGTERM) and waits until it has ended.
+    void stop();
+    // What it wrote to standard output and error.
+    std::string log() const;
+
+private:
+    bool start(const temp_home& home, const std::string& device, const std::string& line);
+
+    pid_t pid_ = -1;
+    std::uint16_t ports_[3] = {};
+    std::filesystem::path config_;
+    std::filesystem::path log_;
+    std::string problem_;
+};
+
+// A TCP port of 127.0.0.1 on which nothing listens (as it was when asked).
+std::uint16_t free_local_port();
+
+}  // namespace corvel::test
