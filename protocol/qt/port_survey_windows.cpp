@@ -2,7 +2,7 @@
 // manufacturer, serial number, USB ids) and, for the doctor, the system's answer to opening the
 // port. Windows keeps no lock files, and does not tell an ordinary user which program holds a
 // port: another program's hold shows as the opening's refusal (access denied).
-#include "protocol/qt/port_survey.hpp"
+#include "ports/port_survey.hpp"
 
 #include <QSerialPortInfo>
 
@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "protocol/port_names.hpp"
+#include "ports/port_names.hpp"
 
 namespace corvel {
 

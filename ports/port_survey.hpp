@@ -1,4 +1,4 @@
-// What the system says about serial ports, gathered for the port doctor (protocol/port_doctor)
+// What the system says about serial ports, gathered for the port doctor (ports/port_doctor)
 // and the port list: lock files, the processes that hold a device, the device's owner and
 // mode, the user's groups, the adapter's USB properties (sysfs, /dev/serial and the udev
 // database), the services that take adapters away. Plain reads of /proc, /sys, /dev and
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/port_doctor.hpp"
+#include "ports/port_doctor.hpp"
 
 namespace corvel {
 
