@@ -4,22 +4,23 @@
 
 namespace corvel {
 
-static_assert(PC_RATE_ITEMS == static_cast<int>(UART_RATES.size()) + 1, "AUTO, then each rate");
-
 namespace {
 
-int position_in(int position, int count) { return position >= 0 && position < count ? position : -1; }
+int position_in(int position, std::size_t count)
+{
+    return position >= 0 && static_cast<std::size_t>(position) < count ? position : -1;
+}
 
 }  // namespace
 
 PORT_ROW_STATE port_row_of_settings(const SETTINGS& settings)
 {
     PORT_ROW_STATE row;
-    row.port_position = position_in(settings.port, PORT_COUNT);
-    row.rate_position = position_in(settings.baud, PC_RATE_ITEMS);
-    row.parity_position = position_in(settings.parity, PC_PARITY_ITEMS);
-    row.data_bits_position = position_in(settings.data_bits, PC_DATA_BITS_ITEMS);
-    row.stop_bits_position = position_in(settings.stop, PC_STOP_BITS_ITEMS);
+    row.port_position = position_in(settings.port, static_cast<std::size_t>(PORT_COUNT));
+    row.rate_position = position_in(settings.baud, static_cast<std::size_t>(PC_RATE_ITEMS));
+    row.parity_position = position_in(settings.parity, PC_PARITY_ITEMS.size());
+    row.data_bits_position = position_in(settings.data_bits, PC_DATA_BITS_ITEMS.size());
+    row.stop_bits_position = position_in(settings.stop, PC_STOP_BITS_ITEMS.size());
     return row;
 }
 

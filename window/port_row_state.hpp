@@ -4,19 +4,22 @@
 // and the port's name are read from it, never from the widgets.
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "app/settings.hpp"
+#include "protocol/device_params.hpp"
 #include "protocol/main_view.hpp"
 
 namespace corvel {
 
-// Item counts of the row's lists; a position outside 0..count - 1 selects nothing (-1).
-// port_list holds COM1..COM255 (PORT_COUNT, ports/port_names).
-inline constexpr int PC_RATE_ITEMS = 17;       // baud_list: "AUTO", then the 16 rates of UART_RATES
-inline constexpr int PC_PARITY_ITEMS = 3;      // parity_list: "NONE", "ODD", "EVEN"
-inline constexpr int PC_DATA_BITS_ITEMS = 2;   // data_bits_list: "7", "8"
-inline constexpr int PC_STOP_BITS_ITEMS = 3;   // stop_bits_list: "1", "1.5", "2"
+// The items of the row's line lists (port_list holds COM1..COM255, PORT_COUNT of
+// ports/port_names); a position outside a list selects nothing (-1).
+inline constexpr std::array<const char*, 3> PC_PARITY_ITEMS = {"NONE", "ODD", "EVEN"};  // parity_list
+inline constexpr std::array<const char*, 2> PC_DATA_BITS_ITEMS = {"7", "8"};              // data_bits_list
+inline constexpr std::array<const char*, 3> PC_STOP_BITS_ITEMS = {"1", "1.5", "2"};       // stop_bits_list
+inline constexpr const char* AUTO_RATE_ITEM = "AUTO";  // baud_list: first, then the 16 rates of UART_RATES
+inline constexpr int PC_RATE_ITEMS = 1 + static_cast<int>(UART_RATES.size());
 
 struct PORT_ROW_STATE {
     int port_position = -1;       // port_list: COMn at n - 1

@@ -8,6 +8,9 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include <span>
+#include <utility>
+
 #include "kit/qt/message_box.hpp"
 #include "kit/qt/pictures.hpp"
 #include "lang/added_texts.hpp"
@@ -70,15 +73,14 @@ void port_row::fill_lists()
     for (int n = 1; n <= PORT_COUNT; ++n)
         ports->addItem(qs(com_name(n)));
     auto* rates = controls_.get<QComboBox>(baud_list);
-    rates->addItem(QStringLiteral("AUTO"));  // the probe finds the rate
+    rates->addItem(QString::fromLatin1(AUTO_RATE_ITEM));  // the probe finds the rate
     for (const std::uint32_t rate : UART_RATES)
         rates->addItem(QString::number(rate));
-    for (const char* item : {"NONE", "ODD", "EVEN"})
-        controls_.get<QComboBox>(parity_list)->addItem(QString::fromLatin1(item));
-    for (const char* item : {"7", "8"})
-        controls_.get<QComboBox>(data_bits_list)->addItem(QString::fromLatin1(item));
-    for (const char* item : {"1", "1.5", "2"})
-        controls_.get<QComboBox>(stop_bits_list)->addItem(QString::fromLatin1(item));
+    const std::pair<int, std::span<const char* const>> lists[] = {
+        {parity_list, PC_PARITY_ITEMS}, {data_bits_list, PC_DATA_BITS_ITEMS}, {stop_bits_list, PC_STOP_BITS_ITEMS}};
+    for (const auto& [id, items] : lists)
+        for (const char* item : items)
+            controls_.get<QComboBox>(id)->addItem(QString::fromLatin1(item));
     rendering_ = false;
     render();
 }
