@@ -41,7 +41,10 @@ int parse_hex_text(std::string_view text, std::span<std::uint8_t> out, bool* inp
     return static_cast<int>(produced);
 }
 
-CONSOLE_SEND prepare_send(std::string_view gbk_text, bool hex_mode, std::span<std::uint8_t, SEND_BUFFER_SIZE> buffer)
+namespace {
+
+// The data of one send, without its checksum.
+CONSOLE_SEND prepare_data(std::string_view gbk_text, bool hex_mode, std::span<std::uint8_t, SEND_BUFFER_SIZE> buffer)
 {
     CONSOLE_SEND send;
     if (gbk_text.empty())
@@ -61,6 +64,26 @@ CONSOLE_SEND prepare_send(std::string_view gbk_text, bool hex_mode, std::span<st
     send.length = std::min(gbk_text.size(), buffer.size());
     send.cut = send.length < gbk_text.size();
     std::memcpy(buffer.data(), gbk_text.data(), send.length);
+    return send;
+}
+
+}  // namespace
+
+CONSOLE_SEND prepare_send(std::string_view gbk_text, bool hex_mode, std::span<std::uint8_t, SEND_BUFFER_SIZE> buffer,
+                          send_checksum checksum)
+{
+    CONSOLE_SEND send = prepare_data(gbk_text, hex_mode, buffer);
+    if (send.refused || send.length == 0)
+        return send;  // nothing to send, nor to sum
+    const std::size_t extra = checksum_kind(checksum).size;
+    send.wanted += extra;
+    if (send.cut || send.length + extra > buffer.size()) {
+        send.cut = true;
+        return send;
+    }
+    const std::vector<std::uint8_t> sum = checksum_bytes(checksum, buffer.data(), send.length);
+    std::copy(sum.begin(), sum.end(), buffer.begin() + static_cast<std::ptrdiff_t>(send.length));
+    send.length += sum.size();
     return send;
 }
 

@@ -72,6 +72,7 @@ struct SEND_CASE {
     bool refused;
     bool cut;
     std::size_t wanted;
+    send_checksum checksum = send_checksum::none;
 };
 
 TEST(console_text, what_one_press_of_send_transmits)
@@ -91,11 +92,31 @@ TEST(console_text, what_one_press_of_send_transmits)
         {long_hex.substr(0, 2 * SEND_BUFFER_SIZE), true, bytes(SEND_BUFFER_SIZE, 0xAA), false, false,
          SEND_BUFFER_SIZE},
         {long_hex, true, bytes(SEND_BUFFER_SIZE, 0xAA), false, true, SEND_BUFFER_SIZE + 1},
+        // A checksum goes out behind the data and counts against the send buffer; nothing to
+        // send has no checksum either.
+        {"01 03 00 00 00 01", true, {0x01, 0x03, 0x00, 0x00, 0x00, 0x01, 0x84, 0x0A}, false, false, 8,
+         send_checksum::modbus_crc16},
+        {"123456789", false, {'1', '2', '3', '4', '5', '6', '7', '8', '9', 0x29, 0xB1}, false, false, 11,
+         send_checksum::crc16_ccitt_false},
+        {"FF 02", true, {0xFF, 0x02, 0x01}, false, false, 3, send_checksum::sum8},
+        {"   ", true, {}, false, false, 0, send_checksum::modbus_crc16},
+        {"", false, {}, false, false, 0, send_checksum::crc8},
+        {"0x41", true, {}, true, false, 0, send_checksum::xor8},
+        {long_hex.substr(0, 2 * SEND_BUFFER_SIZE - 2), true, bytes(SEND_BUFFER_SIZE - 1, 0xAA), false, true,
+         SEND_BUFFER_SIZE + 1, send_checksum::modbus_crc16},
+        {long_hex.substr(0, 2 * SEND_BUFFER_SIZE - 2), true,
+         [] {
+             bytes b(SEND_BUFFER_SIZE - 1, 0xAA);
+             b.push_back(crc8(b.data(), b.size()));
+             return b;
+         }(), false, false,
+         SEND_BUFFER_SIZE, send_checksum::crc8},
     };
     for (const auto& c : cases) {
         std::array<std::uint8_t, SEND_BUFFER_SIZE> buffer{};
-        const CONSOLE_SEND send = prepare_send(c.text, c.hex, buffer);
-        SCOPED_TRACE('"' + c.text.substr(0, 20) + "\" hex " + std::to_string(c.hex));
+        const CONSOLE_SEND send = prepare_send(c.text, c.hex, buffer, c.checksum);
+        SCOPED_TRACE('"' + c.text.substr(0, 20) + "\" hex " + std::to_string(c.hex) + " " +
+                     std::string(checksum_kind(c.checksum).name));
         EXPECT_EQ(bytes(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(send.length)), c.sent);
         EXPECT_EQ(send.refused, c.refused);
         EXPECT_EQ(send.cut, c.cut);
