@@ -47,6 +47,7 @@ inline constexpr ADDED_TEXT TEXT_REPEAT_UPGRADE{"重复发送已停止（共 %1 
 
 // The saved sends: the button that adds the send box's text, the list's menu and what the
 // list says about itself and each entry (%1 its text, %2 HEX or text, %3 its checksum).
+inline constexpr ADDED_TEXT LABEL_SAVED_SENDS{"常用发送", "Saved sends"};
 inline constexpr ADDED_TEXT NAME_ADD_SAVED{"存入常用发送", "Add to saved sends"};
 inline constexpr ADDED_TEXT DESCRIPTION_SAVED_SENDS{"常用发送：双击或按空格键发送一条，F2 改名，Delete 删除，Alt+↑↓ 移动",
                                                      "Saved sends: double-click or Space sends one, F2 renames, Delete "

@@ -18,7 +18,7 @@ namespace corvel {
 // The interval, in milliseconds, and the number of sends a repeat takes (0: until stopped).
 inline constexpr unsigned REPEAT_MIN_MS = 10;
 inline constexpr unsigned REPEAT_MAX_MS = 3'600'000;  // an hour
-inline constexpr unsigned REPEAT_COUNT_MAX = 1'000'000;
+inline constexpr unsigned REPEAT_COUNT_MAX = 99'999;
 constexpr bool repeat_interval_ok(long long ms) { return ms >= REPEAT_MIN_MS && ms <= REPEAT_MAX_MS; }
 constexpr bool repeat_count_ok(long long count) { return count >= 0 && count <= REPEAT_COUNT_MAX; }
 
