@@ -63,6 +63,21 @@ std::size_t occurrences(const std::string& text, const std::string& part)
 
 QString text_of(const ADDED_TEXT& text, interface_language language) { return qs(in_language(text, language)); }
 
+// A private configuration, the virtual module (every byte it receives in its log) and the
+// window opened on it, its console unfolded; no window when that failed.
+struct window_on_module {
+    window_on_module() : module({"--no-pace", "--verbose"})
+    {
+        if (module.started())
+            window = open_window(config);
+        if (window)
+            window->unfold_console();
+    }
+    private_config config;
+    attached_module module;
+    std::unique_ptr<main_window> window;
+};
+
 }  // namespace
 
 class console_bench_e2e_test : public QObject {
@@ -101,15 +116,12 @@ class console_bench_e2e_test : public QObject {
 private slots:
     void a_repeat_sends_on_its_clock_until_its_count_or_a_stop_or_a_closed_port()
     {
-        private_config config;
-        attached_module module({"--no-pace", "--verbose"});
-        QVERIFY(module.started());
-        auto window = open_window(config);
-        QVERIFY(window);
-        window_ = window.get();
+        window_on_module setup;
+        QVERIFY(setup.window);
+        main_window* window = window_ = setup.window.get();
+        const attached_module& module = setup.module;
         virtual_clock clock;
         window->console().run_repeats_on(clock);
-        window->unfold_console();
         get<QCheckBox>(hex_display_check)->setChecked(true);
 
         // Three sends a period apart, each with its Modbus CRC (01 03 00 00 00 01: 84 0A).
@@ -219,13 +231,11 @@ private slots:
 
     void saved_sends_are_added_renamed_moved_deleted_sent_and_kept()
     {
-        private_config config;
-        attached_module module({"--no-pace", "--verbose"});
-        QVERIFY(module.started());
-        auto window = open_window(config);
-        QVERIFY(window);
-        window_ = window.get();
-        window->unfold_console();
+        window_on_module setup;
+        QVERIFY(setup.window);
+        main_window* window = window_ = setup.window.get();
+        const attached_module& module = setup.module;
+        const private_config& config = setup.config;
         auto* list = get<QListWidget>(saved_list);
         QCOMPARE(window->controls().caption_of(saved_list), control(saved_caption));
         QCOMPARE(widget_text(control(saved_caption)), QStringLiteral("常用发送"));
@@ -285,7 +295,7 @@ private slots:
         QCOMPARE(widget_text(control(saved_caption)), QStringLiteral("Saved sends"));
         QVERIFY(list->item(0)->toolTip().contains(QStringLiteral("HEX, Modbus CRC-16")));
         window->close();
-        window.reset();
+        setup.window.reset();
         window_ = nullptr;
         const std::string settings = read_file(config.settings_file());
         QVERIFY2(settings.find("[saved sends]") != std::string::npos, settings.c_str());
