@@ -98,7 +98,8 @@ bool console_recording::start(const std::filesystem::path& path)
     }
     recorder_->when_failed([this] { on_failed(); });
     folder_ = to_std(QFileInfo(qs(path.string())).absolutePath());
-    view_.show_status(with_arguments(in_language(TEXT_RECORDING, language_), {path.string()}));
+    // The status line names the file; the label's tooltip holds its whole path.
+    view_.show_status(with_arguments(in_language(TEXT_RECORDING, language_), {path.filename().string()}));
     show_state();
     return true;
 }
@@ -115,7 +116,8 @@ void console_recording::stop()
     if (!problem.empty())
         show_message(window_, qs(in_language(with_arguments(TEXT_RECORDING_FAILED, {file, problem}), language_)));
     else
-        view_.show_status(with_arguments(in_language(TEXT_RECORDING_ENDED, language_), {file}));
+        view_.show_status(with_arguments(in_language(TEXT_RECORDING_ENDED, language_),
+                                         {std::filesystem::path(file).filename().string()}));
 }
 
 void console_recording::on_failed()
