@@ -88,15 +88,22 @@ CONSOLE_SEND prepare_send(std::string_view gbk_text, bool hex_mode, std::span<st
 }
 
 std::string format_log_entry(const std::uint8_t* bytes, std::size_t n, char direction, bool hex_display,
-                             int hour, int minute, int second, int millisecond)
+                             int hour, int minute, int second, int millisecond, std::size_t checksum_length)
 {
     std::string entry(direction == 'i' ? GBK_LABEL_INCOMING : GBK_LABEL_OUTGOING);
     entry.reserve(entry.size() + n * 3 + 32);
+    const std::size_t data = n - std::min(checksum_length, n);
     for (std::size_t i = 0; i < n; ++i) {
+        char hex[4];
         if (hex_display) {
-            char hex[4];
             std::snprintf(hex, sizeof hex, "%02X ", static_cast<unsigned>(bytes[i]));
             entry += hex;
+        } else if (i >= data) {  // the checksum, in hexadecimal within brackets
+            std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(bytes[i]));
+            entry += i == data ? "[" : " ";
+            entry += hex;
+            if (i + 1 == n)
+                entry += ']';
         } else if (bytes[i] != 0) {
             entry += static_cast<char>(bytes[i]);
         }

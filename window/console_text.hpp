@@ -57,9 +57,12 @@ CONSOLE_SEND prepare_send(std::string_view gbk_text, bool hex_mode, std::span<st
 // One log entry as GBK bytes: the label of the direction ('i' incoming, anything else
 // outgoing), each byte as "%02X " when `hex_display`, else the byte itself (a zero byte adds
 // nothing), then " 时间: %02d:%02d:%02d\r\n" with the local time given. With `millisecond`
-// 0..999 (the console's millisecond option) the time reads %02d:%02d:%02d.%03d.
+// 0..999 (the console's millisecond option) the time reads %02d:%02d:%02d.%03d. The last
+// `checksum_length` bytes are a send's checksum: without `hex_display` they follow the text
+// in hexadecimal within brackets ("AT[C5 CD]"), never as characters.
 std::string format_log_entry(const std::uint8_t* bytes, std::size_t n, char direction, bool hex_display,
-                             int hour, int minute, int second, int millisecond = -1);
+                             int hour, int minute, int second, int millisecond = -1,
+                             std::size_t checksum_length = 0);
 
 // The texts sent from the console, for the up and down arrows of the send box: the newest
 // last, a text sent twice in a row kept once, at most HISTORY_LIMIT texts.

@@ -280,6 +280,8 @@ private slots:
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second.center());
         // "PING" with its XOR: 50 ^ 49 ^ 4E ^ 47 = 10.
         QTRY_COMPARE(occurrences(module_received(module), " 50 49 4e 47 10"), std::size_t{1});
+        // The log shows the text and its checksum behind it, in hexadecimal.
+        QVERIFY2(log().contains(QStringLiteral("发送：PING[10] 时间: ")), qPrintable(log()));
 
         // Alt+Up moves the chosen one up; Delete deletes it.
         list->setCurrentRow(1);

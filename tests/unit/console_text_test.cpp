@@ -146,6 +146,14 @@ TEST(console_text, log_entries_are_gbk_with_label_bytes_and_time)
     // The millisecond option.
     EXPECT_EQ(format_log_entry(ab, 2, 'o', false, 8, 30, 5, 7), outgoing + "AB" + time_word + "08:30:05.007\r\n");
     EXPECT_EQ(format_log_entry(ab, 2, 'o', false, 8, 30, 5, 999), outgoing + "AB" + time_word + "08:30:05.999\r\n");
+    // A send's checksum: in hexadecimal within brackets behind the text (a zero byte too), as
+    // any other bytes in the hexadecimal display.
+    const std::uint8_t at_crc[] = {'A', 'T', 0x00, 0xCD};
+    EXPECT_EQ(format_log_entry(at_crc, 4, 'o', false, 1, 2, 3, -1, 2), outgoing + "AT[00 CD]" + time_word + "01:02:03\r\n");
+    EXPECT_EQ(format_log_entry(at_crc, 4, 'o', true, 1, 2, 3, -1, 2), outgoing + "41 54 00 CD " + time_word + "01:02:03\r\n");
+    EXPECT_EQ(format_log_entry(at_crc, 3, 'o', false, 1, 2, 3, -1, 1), outgoing + "AT[00]" + time_word + "01:02:03\r\n");
+    EXPECT_EQ(format_log_entry(at_crc, 1, 'o', false, 1, 2, 3, -1, 2), outgoing + "[41]" + time_word + "01:02:03\r\n")
+        << "never more checksum than bytes";
 }
 
 TEST(console_text, the_send_history_walks_back_and_forth_and_keeps_the_draft)

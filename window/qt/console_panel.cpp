@@ -68,7 +68,7 @@ console_panel::console_panel(const built_dialog& controls, QWidget* window, modu
 
     saved_ = std::make_unique<saved_sends_panel>(controls_, [this](const SAVED_SEND& send) {
         if (const std::optional<std::vector<std::uint8_t>> bytes = bytes_of(send.text, send.hex, checksum_of_saved(send)))
-            send_once(*bytes);
+            send_once(*bytes, checksum_kind(checksum_of_saved(send)).size);
     });
     recording_ = std::make_unique<console_recording>(controls_, window_, connection_, view_);
     // A repeat ends at once when the port closes or goes, not at its next send.
@@ -215,7 +215,7 @@ std::optional<std::vector<std::uint8_t>> console_panel::box_bytes()
                     controls_.get<QCheckBox>(hex_send_check)->isChecked(), chosen_checksum());
 }
 
-void console_panel::send_once(const std::vector<std::uint8_t>& bytes)
+void console_panel::send_once(const std::vector<std::uint8_t>& bytes, std::size_t checksum_length)
 {
     // With the port closed the session says so and the send is logged all the same, as it
     // always was; a send the full queue refused went nowhere and is not logged.
@@ -223,7 +223,7 @@ void console_panel::send_once(const std::vector<std::uint8_t>& bytes)
         view_.show_status(std::string(in_language(TEXT_SEND_NOT_TAKEN, language_)));
         return;
     }
-    log_traffic(bytes.data(), bytes.size(), 'o');
+    log_traffic(bytes.data(), bytes.size(), 'o', checksum_length);
 }
 
 void console_panel::on_send()
@@ -241,7 +241,7 @@ void console_panel::on_send_once()
     const std::optional<std::vector<std::uint8_t>> bytes = box_bytes();
     if (!bytes)
         return;
-    send_once(*bytes);
+    send_once(*bytes, checksum_kind(chosen_checksum()).size);
     if (controls_.get<QCheckBox>(history_check)->isChecked())
         history_.add(to_std(controls_.get<QLineEdit>(send_edit)->text()));
 }
@@ -255,6 +255,7 @@ void console_panel::start_repeat()
     const auto count = static_cast<unsigned>(controls_.get<QSpinBox>(repeat_count)->value());
     if (controls_.get<QCheckBox>(history_check)->isChecked())
         history_.add(to_std(controls_.get<QLineEdit>(send_edit)->text()));
+    repeat_checksum_length_ = checksum_kind(chosen_checksum()).size;
     // The first send goes out now; a closed port or a single send ends the repeat at once.
     if (!repeat_->start(std::move(*bytes), interval, count) || !repeat_->running())
         return;
@@ -269,7 +270,7 @@ main_session::console_send console_panel::send_repeated(const std::uint8_t* data
         return main_session::console_send::port_not_open;
     const main_session::console_send sent = connection_.session().send_console_bytes(data, length);
     if (sent == main_session::console_send::sent)
-        log_traffic(data, length, 'o');
+        log_traffic(data, length, 'o', repeat_checksum_length_);
     return sent;
 }
 
@@ -412,13 +413,15 @@ void console_panel::on_clear()
     controls_.get<QPlainTextEdit>(console_log)->clear();
 }
 
-void console_panel::log_traffic(const std::uint8_t* data, std::size_t length, char direction)
+void console_panel::log_traffic(const std::uint8_t* data, std::size_t length, char direction,
+                                std::size_t checksum_length)
 {
     const QTime now = QTime::currentTime();
     const std::string entry =
         format_log_entry(data, length, direction, controls_.get<QCheckBox>(hex_display_check)->isChecked(),
                          now.hour(), now.minute(), now.second(),
-                         controls_.get<QCheckBox>(milliseconds_check)->isChecked() ? now.msec() : -1);
+                         controls_.get<QCheckBox>(milliseconds_check)->isChecked() ? now.msec() : -1,
+                         checksum_length);
     QString text = QStringDecoder("GBK").decode(QByteArrayView(entry.data(), static_cast<qsizetype>(entry.size())));
     // The capacity rule counts the log as the entries wrote it, line ends included.
     if (log_must_empty(log_length_)) {

@@ -57,8 +57,9 @@ public:
     void apply_settings(const SETTINGS& settings);
     void store_settings(SETTINGS& settings) const;
 
-    // Appends an entry to the log; direction 'i' received, 'o' sent.
-    void log_traffic(const std::uint8_t* data, std::size_t length, char direction);
+    // Appends an entry to the log; direction 'i' received, 'o' sent (a send's last
+    // `checksum_length` bytes its checksum).
+    void log_traffic(const std::uint8_t* data, std::size_t length, char direction, std::size_t checksum_length = 0);
     // Shows the entries not yet shown and writes them to the log file (at close).
     void flush_log();
 
@@ -92,7 +93,8 @@ private:
     std::optional<std::vector<std::uint8_t>> box_bytes();
     std::optional<std::vector<std::uint8_t>> bytes_of(const std::string& text, bool hex, send_checksum checksum);
     // One send as the console makes it: logged as sent unless the line refused it.
-    void send_once(const std::vector<std::uint8_t>& bytes);
+    // (its last `checksum_length` bytes are the checksum, which the log shows as such)
+    void send_once(const std::vector<std::uint8_t>& bytes, std::size_t checksum_length);
     void start_repeat();
     void show_repeat_state();
     send_checksum chosen_checksum() const;
@@ -111,6 +113,7 @@ private:
     module_connection& connection_;
     main_view& view_;
     std::unique_ptr<send_repeat> repeat_;
+    std::size_t repeat_checksum_length_ = 0;  // of the repeat that runs
     std::unique_ptr<saved_sends_panel> saved_;
     std::unique_ptr<console_recording> recording_;
     QRect log_as_built_;         // the log as the template places it
