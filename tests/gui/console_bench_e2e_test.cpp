@@ -166,6 +166,14 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(occurrences(module_received(module), " 41 54"), std::size_t{10});
 
+        // Enter in the repeat's settings and the checksum list sends nothing and starts nothing.
+        for (const int id : {repeat_interval, repeat_count, checksum_list, repeat_check, add_saved_button})
+            QTest::keyClick(control(id), Qt::Key_Return);
+        QTest::qWait(100);
+        QVERIFY(!window->console().repeat().running());
+        QCOMPARE(occurrences(module_received(module), " 41 54"), std::size_t{10});
+        QCOMPARE(get<QListWidget>(saved_list)->count(), 0);
+
         // Enter in the send box sends once even with Repeat checked.
         QTest::keyClick(get<QLineEdit>(send_edit), Qt::Key_Return);
         QVERIFY(!window->console().repeat().running());
