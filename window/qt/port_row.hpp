@@ -84,6 +84,11 @@ public:
     // The context menu's action: binds the chosen COMn to the adapter at it.
     void bind_chosen_port();
 
+signals:
+    // The port is being closed (its queued output still going out): what sends on a
+    // schedule stops now, not when the close has finished.
+    void closing();
+
 private:
     std::string chosen_port() const { return chosen_port_name(row_); }
     void render();
