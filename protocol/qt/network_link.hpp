@@ -33,9 +33,9 @@
 #include <vector>
 
 #include "lang/added_texts.hpp"
+#include "ports/network_failure.hpp"
+#include "ports/network_port.hpp"
 #include "protocol/link_interfaces.hpp"
-#include "protocol/network_failure.hpp"
-#include "protocol/network_port.hpp"
 #include "protocol/qt/qt_timers.hpp"
 #include "protocol/qt/read_cutter.hpp"
 #include "protocol/rfc2217_client.hpp"
@@ -61,7 +61,7 @@ public:
 
     void set_read_handler(read_handler handler) { cutter_.set_read_handler(std::move(handler)); }
 
-    // Starts connecting to `name` (see protocol/network_port); gives 0 when the attempt has
+    // Starts connecting to `name` (see ports/network_port); gives 0 when the attempt has
     // started, else BAD_NAME with error() saying why.
     int open_port(const QString& name);
     void close_port() override;

@@ -4,9 +4,9 @@
 
 #include <QEventLoop>
 
+#include "ports/port_names.hpp"
 #include "protocol/line_shortfall.hpp"
 #include "protocol/line_time.hpp"
-#include "protocol/port_names.hpp"
 #include "protocol/read_cut.hpp"
 
 namespace corvel {

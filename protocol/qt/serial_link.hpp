@@ -33,9 +33,9 @@
 #include <limits>
 #include <vector>
 
+#include "ports/port_doctor.hpp"
+#include "ports/port_survey.hpp"
 #include "protocol/link_interfaces.hpp"
-#include "protocol/port_doctor.hpp"
-#include "protocol/qt/port_survey.hpp"
 #include "protocol/qt/read_cutter.hpp"
 
 namespace corvel {

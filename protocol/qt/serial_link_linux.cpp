@@ -9,7 +9,7 @@
 
 #include <cerrno>
 
-#include "protocol/qt/port_survey.hpp"
+#include "ports/port_survey.hpp"
 
 namespace corvel {
 

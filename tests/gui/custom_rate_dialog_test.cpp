@@ -120,7 +120,7 @@ private slots:
             QTest::keyClick(target, Qt::Key_Return);
             QTest::keyClick(target, Qt::Key_Enter, Qt::KeypadModifier);
             QVERIFY(d->isVisible());
-            QCOMPARE(d->accepted, std::uint8_t{0});
+            QVERIFY(!d->result());
         }
         QCOMPARE(record(), (BIT_TIMING{0, 12, 1, 1}));
         // Space on the focused OK button presses it.

@@ -82,14 +82,8 @@ QSize needed_size(const QWidget* widget)
         option.rect = list->rect();
         const QRect field = style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
         int widest = 0;
-        for (int i = 0; i < list->count(); ++i) {
-            const QVariant own = list->itemData(i);  // the port list's items keep their own text here
-            if (own.isValid() && own.typeId() != QMetaType::QString) {  // a number behind the text
-                widest = std::max(widest, metrics.horizontalAdvance(list->itemText(i)));
-                continue;
-            }
-            widest = std::max(widest, metrics.horizontalAdvance(own.isValid() ? own.toString() : list->itemText(i)));
-        }
+        for (int i = 0; i < list->count(); ++i)
+            widest = std::max(widest, metrics.horizontalAdvance(list->itemText(i)));  // the texts the user sees
         return {list->width() - field.width() + widest + 2, std::min(list->height(), metrics.height())};
     }
     if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(widget))
@@ -293,10 +287,7 @@ private slots:
 
             // The custom baud-rate dialog with its longest texts: a suggestion shown.
             custom_rate_dialog custom(window.get(), language);
-            custom.brp = 9;
-            custom.tseg1_index = 12;
-            custom.tseg2_index = 1;
-            custom.open_dialog();
+            custom.open_dialog({0, 12, 1, 9});
             auto* expected = custom.controls().get<QLineEdit>(custom_baud_controls::expected_edit);
             expected->setText(QStringLiteral("1000"));
             emit expected->textEdited(expected->text());

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "app/settings.hpp"
 #include "timing/qt/custom_rate_dialog_template.hpp"
 #include "window/qt/filter_editor_template.hpp"
 #include "window/qt/main_window_template.hpp"
@@ -106,6 +107,8 @@ private slots:
         expected.filters[3] = {};
         QCOMPARE(module.saved_configuration(), expected);
         window->close();
+        // The rate AUTO found is kept for the port: the next probe there tries it first.
+        QCOMPARE(remembered_rate(load_settings(config.settings_file()), "COM1"), 19200);
     }
 
     void enter_pressed_during_a_save_does_not_stop_it()

@@ -126,7 +126,7 @@ private slots:
         close_message_boxes(window.get());
 
         custom_rate_dialog custom(window.get(), interface_language::chinese);
-        custom.open_dialog();
+        custom.open_dialog({});
         QVERIFY(QTest::qWaitForWindowExposed(&custom));
         QTRY_COMPARE(shown_caption(&custom), QStringLiteral("自定义波特率"));
         custom.reject();

@@ -1,4 +1,4 @@
-#include "protocol/network_failure.hpp"
+#include "ports/network_failure.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/port_doctor.hpp"
+#include "ports/port_doctor.hpp"
 
 namespace corvel {
 namespace {

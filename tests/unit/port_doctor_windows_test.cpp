@@ -1,6 +1,6 @@
 // The port doctor on Windows: another program's hold is the system's refusal to open the port,
 // named with the usual culprits and how to find the holder, in both languages.
-#include "protocol/port_doctor.hpp"
+#include "ports/port_doctor.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Port names on Linux: the fixed ranges and the ports folder's links.
-#include "protocol/port_names.hpp"
+#include "ports/port_names.hpp"
 
 #include <gtest/gtest.h>
 

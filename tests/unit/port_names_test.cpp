@@ -1,5 +1,5 @@
 // Port names on every platform: what counts as COMn.
-#include "protocol/port_names.hpp"
+#include "ports/port_names.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Port names on Windows: COMn is the system's own port, no ports folder takes part.
-#include "protocol/port_names.hpp"
+#include "ports/port_names.hpp"
 
 #include <gtest/gtest.h>
 

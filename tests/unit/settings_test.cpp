@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/settings.hpp"
+#include "app/settings_keeper.hpp"
 
 namespace corvel {
 namespace {
@@ -496,6 +497,49 @@ TEST_F(settings_file, a_folder_that_cannot_be_created_is_ignored)
     expect_defaults(load_settings(settings_path()));
 }
 #endif
+
+// The window's settings for one run: the file read once at start-up, the rates AUTO finds
+// answered from memory, and the one write at the close keeping what the command line
+// remembered in the file meanwhile, with this run's findings over it.
+TEST_F(settings_file, the_window_reads_once_and_its_write_keeps_the_rates_the_command_line_added_meanwhile)
+{
+    SETTINGS at_start;
+    at_start.baud = 5;
+    remember_rate(at_start, "COM1", 9600);
+    remember_rate(at_start, "COM2", 4800);
+    remember_rate(at_start, "COM3", 1200);
+    ASSERT_TRUE(save_settings(file, at_start));
+
+    settings_keeper keeper(file);
+    EXPECT_EQ(keeper.values().baud, 5);
+    keeper.rate_found("COM1", 19200);
+    keeper.rate_found("COM3", 1200);  // as the file says: this run's finding all the same
+    keeper.rate_found("COM4", 0);     // no rate: nothing
+    EXPECT_EQ(keeper.remembered_rate("com1"), 19200) << "this run's finding first";
+    EXPECT_EQ(keeper.remembered_rate("COM2"), 4800) << "else the file's at start-up";
+    EXPECT_EQ(keeper.remembered_rate("COM4"), 0);
+
+    // Meanwhile `corvel --remember` finds other rates and writes the file.
+    SETTINGS by_command_line = load_settings(file);
+    remember_rate(by_command_line, "COM1", 115200);
+    remember_rate(by_command_line, "COM2", 57600);
+    remember_rate(by_command_line, "COM3", 2400);
+    remember_rate(by_command_line, "COM9", 38400);
+    by_command_line.baud = 9;
+    ASSERT_TRUE(save_settings(file, by_command_line));
+    EXPECT_EQ(keeper.remembered_rate("COM2"), 4800) << "the file is not read again while the window runs";
+    EXPECT_EQ(keeper.values().baud, 5);
+
+    keeper.values().language = "e";
+    ASSERT_TRUE(keeper.save());
+    const SETTINGS written = load_settings(file);
+    EXPECT_EQ(written.baud, 5) << "the window's own values are the window's";
+    EXPECT_EQ(written.language, "e");
+    EXPECT_EQ(remembered_rate(written, "COM1"), 19200) << "found in this run: over the command line's";
+    EXPECT_EQ(remembered_rate(written, "COM3"), 1200);
+    EXPECT_EQ(remembered_rate(written, "COM2"), 57600) << "not found in this run: the command line's, the newer";
+    EXPECT_EQ(remembered_rate(written, "COM9"), 38400);
+}
 
 }  // namespace
 }  // namespace corvel

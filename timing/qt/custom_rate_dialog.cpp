@@ -31,8 +31,13 @@ custom_rate_dialog::custom_rate_dialog(QWidget* parent, interface_language langu
     controls_.get<QLabel>(suggestion_label)->setWordWrap(true);
 }
 
-void custom_rate_dialog::open_dialog()
+void custom_rate_dialog::open_dialog(const BIT_TIMING& stored)
 {
+    result_.reset();
+    sjw_index = stored.sjw_index;
+    tseg1_index = stored.tseg1_index;
+    tseg2_index = stored.tseg2_index;
+    brp = stored.brp == 0 ? 1 : stored.brp;
     filling_ = true;
     for (int id : {sjw_list, tseg1_list, tseg2_list}) {
         auto* list = controls_.get<QComboBox>(id);
@@ -148,13 +153,13 @@ void custom_rate_dialog::on_ok()
         return;
     }
     brp = static_cast<std::uint16_t>(prescaler);
-    accepted = 1;
+    result_ = BIT_TIMING{sjw_index, tseg1_index, tseg2_index, brp};
     done(QDialog::Accepted);
 }
 
 void custom_rate_dialog::on_cancel()
 {
-    accepted = 0;
+    result_.reset();
     done(QDialog::Rejected);
 }
 

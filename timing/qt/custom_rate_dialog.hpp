@@ -4,9 +4,9 @@
 // the prescaler. The actual rate and the sample point follow every change; when the wanted
 // rate cannot be met with the current segments, a suggested timing is offered.
 //
-// The opener sets the four fields, opens the dialog (window-modal; the call returns at once)
-// and reads them back when it has closed: `accepted` is 1 only after OK with a prescaler in
-// 1..1024. Cancel, the close box and Escape leave it 0; Enter does nothing.
+// The opener gives the stored timing to open_dialog (window-modal; the call returns at once)
+// and takes result() when the dialog has closed (signal finished): the timing accepted with OK
+// and a prescaler in 1..1024; none after Cancel, the close box or Escape. Enter does nothing.
 #pragma once
 
 #include <QDialog>
@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "timing/bit_timing.hpp"
 #include "timing/timing_suggestion.hpp"
 #include "kit/qt/template_builder.hpp"
 
@@ -24,14 +25,12 @@ class custom_rate_dialog : public QDialog {
 public:
     explicit custom_rate_dialog(QWidget* parent, interface_language language);
 
-    std::uint8_t tseg1_index = 0;
-    std::uint8_t tseg2_index = 0;
-    std::uint16_t brp = 0;
-    std::uint8_t sjw_index = 0;
-    std::uint8_t accepted = 0;
+    // Fills the controls from `stored` (a prescaler of 0, which has no rate, is shown as 1) and
+    // opens the dialog; the result of an earlier opening is gone.
+    void open_dialog(const BIT_TIMING& stored);
 
-    // Fills the controls from the fields and opens the dialog.
-    void open_dialog();
+    // The timing accepted with OK; none while the dialog is open and after a cancel.
+    std::optional<BIT_TIMING> result() const { return result_; }
 
     const built_dialog& controls() const { return controls_; }
 
@@ -51,6 +50,14 @@ private:
     void recompute();
     void show_suggestion();
     void enable_advanced();
+
+    // The timing the controls show: the segments as the lists hold them, the prescaler as
+    // opened and, after OK, as accepted.
+    std::uint8_t sjw_index = 0;
+    std::uint8_t tseg1_index = 0;
+    std::uint8_t tseg2_index = 0;
+    std::uint16_t brp = 0;
+    std::optional<BIT_TIMING> result_;
 
     built_dialog controls_;
     interface_language language_;

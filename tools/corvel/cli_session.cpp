@@ -10,9 +10,9 @@
 
 #include "app/settings.hpp"
 #include "lang/lang.hpp"
+#include "ports/port_doctor.hpp"
+#include "ports/port_names.hpp"
 #include "protocol/line_shortfall.hpp"
-#include "protocol/port_doctor.hpp"
-#include "protocol/port_names.hpp"
 #include "protocol/qt/port_watch.hpp"
 #include "tools/corvel/commands.hpp"
 #include "tools/corvel/port_commands.hpp"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/settings.hpp"
-#include "protocol/port_names.hpp"
+#include "ports/port_names.hpp"
 #include "tools/corvel/interrupts.hpp"
 #include "tools/corvel/remembered_rate.hpp"
 #include "tools/corvel/run_result.hpp"

@@ -12,10 +12,10 @@
 #include <string_view>
 
 #include "app/settings.hpp"
-#include "lang/lang.hpp"
-#include "protocol/device_params.hpp"
-#include "protocol/port_names.hpp"
 #include "lang/closest_name.hpp"
+#include "lang/lang.hpp"
+#include "ports/port_names.hpp"
+#include "protocol/device_params.hpp"
 #include "tools/common/line_words.hpp"
 #include "tools/corvel/commands.hpp"
 #include "window/send_repeat.hpp"

@@ -12,8 +12,8 @@
 
 #include "app/settings.hpp"
 #include "lang/added_texts.hpp"
-#include "protocol/port_names.hpp"
-#include "protocol/qt/port_survey.hpp"
+#include "ports/port_names.hpp"
+#include "ports/port_survey.hpp"
 #include "tools/corvel/cli_session.hpp"
 #include "tools/corvel/commands.hpp"
 #include "tools/corvel/options.hpp"

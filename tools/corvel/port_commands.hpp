@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "protocol/port_doctor.hpp"
+#include "ports/port_doctor.hpp"
 
 namespace corvel::cli {
 

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "app/settings.hpp"
-#include "protocol/port_doctor.hpp"
-#include "protocol/port_names.hpp"
-#include "protocol/qt/port_survey.hpp"
+#include "ports/port_doctor.hpp"
+#include "ports/port_names.hpp"
+#include "ports/port_survey.hpp"
 #include "tools/corvel/cli_session.hpp"
 #include "tools/corvel/options.hpp"
 

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "protocol/port_names.hpp"
 #include "lang/c_locale_chars.hpp"
 #include "lang/closest_name.hpp"
+#include "ports/port_names.hpp"
 #include "tools/common/line_words.hpp"
 #include "tools/vmodule/line_model.hpp"
 #include "tools/vmodule/test_image.hpp"

@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "app/settings.hpp"
-#include "protocol/port_names.hpp"
+#include "ports/port_names.hpp"
 
 namespace corvel {
 

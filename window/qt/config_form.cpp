@@ -288,19 +288,14 @@ void config_form::on_custom_rate()
 {
     auto* dialog = new custom_rate_dialog(window_, language_);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    const BIT_TIMING& stored = form_.custom_timing;
-    dialog->brp = stored.brp == 0 ? 1 : stored.brp;  // a prescaler of 0 has no rate: shown as 1
-    dialog->tseg1_index = stored.tseg1_index;
-    dialog->tseg2_index = stored.tseg2_index;
-    dialog->sjw_index = stored.sjw_index;
-    dialog->accepted = 0;
     connect(dialog, &QDialog::finished, this, [this, dialog] {
-        if (dialog->accepted != 1)
+        const std::optional<BIT_TIMING> accepted = dialog->result();
+        if (!accepted)
             return;
-        accept_custom_timing({dialog->sjw_index, dialog->tseg1_index, dialog->tseg2_index, dialog->brp}, form_);
+        accept_custom_timing(*accepted, form_);
         controls_.get<QLabel>(custom_rate_label)->setText(qs(form_.rate_label));
     });
-    dialog->open_dialog();
+    dialog->open_dialog(form_.custom_timing);
 }
 
 }  // namespace corvel

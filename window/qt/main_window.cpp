@@ -53,7 +53,7 @@ QString status_display_text(const std::string& text)
 main_window::main_window(QWidget* parent, std::optional<std::filesystem::path> settings_file)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      settings_file_(settings_file.value_or(settings_path())), connection_(*this)
+      settings_(settings_file.value_or(settings_path())), connection_(*this)
 {
     setObjectName(QStringLiteral("main_window"));
     build_menu();
@@ -68,7 +68,7 @@ main_window::main_window(QWidget* parent, std::optional<std::filesystem::path> s
     frame->setMenuBar(menu_bar_);
     frame->addWidget(client_);
     frame->setSizeConstraint(QLayout::SetFixedSize);
-    ports_ = std::make_unique<port_row>(controls_, connection_, *this, this, settings_file_);
+    ports_ = std::make_unique<port_row>(controls_, connection_, *this, this, settings_);
     form_ = std::make_unique<config_form>(controls_, this);
     filters_ = std::make_unique<filter_table>(controls_, this);
     console_ = std::make_unique<console_panel>(controls_, this, connection_, *this);
@@ -146,12 +146,10 @@ void main_window::start_up()
     ensure_settings_directory();
     add_system_menu_about(this);
     setWindowIcon(picture_icon(picture::window_icon));
-    // Applied twice from one reading of the file: first the lists are still empty, so only
-    // the language, the console's check boxes and the last firmware image take effect; then
-    // the lists have their items and take their saved positions.
-    const SETTINGS settings = load_settings(settings_file_);
-    apply_settings(settings);
-    lang::fill(current_texts, language_);
+    // The settings file was read once (settings_). The texts are filled in its language first,
+    // so that the lists get their items in it; then every part takes its values, once.
+    const SETTINGS& settings = settings_.values();
+    lang::fill(current_texts, language_of_setting(settings.language));
     ports_->fill_lists();
     form_->fill_lists();
     apply_settings(settings);
@@ -169,16 +167,14 @@ void main_window::apply_settings(const SETTINGS& settings)
     profiles_->apply_settings(settings);
 }
 
-SETTINGS main_window::current_settings() const
+void main_window::store_settings(SETTINGS& settings) const
 {
-    SETTINGS settings;
     ports_->store_settings(settings);
     settings.path = upgrade_window_->image_path;
     settings.name = upgrade_window_->image_name;
     settings.language = std::string(setting_of_language(language_));
     console_->store_settings(settings);
     profiles_->store_settings(settings);
-    return settings;
 }
 
 // --- Language -------------------------------------------------------------------------
@@ -445,7 +441,8 @@ void main_window::on_window_close()
     // A probe or a command that is running ends with the port.
     if (connection_.serial_link().port_is_open() || connection_.session().probe_active())
         ports_->close_port();
-    save_settings(settings_file_, current_settings());
+    store_settings(settings_.values());
+    settings_.save();
     console_->flush_log();  // the log file gets the last entries
 }
 

@@ -12,7 +12,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/settings.hpp"
+#include "app/settings_keeper.hpp"
 #include "kit/qt/template_builder.hpp"
 #include "lang/lang.hpp"
 #include "protocol/main_view.hpp"
@@ -36,8 +36,8 @@ class upgrade_window;
 class main_window : public QDialog, public main_view, public upgrade_host {
     Q_OBJECT
 public:
-    // Builds the window and runs its start-up: settings read, lists filled, language applied,
-    // console folded. `settings_file` defaults to the user's settings file.
+    // Builds the window and runs its start-up: settings read, lists filled, settings applied,
+    // language applied, console folded. `settings_file` defaults to the user's settings file.
     explicit main_window(QWidget* parent = nullptr, std::optional<std::filesystem::path> settings_file = {});
     ~main_window() override;
 
@@ -101,7 +101,7 @@ private:
     void connect_controls();
     void start_up();
     void apply_settings(const SETTINGS& settings);
-    SETTINGS current_settings() const;
+    void store_settings(SETTINGS& settings) const;
     void apply_language(interface_language language);
     void apply_window_texts();
     void on_save_clicked();
@@ -111,7 +111,7 @@ private:
     void on_window_close();
     void set_client_height(int client_bottom);
 
-    std::filesystem::path settings_file_;
+    settings_keeper settings_;  // read at start-up, written at the close; the parts ask and tell it
     module_connection connection_;
     QMenuBar* menu_bar_ = nullptr;
     QMenu* device_menu_ = nullptr;

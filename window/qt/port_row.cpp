@@ -8,14 +8,17 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include <span>
+#include <utility>
+
 #include "kit/qt/message_box.hpp"
 #include "kit/qt/pictures.hpp"
 #include "lang/added_texts.hpp"
+#include "ports/port_doctor.hpp"
+#include "ports/port_names.hpp"
+#include "ports/port_survey.hpp"
 #include "protocol/device_params.hpp"
 #include "protocol/line_shortfall.hpp"
-#include "protocol/port_doctor.hpp"
-#include "protocol/port_names.hpp"
-#include "protocol/qt/port_survey.hpp"
 #include "window/form_values.hpp"
 #include "window/qt/main_window_template.hpp"
 
@@ -25,19 +28,29 @@ using namespace main_controls;
 
 namespace {
 
-// Selects position `index`, or nothing when it lies outside the list.
-void select_position(QComboBox* list, int index)
-{
-    list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1);
-}
+// The row's lists and the position in the model each shows.
+struct LIST_FIELD {
+    int id;
+    int PORT_ROW_STATE::*position;
+};
+constexpr LIST_FIELD LIST_FIELDS[] = {
+    {port_list, &PORT_ROW_STATE::port_position},           {baud_list, &PORT_ROW_STATE::rate_position},
+    {parity_list, &PORT_ROW_STATE::parity_position},       {data_bits_list, &PORT_ROW_STATE::data_bits_position},
+    {stop_bits_list, &PORT_ROW_STATE::stop_bits_position},
+};
 
 }  // namespace
 
 port_row::port_row(const built_dialog& controls, module_connection& connection, main_view& view, QWidget* window,
-                   std::filesystem::path settings_file)
-    : controls_(controls), connection_(connection), view_(view), window_(window),
-      settings_file_(std::move(settings_file))
+                   settings_keeper& settings)
+    : controls_(controls), connection_(connection), view_(view), window_(window), settings_(settings)
 {
+    for (const LIST_FIELD& field : LIST_FIELDS)
+        connect(controls_.get<QComboBox>(field.id), &QComboBox::currentIndexChanged, this,
+                [this, position = field.position](int index) {
+                    if (!rendering_)
+                        row_.*position = index;
+                });
     connect(controls_.get<QPushButton>(open_close_button), &QPushButton::clicked, this, &port_row::on_open_close);
     auto* ports = static_cast<CDropList*>(controls_.get<QComboBox>(port_list));
     connect(ports, &CDropList::popup_about_to_show, this, [this] { refresh_port_items(true); });
@@ -55,43 +68,38 @@ port_row::port_row(const built_dialog& controls, module_connection& connection, 
 
 void port_row::fill_lists()
 {
+    rendering_ = true;  // a list selects its first item as it gets it: that is no choice of the user's
     auto* ports = controls_.get<QComboBox>(port_list);
     for (int n = 1; n <= PORT_COUNT; ++n)
-        ports->addItem(qs(com_name(n)), qs(com_name(n)));  // the item's own name, whatever its text shows
+        ports->addItem(qs(com_name(n)));
     auto* rates = controls_.get<QComboBox>(baud_list);
-    rates->addItem(QStringLiteral("AUTO"));  // the probe finds the rate
+    rates->addItem(QString::fromLatin1(AUTO_RATE_ITEM));  // the probe finds the rate
     for (const std::uint32_t rate : UART_RATES)
         rates->addItem(QString::number(rate));
-    for (const char* item : {"NONE", "ODD", "EVEN"})
-        controls_.get<QComboBox>(parity_list)->addItem(QString::fromLatin1(item));
-    for (const char* item : {"7", "8"})
-        controls_.get<QComboBox>(data_bits_list)->addItem(QString::fromLatin1(item));
-    for (const char* item : {"1", "1.5", "2"})
-        controls_.get<QComboBox>(stop_bits_list)->addItem(QString::fromLatin1(item));
+    const std::pair<int, std::span<const char* const>> lists[] = {
+        {parity_list, PC_PARITY_ITEMS}, {data_bits_list, PC_DATA_BITS_ITEMS}, {stop_bits_list, PC_STOP_BITS_ITEMS}};
+    for (const auto& [id, items] : lists)
+        for (const char* item : items)
+            controls_.get<QComboBox>(id)->addItem(QString::fromLatin1(item));
+    rendering_ = false;
+    render();
+}
+
+void port_row::render()
+{
+    rendering_ = true;
+    for (const LIST_FIELD& field : LIST_FIELDS)
+        controls_.get<QComboBox>(field.id)->setCurrentIndex(row_.*field.position);
+    rendering_ = false;
 }
 
 void port_row::apply_settings(const SETTINGS& settings)
 {
-    select_position(controls_.get<QComboBox>(port_list), settings.port);
-    select_position(controls_.get<QComboBox>(baud_list), settings.baud);
-    select_position(controls_.get<QComboBox>(parity_list), settings.parity);
-    select_position(controls_.get<QComboBox>(data_bits_list), settings.data_bits);
-    select_position(controls_.get<QComboBox>(stop_bits_list), settings.stop);
+    row_ = port_row_of_settings(settings);
+    render();
 }
 
-void port_row::store_settings(SETTINGS& settings) const
-{
-    settings.port = controls_.get<QComboBox>(port_list)->currentIndex();
-    settings.baud = controls_.get<QComboBox>(baud_list)->currentIndex();
-    settings.parity = controls_.get<QComboBox>(parity_list)->currentIndex();
-    settings.data_bits = controls_.get<QComboBox>(data_bits_list)->currentIndex();
-    settings.stop = controls_.get<QComboBox>(stop_bits_list)->currentIndex();
-    // The rates the file remembers now (the command line may have added some meanwhile), with
-    // those found this run.
-    settings.remembered_rates = load_settings(settings_file_).remembered_rates;
-    for (const auto& [port, rate] : found_rates_)
-        remember_rate(settings, port, rate);
-}
+void port_row::store_settings(SETTINGS& settings) const { store_port_row(row_, settings); }
 
 void port_row::retranslate(interface_language language)
 {
@@ -99,15 +107,7 @@ void port_row::retranslate(interface_language language)
     show_state();
 }
 
-PC_LINE port_row::pc_line() const
-{
-    return pc_line_of_lists(controls_.get<QComboBox>(baud_list)->currentIndex(),
-                            controls_.get<QComboBox>(parity_list)->currentIndex(),
-                            controls_.get<QComboBox>(data_bits_list)->currentIndex(),
-                            controls_.get<QComboBox>(stop_bits_list)->currentIndex());
-}
-
-std::string port_row::chosen_port() const { return to_std(controls_.get<QComboBox>(port_list)->currentData().toString()); }
+PC_LINE port_row::pc_line() const { return pc_line_of(row_); }
 
 void port_row::on_open_close()
 {
@@ -150,9 +150,7 @@ void port_row::on_open_close()
         return;
     }
     // AUTO tries first the rate found last time on this port.
-    const auto found = found_rates_.find(port);
-    session.set_remembered_rate(found != found_rates_.end() ? found->second
-                                                            : remembered_rate(load_settings(settings_file_), port));
+    session.set_remembered_rate(settings_.remembered_rate(port));
     session.on_port_opened();
     show_state();
     // What the platform cannot set (Linux has no 1.5 stop bits) is not passed over in silence.
@@ -184,7 +182,7 @@ void port_row::show_state()
 void port_row::probe_ended(bool found, std::int32_t rate)
 {
     if (found)
-        found_rates_[to_std(connection_.serial_link().name())] = rate;
+        settings_.rate_found(to_std(connection_.serial_link().name()), rate);
 }
 
 void port_row::on_line_chosen(bool rate_list)
@@ -212,8 +210,9 @@ void port_row::on_line_chosen(bool rate_list)
 
 void port_row::refresh_port_items(bool with_devices)
 {
-    // The item's own name (its data) stays "COMn"; while the list is open, the items of the
-    // ports that exist show their device and adapter, with the adapter's details as tooltip.
+    // Closed, the items show "COMn"; while the list is open, the items of the ports that exist
+    // show their device and adapter, with the adapter's details as tooltip. The chosen port is
+    // the model's position, whatever an item shows.
     auto* ports = controls_.get<QComboBox>(port_list);
     for (int i = 0; i < ports->count(); ++i) {
         ports->setItemText(i, qs(com_name(i + 1)));

@@ -16,8 +16,11 @@
 //   answers. Pressing the open/close button, or choosing another port, ends the watch.
 // - A line list changed while the port is open sets the open port's line at once ("AUTO"
 //   waits for the next opening), and the status line says so.
-// - With "AUTO" the probe tries the rate it found last time on the port first (kept in the
-//   settings file's section of remembered rates).
+// - With "AUTO" the probe tries the rate it found last time on the port first: the row asks
+//   the window's settings (settings_keeper) for it, and tells them the rate a probe found.
+//
+// The row keeps a PORT_ROW_STATE as its model (window/port_row_state): the lists render it,
+// the user's picks update it, and the port, the line and the settings are read from it.
 #pragma once
 
 #include <QMessageBox>
@@ -27,17 +30,16 @@
 #include <QTimer>
 
 #include <cstdint>
-#include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
 
-#include "app/settings.hpp"
+#include "app/settings_keeper.hpp"
 #include "kit/qt/template_builder.hpp"
 #include "lang/lang.hpp"
 #include "protocol/main_view.hpp"
 #include "protocol/qt/module_connection.hpp"
 #include "protocol/qt/port_watch.hpp"
+#include "window/port_row_state.hpp"
 
 class QWidget;
 
@@ -47,16 +49,17 @@ class port_row : public QObject {
     Q_OBJECT
 public:
     // Works on the main window's top row; reports through `view` (the main window), opens
-    // its message boxes over `window`; `settings_file` keeps the remembered rates.
+    // its message boxes over `window`; asks `settings` (the main window's) for the rate to try
+    // first and tells it the rates found.
     port_row(const built_dialog& controls, module_connection& connection, main_view& view, QWidget* window,
-             std::filesystem::path settings_file);
+             settings_keeper& settings);
 
-    // Puts the items into the lists (start-up).
+    // Puts the items into the lists (start-up), none selected.
     void fill_lists();
-    // The row's part of the settings file (the rates found this run go into the remembered
-    // ones the file holds by then).
+    // The row's part of the settings file: its five positions.
     void apply_settings(const SETTINGS& settings);
     void store_settings(SETTINGS& settings) const;
+    const PORT_ROW_STATE& state() const { return row_; }
     // The language changed: the open/close button's text.
     void retranslate(interface_language language);
 
@@ -87,7 +90,8 @@ signals:
     void closing();
 
 private:
-    std::string chosen_port() const;
+    std::string chosen_port() const { return chosen_port_name(row_); }
+    void render();
     void refresh_port_items(bool with_devices);
     void show_port_menu(const QPoint& at);
     QMessageBox* show_diagnosis();
@@ -104,7 +108,9 @@ private:
     module_connection& connection_;
     main_view& view_;
     QWidget* window_;
-    std::filesystem::path settings_file_;
+    settings_keeper& settings_;
+    PORT_ROW_STATE row_;
+    bool rendering_ = false;                            // the lists are being filled or rendered: no pick
     interface_language language_ = interface_language::chinese;
     CPortWatch watch_;
     QString lost_port_;                                 // the port whose device went away, as opened (COMn)
@@ -117,7 +123,6 @@ private:
     QTimer reopen_timer_;                               // paces the tries to open it there
     int reopen_tries_ = 0;
     bool reopened_ = false;                             // the open port was opened again after a loss
-    std::map<std::string, std::int32_t> found_rates_;  // rates the probe found this run, by port
 };
 
 }  // namespace corvel

@@ -1,5 +1,5 @@
 // Port names on Linux: the ports folder's links and the fixed ttyS / ttyUSB / ttyACM ranges.
-#include "protocol/port_names.hpp"
+#include "ports/port_names.hpp"
 
 #include <cerrno>
 #include <system_error>

@@ -1,4 +1,4 @@
-#include "protocol/port_names.hpp"
+#include "ports/port_names.hpp"
 
 namespace corvel {
 

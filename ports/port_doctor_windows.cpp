@@ -1,7 +1,7 @@
 // The port doctor's Windows part: Windows opens a port for one program at a time and tells an
 // ordinary user nothing more; the Resource Monitor shows which program holds it. Windows keeps
 // each adapter's COM number itself, so no port is bound by the tool.
-#include "protocol/port_doctor.hpp"
+#include "ports/port_doctor.hpp"
 
 #include "lang/windows_texts.hpp"
 

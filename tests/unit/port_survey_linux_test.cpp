@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/qt/port_survey.hpp"
+#include "ports/port_survey.hpp"
 
 namespace corvel {
 namespace {
@@ -395,7 +395,7 @@ TEST(port_survey, a_process_with_the_device_open_holds_it_but_the_far_end_of_a_p
     const std::vector<PROCESS> openers = openers_of(device);
     ASSERT_EQ(openers.size(), 1u);
     EXPECT_EQ(openers[0].pid, program.pid());
-    EXPECT_EQ(openers[0].name, "port_survey_tes") << "the name as /proc keeps it (15 characters)";
+    EXPECT_EQ(openers[0].name, "port_survey_lin") << "the name as /proc keeps it (15 characters)";
 
     const PORT_SNAPSHOT s = gather_snapshot(device, fs::temp_directory_path() / "corvel-no-ports");
     EXPECT_EQ(s.kind, device_kind::char_device);

@@ -1,9 +1,10 @@
-// What the system says about serial ports, gathered for the port doctor (protocol/port_doctor)
+// What the system says about serial ports, gathered for the port doctor (ports/port_doctor)
 // and the port list: lock files, the processes that hold a device, the device's owner and
 // mode, the user's groups, the adapter's USB properties (sysfs, /dev/serial and the udev
 // database), the services that take adapters away. Plain reads of /proc, /sys, /dev and
-// /run/udev/data; nothing is changed, and the only device opened is the one a snapshot
-// examines (briefly, to learn why it will not open).
+// /run/udev/data (on Windows, port_survey_windows.cpp: SetupAPI's device lists and the
+// registry, no Qt on either); nothing is changed, and the only device opened is the one a
+// snapshot examines (briefly, to learn why it will not open).
 //
 // Every place looked at is a member of SURVEY_ROOTS, so that tests can lay out a system of
 // their own.
@@ -14,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/port_doctor.hpp"
+#include "ports/port_doctor.hpp"
 
 namespace corvel {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "lang/added_texts.hpp"
-#include "protocol/network_port.hpp"
+#include "ports/network_port.hpp"
 
 namespace corvel {
 

@@ -1,4 +1,4 @@
-#include "protocol/network_port.hpp"
+#include "ports/network_port.hpp"
 
 #include <vector>
 

@@ -1,5 +1,5 @@
 // The port survey on Linux: lock files, /proc, sysfs, /dev/serial and the udev database.
-#include "protocol/qt/port_survey.hpp"
+#include "ports/port_survey.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -11,7 +11,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "protocol/port_names.hpp"
+#include "ports/port_names.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "protocol/port_doctor.hpp"
+#include "ports/port_doctor.hpp"
 
 #include <cerrno>
 #include <cstdio>

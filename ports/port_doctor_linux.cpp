@@ -1,6 +1,6 @@
 // The port doctor's Linux part: fuser names the program that holds a device; a port is bound
 // through its lasting name in /dev/serial.
-#include "protocol/port_doctor.hpp"
+#include "ports/port_doctor.hpp"
 
 namespace corvel {
 

@@ -1,6 +1,6 @@
 // Port names on Windows: COMn is the system's own port. Names above COM9 are opened through
 // the device namespace (\\.\COM10), which the system needs for them; there is no ports folder.
-#include "protocol/port_names.hpp"
+#include "ports/port_names.hpp"
 
 #include <cerrno>
 
