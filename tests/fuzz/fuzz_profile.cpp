@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "window/params_diff.hpp"
-#include "window/params_json.hpp"
+#include "profile/params_diff.hpp"
+#include "profile/params_json.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -23,7 +23,7 @@
 #include "upgrade/qt/upgrade_window.hpp"
 #include "tests/gui/gui_support.hpp"
 #include "window/qt/filter_editor.hpp"
-#include "window/params_diff.hpp"
+#include "profile/params_diff.hpp"
 #include "window/qt/compare_window.hpp"
 #include "window/qt/compare_window_template.hpp"
 

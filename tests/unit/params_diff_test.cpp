@@ -1,7 +1,7 @@
 // The comparison of configurations: which fields differ, named as the profile names them,
 // with readable values and captions in both languages; and what a profile would change on a
 // module, looking only at the fields the profile names.
-#include "window/params_diff.hpp"
+#include "profile/params_diff.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "timing/bit_timing.hpp"
-#include "window/params_json.hpp"
+#include "profile/params_json.hpp"
 
 namespace corvel {
 

@@ -1,7 +1,7 @@
 // The configuration as corvel prints and takes it: what read prints goes back through save
 // unchanged, a partial file changes only what it names, a readable form stands for its code
 // or must agree with it, and what the record cannot hold is refused naming the field.
-#include "window/params_json.hpp"
+#include "profile/params_json.hpp"
 
 #include <gtest/gtest.h>
 

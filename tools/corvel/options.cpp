@@ -10,10 +10,11 @@
 #include <cmath>
 #include <filesystem>
 #include <string_view>
+#include <vector>
 
 #include "app/settings.hpp"
 #include "lang/lang.hpp"
-#include "protocol/device_params.hpp"
+#include "protocol/code_tables.hpp"
 #include "protocol/port_names.hpp"
 #include "lang/closest_name.hpp"
 #include "tools/common/line_words.hpp"
@@ -26,10 +27,10 @@ namespace {
 // "1200, 2400, ... or 1024000": the rates of the PC-side list.
 std::string rate_list()
 {
-    std::string text;
+    std::vector<std::string> rates;
     for (const std::uint32_t rate : UART_RATES)
-        text += std::to_string(rate) + (rate == UART_RATES.back() ? "" : rate == UART_RATES[14] ? " or " : ", ");
-    return text;
+        rates.push_back(std::to_string(rate));
+    return words_text(std::vector<std::string_view>(rates.begin(), rates.end()));
 }
 
 std::string lower(std::string s)
@@ -125,17 +126,17 @@ bool take_value(std::string_view name, const std::string& v, OPTIONS& o, std::st
     } else if (name == "data-bits") {
         const auto bits = data_bits_of_word(v);
         if (!bits)
-            return refuse("7 or 8");
+            return refuse(words_text(data_bits_words()));
         o.line.data_bits = *bits;
     } else if (name == "parity") {
         const auto parity = parity_of_word(v);
         if (!parity)
-            return refuse("none, odd or even");
+            return refuse(words_text(parity_words()));
         o.line.parity = *parity;
     } else if (name == "stop") {
         const auto stop = stop_bits_of_word(v);
         if (!stop)
-            return refuse("1, 1.5 or 2");
+            return refuse(words_text(stop_bits_words()));
         o.line.stop_bits = *stop;
     } else if (name == "timeout") {
         const std::optional<unsigned> ms = milliseconds_of(v);

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <utility>
 
+#include "protocol/code_tables.hpp"
 #include "protocol/frame.hpp"
 #include "tools/corvel/frame_meaning.hpp"
 
@@ -14,7 +15,7 @@ namespace {
 std::string line_text(const LINE_SETTINGS& line)
 {
     const char* parity = line.parity == 1 ? "odd parity" : line.parity == 2 ? "even parity" : "no parity";
-    const char* stop = line.stop_bits == 1 ? "1.5" : line.stop_bits == 2 ? "2" : "1";
+    const std::string stop = line_item(UART_STOP_CODES, line.stop_bits, interface_language::english);
     return std::to_string(line.baud) + " bit/s, " + std::to_string(line.data_bits) + " data bits, " + parity +
            ", " + stop + " stop bit" + (line.stop_bits == 0 ? "" : "s");
 }
