@@ -56,7 +56,7 @@ std::optional<std::string> word_of_code(const CODE_TABLE& table, std::uint32_t c
     return word_of(*row);
 }
 
-// The words of a table in the order of their codes: "none", "even" or "odd".
+// The words of a table in the order of their codes, as a refusal lists them.
 BILINGUAL_TEXT choices(const CODE_TABLE& table)
 {
     std::vector<const CODE_ROW*> rows;

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +32,16 @@ std::string rate_list()
     for (const std::uint32_t rate : UART_RATES)
         rates.push_back(std::to_string(rate));
     return words_text(std::vector<std::string_view>(rates.begin(), rates.end()));
+}
+
+// The words of a value as the help lists them, "none|odd|even", padded to `width` columns (one
+// blank at least).
+std::string choice_text(std::span<const std::string_view> words, std::size_t width)
+{
+    std::string text;
+    for (const std::string_view word : words)
+        text += (text.empty() ? "" : "|") + std::string(word);
+    return text + std::string(text.size() < width ? width - text.size() : 1, ' ');
 }
 
 std::string lower(std::string s)
@@ -311,9 +322,9 @@ std::string usage_text()
         "                        port at the same time\n"
         "  --baud AUTO|RATE      the PC side's rate (default AUTO: probe 16 rates first); RATE is\n"
         "                        " + rate_list() + "\n"
-        "  --data-bits 7|8       (default 8)\n"
-        "  --parity none|odd|even  (default none)\n"
-        "  --stop 1|1.5|2        (default 1)\n"
+        "  --data-bits " + choice_text(data_bits_words(), 10) + "(default 8)\n"
+        "  --parity " + choice_text(parity_words(), 15) + "(default none)\n"
+        "  --stop " + choice_text(stop_bits_words(), 15) + "(default 1)\n"
         "  --retries N           run a probe or a read that fails again from the start, up to\n"
         "                        N more times (default 0), also once a port that vanished is\n"
         "                        back (waited for up to 30 s); writes are never repeated\n"

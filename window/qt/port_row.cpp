@@ -11,6 +11,7 @@
 #include "kit/qt/message_box.hpp"
 #include "kit/qt/pictures.hpp"
 #include "lang/added_texts.hpp"
+#include "protocol/code_tables.hpp"
 #include "protocol/device_params.hpp"
 #include "protocol/line_shortfall.hpp"
 #include "protocol/port_doctor.hpp"
@@ -60,14 +61,16 @@ void port_row::fill_lists()
         ports->addItem(qs(com_name(n)), qs(com_name(n)));  // the item's own name, whatever its text shows
     auto* rates = controls_.get<QComboBox>(baud_list);
     rates->addItem(QStringLiteral("AUTO"));  // the probe finds the rate
-    for (const std::uint32_t rate : UART_RATES)
-        rates->addItem(QString::number(rate));
-    for (const char* item : {"NONE", "ODD", "EVEN"})
-        controls_.get<QComboBox>(parity_list)->addItem(QString::fromLatin1(item));
-    for (const char* item : {"7", "8"})
-        controls_.get<QComboBox>(data_bits_list)->addItem(QString::fromLatin1(item));
-    for (const char* item : {"1", "1.5", "2"})
-        controls_.get<QComboBox>(stop_bits_list)->addItem(QString::fromLatin1(item));
+    // The line's lists show the rows of their tables; their positions are what the settings keep.
+    const std::pair<QComboBox*, const CODE_TABLE*> lists[] = {
+        {rates, &UART_RATE_CODES},
+        {controls_.get<QComboBox>(parity_list), &UART_PARITY_CODES},
+        {controls_.get<QComboBox>(data_bits_list), &PC_DATA_BITS_CODES},
+        {controls_.get<QComboBox>(stop_bits_list), &UART_STOP_CODES},
+    };
+    for (const auto& [list, codes] : lists)
+        for (const CODE_ROW& row : codes->rows)
+            list->addItem(qs(row_text(row.text, current_texts.language)));
 }
 
 void port_row::apply_settings(const SETTINGS& settings)
