@@ -73,17 +73,15 @@ QSize needed_size(const QWidget* widget)
     if (const auto* list = qobject_cast<const QComboBox*>(widget)) {
         if (list->count() == 0)
             return {};
-        // The closed list shows its item in the edit field, beside the arrow: the widest item
-        // must fit that field.
+        // The closed list shows its item's text in the edit field, beside the arrow: the widest
+        // text must fit that field (whatever data an item carries, the user reads its text).
         QStyleOptionComboBox option;
         option.initFrom(list);
         option.rect = list->rect();
         const QRect field = style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
         int widest = 0;
-        for (int i = 0; i < list->count(); ++i) {
-            const QVariant own = list->itemData(i);  // the port list's items keep their own text here
-            widest = std::max(widest, metrics.horizontalAdvance(own.isValid() ? own.toString() : list->itemText(i)));
-        }
+        for (int i = 0; i < list->count(); ++i)
+            widest = std::max(widest, metrics.horizontalAdvance(list->itemText(i)));
         return {list->width() - field.width() + widest + 2, std::min(list->height(), metrics.height())};
     }
     return {};

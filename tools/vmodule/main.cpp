@@ -9,6 +9,7 @@
 #include <string>
 
 #include "lang/lang.hpp"
+#include "protocol/factory_params.hpp"
 #include "protocol/pcap_file.hpp"
 #include "tools/vmodule/line_model.hpp"
 #include "tools/vmodule/module_runner.hpp"
