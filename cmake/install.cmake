@@ -107,7 +107,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/tools/corvel/corvel-completion.bash
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions RENAME corvel)
 # The Wireshark dissector of the recordings (corvel --record); the user guide says how to put it
 # among one's Wireshark plugins.
-install(FILES ${CMAKE_SOURCE_DIR}/resources/wireshark/corvel_module.lua
+install(FILES ${CORVEL_DISSECTOR_FILE}
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/corvel-cfg/wireshark)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/images DESTINATION ${CORVEL_DOCDIR} FILES_MATCHING PATTERN "*.png")
 
