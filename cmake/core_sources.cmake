@@ -2,7 +2,7 @@
 # Qt shell code lives in a qt/ folder below each subsystem and is never part of the core.
 include(${CMAKE_CURRENT_LIST_DIR}/platform_sources.cmake)
 set(CORVEL_CORE_SOURCES)
-foreach(sub lang kit app ports protocol timing upgrade window)
+foreach(sub lang kit app ports protocol timing upgrade profile window)
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${sub}/*.cpp)
   list(APPEND CORVEL_CORE_SOURCES ${_src})
 endforeach()

@@ -82,6 +82,18 @@ foreach(program ${CORVEL_MAN_PAGES})
   install(FILES ${_page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
 
+# The package's change log, as Debian keeps it for a package whose version has no Debian
+# revision of its own: compressed beside the other documents (CHANGES.md tells the same).
+set(_changelog ${_out}/changelog.gz)
+add_custom_command(OUTPUT ${_changelog}
+  COMMAND ${CMAKE_COMMAND} -E copy ${_linux}/changelog ${_out}/changelog
+  COMMAND ${GZIP} -9 -n -f ${_out}/changelog
+  DEPENDS ${_linux}/changelog
+  COMMENT "Debian change log"
+  VERBATIM)
+list(APPEND _made ${_changelog})
+install(FILES ${_changelog} DESTINATION ${CORVEL_DOCDIR})
+
 configure_file(${_linux}/org.velmora.corvel_cfg.metainfo.xml.in ${_out}/org.velmora.corvel_cfg.metainfo.xml @ONLY)
 add_custom_target(corvel_desktop_files ALL DEPENDS ${_made})
 
@@ -95,7 +107,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/tools/corvel/corvel-completion.bash
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions RENAME corvel)
 # The Wireshark dissector of the recordings (corvel --record); the user guide says how to put it
 # among one's Wireshark plugins.
-install(FILES ${CMAKE_SOURCE_DIR}/resources/wireshark/corvel_module.lua
+install(FILES ${CORVEL_DISSECTOR_FILE}
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/corvel-cfg/wireshark)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/images DESTINATION ${CORVEL_DOCDIR} FILES_MATCHING PATTERN "*.png")
 

@@ -155,9 +155,19 @@ void lang::fill(lang& target, interface_language language)
     const bool chinese = language == interface_language::chinese;
     for (const auto& row : shown_texts)
         target.*row.text = chinese ? row.chinese : row.english;
-    target.title = chinese ? title_chinese : title_english;
-    target.title += version_text;
+    target.title = text_in(&lang::title, language);
     target.language = language;
+}
+
+std::string lang::text_in(std::string lang::*entry, interface_language language)
+{
+    const bool chinese = language == interface_language::chinese;
+    if (entry == &lang::title)
+        return std::string(chinese ? title_chinese : title_english) + std::string(version_text);
+    for (const auto& row : shown_texts)
+        if (row.text == entry)
+            return chinese ? row.chinese : row.english;
+    return {};
 }
 
 void lang::fill_chinese(lang& target) { fill(target, interface_language::chinese); }

@@ -3,7 +3,7 @@
 // One global record, current_texts, holds the texts of the current language; windows read
 // an entry by name at the moment they show it and keep no copies. fill_chinese and
 // fill_english overwrite every entry, so after a fill no text of the other language is left.
-// The names of the filter types are not here: see lang/filter_type_names.hpp.
+// The names of the filter types are the filter type table's (protocol/code_tables.hpp).
 #pragma once
 
 #include <span>
@@ -229,6 +229,10 @@ public:
     static void fill_chinese(lang& target);
     static void fill_english(lang& target);
     static void fill(lang& target, interface_language language);
+
+    // One entry's text in `language`, whatever language the record holds now: what a fill of
+    // that language puts there (empty for an entry no window shows).
+    static std::string text_in(std::string lang::*entry, interface_language language);
 
     // The 176 text members, in declaration order, with their names.
     struct TEXT_ENTRY {

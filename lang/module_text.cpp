@@ -129,6 +129,11 @@ std::string bytes_hex(std::string_view bytes)
     return hex;
 }
 
+std::string serial_no_text(const std::array<std::uint8_t, 6>& serial_no)
+{
+    return bytes_hex(std::string_view(reinterpret_cast<const char*>(serial_no.data()), serial_no.size()));
+}
+
 std::optional<std::string> bytes_of_hex(std::string_view hex)
 {
     if (hex.size() % 2 != 0)

@@ -10,6 +10,8 @@
 // hexadecimal (bytes_hex), so nothing the module holds is lost.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +27,10 @@ MODULE_TEXT module_text(std::string_view bytes);
 
 // The bytes as two lower-case hexadecimal digits each ("43414ed7").
 std::string bytes_hex(std::string_view bytes);
+
+// The module's six serial number bytes as twelve lower-case hexadecimal digits, as the window
+// and the profile show them.
+std::string serial_no_text(const std::array<std::uint8_t, 6>& serial_no);
 
 // The bytes that bytes_hex gave (either case); no value for anything else.
 std::optional<std::string> bytes_of_hex(std::string_view hex);

@@ -27,11 +27,6 @@ std::string text_until_zero(const std::uint8_t* p, std::size_t limit)
     return std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p));
 }
 
-constexpr const char* CAN_RATE_TEXTS[] = {
-    "250k  bps", "10k   bps", "15k   bps", "20k   bps", "25k   bps", "40k   bps",
-    "50k   bps", "80k   bps", "100k  bps", "125k  bps", "200k  bps", "400k  bps",
-    "500k  bps", "666k  bps", "800k  bps", "1000k bps"};
-
 }  // namespace
 
 void apply_chunk(DEVICE_PARAMS& d, std::uint8_t sub, const std::uint8_t* p)
@@ -122,18 +117,6 @@ CHUNK build_chunk(const DEVICE_PARAMS& d, std::uint8_t sub)
         break;
     }
     return c;
-}
-
-std::uint32_t uart_rate_of_code(std::uint8_t code)
-{
-    if (code < 2 || code > 17)
-        return 0;
-    return UART_RATES[code - 2];
-}
-
-const char* can_rate_text(std::uint8_t code)
-{
-    return code < 16 ? CAN_RATE_TEXTS[code] : "";
 }
 
 }  // namespace corvel

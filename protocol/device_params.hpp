@@ -17,15 +17,19 @@ inline constexpr std::uint8_t FIRST_WRITE_CHUNK = 3;
 inline constexpr std::uint8_t LAST_CHUNK = 19;     // filter entry 13
 inline constexpr std::uint8_t FIRST_FILTER_CHUNK = 6;
 
+// The CAN rate code that selects the custom timing instead of an entry of the fixed list.
+inline constexpr std::uint8_t CUSTOM_RATE_CODE = 50;
+
 using CHUNK = std::array<std::uint8_t, CHUNK_SIZE>;
 
 struct FILTER_ENTRY {
-    std::uint8_t type = 0;          // 0 disabled, 1 standard frame, 2 extended frame
+    std::uint8_t type = 0;          // FILTER_TYPE_CODES; 0 is a disabled entry
     std::uint32_t acceptance = 0;
     std::uint32_t mask = 0;
     friend bool operator==(const FILTER_ENTRY&, const FILTER_ENTRY&) = default;
 };
 
+// What each code means: protocol/code_tables.hpp.
 struct DEVICE_PARAMS {
     // Identity (read only).
     std::string model;                         // chunk 1, up to 16 characters
@@ -33,10 +37,10 @@ struct DEVICE_PARAMS {
     std::array<std::uint8_t, 6> serial_no{};   // chunk 2 bytes 4..9
 
     // Serial side (chunk 5).
-    std::uint8_t uart_rate_code = 0;    // 2..17, see uart_rate_of_code
-    std::uint8_t uart_parity_code = 0;  // 1 none, 2 even, 3 odd
-    std::uint8_t uart_data_bits = 0;    // 8 or 9
-    std::uint8_t uart_stop_code = 0;    // 1 one, 2 one and a half, 3 two
+    std::uint8_t uart_rate_code = 0;
+    std::uint8_t uart_parity_code = 0;
+    std::uint8_t uart_data_bits = 0;
+    std::uint8_t uart_stop_code = 0;
     std::uint8_t uart_reserved = 0;     // kept as read, written back unchanged
 
     // CAN side (chunk 4).
@@ -44,19 +48,19 @@ struct DEVICE_PARAMS {
     std::uint8_t tseg2_index = 0;
     std::uint16_t brp = 0;
     std::uint8_t sjw_index = 0;
-    std::uint8_t can_rate_code = 0;     // 0..15 fixed list, 50 custom timing
+    std::uint8_t can_rate_code = 0;     // a fixed rate, or CUSTOM_RATE_CODE
     std::uint32_t can_id = 0;
     std::uint32_t register_view = 0;    // bytes 5..8 as read; display only, never sent
-    std::uint8_t frame_type = 0;        // 0 standard, 4 extended
+    std::uint8_t frame_type = 0;
     std::uint8_t filter_enable = 0;
 
     // Conversion rules (chunk 3).
-    std::uint8_t conv_mode = 0;         // 1..5
-    std::uint8_t conv_direction = 0;    // 1..3
-    std::uint8_t carry_frame_info = 0;  // 1 carried, 2 not
-    std::uint8_t carry_frame_id = 0;    // 1 carried, 2 not
+    std::uint8_t conv_mode = 0;
+    std::uint8_t conv_direction = 0;
+    std::uint8_t carry_frame_info = 0;
+    std::uint8_t carry_frame_id = 0;
     std::uint8_t id_offset = 0;
-    std::uint8_t id_length = 0;         // 1..4
+    std::uint8_t id_length = 0;
 
     std::array<FILTER_ENTRY, FILTER_COUNT> filters{};  // entry k travels as chunk 6 + k
 
@@ -68,16 +72,5 @@ void apply_chunk(DEVICE_PARAMS& params, std::uint8_t sub, const std::uint8_t* pa
 
 // The request payload for a write of chunk `sub` (3..19); all zero for other sub-codes.
 CHUNK build_chunk(const DEVICE_PARAMS& params, std::uint8_t sub);
-
-// The 16 serial rates in list order (bit/s): the module's serial side (code = position + 2)
-// and the PC side after "AUTO" offer the same list.
-inline constexpr std::array<std::uint32_t, 16> UART_RATES = {
-    1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000, 57600, 115200, 128000, 230400, 256000, 460800, 921600, 1024000};
-
-// Serial-side rate codes: code 2..17 <-> bit/s; 0 when the code has no rate.
-std::uint32_t uart_rate_of_code(std::uint8_t code);
-
-// Text of CAN rate code 0..15 as the rate list shows it ("250k  bps"); empty otherwise.
-const char* can_rate_text(std::uint8_t code);
 
 }  // namespace corvel

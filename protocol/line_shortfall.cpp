@@ -1,18 +1,22 @@
 #include "protocol/line_shortfall.hpp"
 
 #include "lang/added_texts.hpp"
+#include "protocol/code_tables.hpp"
 
 namespace corvel {
 
 namespace {
 
-std::string stop_bits_text(const LINE_SETTINGS& line) { return line.stop_bits == 1 ? "1.5" : line.stop_bits == 2 ? "2" : "1"; }
+std::string stop_bits_text(const LINE_SETTINGS& line)
+{
+    return line_item(UART_STOP_CODES, line.stop_bits, interface_language::english);
+}
 
 }  // namespace
 
 std::string line_summary(const LINE_SETTINGS& line, interface_language language)
 {
-    const char* parity = line.parity == 1 ? "ODD" : line.parity == 2 ? "EVEN" : "NONE";
+    const std::string parity = line_item(UART_PARITY_CODES, line.parity, language);
     const std::string separator = language == interface_language::english ? ", " : "，";
     return std::to_string(line.baud) + separator + parity + separator + std::to_string(line.data_bits) + separator +
            stop_bits_text(line);

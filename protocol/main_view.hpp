@@ -21,9 +21,8 @@ struct PC_LINE {
 };
 
 // The PC side as the window's top row gives it, from the selected positions of its lists: the
-// rate list ("AUTO", which asks for probing, then the 16 rates of UART_RATES; no selection
-// gives rate 0), parity (none, odd, even), data bits ("7", "8": position + 7) and stop bits
-// (1, 1.5, 2).
+// rate list ("AUTO", which asks for probing, then the serial rates), parity, data bits and stop
+// bits, each by its table (protocol/code_tables.hpp; the PC's data bits are PC_DATA_BITS_CODES).
 PC_LINE pc_line_of_lists(int rate_position, int parity_position, int data_bits_position, int stop_position);
 
 // Caption of a message box: the application's name, or `caption_prompt`.

@@ -2,12 +2,13 @@
 
 #include <charconv>
 
+#include "protocol/code_tables.hpp"
+
 namespace corvel {
 
 namespace {
 
-constexpr std::string_view PARITY_LETTERS = "NOE";  // by LINE_SETTINGS::parity
-constexpr std::string_view STOP_WORDS[] = {"1", "1.5", "2"};  // by LINE_SETTINGS::stop_bits
+char parity_letter(const CODE_ROW& row) { return row.text.fixed.front(); }
 
 // `text` without `prefix` when it starts with it.
 std::optional<std::string_view> after(std::string_view text, std::string_view prefix)
@@ -35,28 +36,32 @@ std::optional<LINE_SETTINGS> line_of(std::string_view text)
         return std::nullopt;
     const auto baud = number_of(text.substr(0, blank), 1, 100'000'000);
     const char data = text[blank + 1];
-    const std::size_t parity = PARITY_LETTERS.find(text[blank + 2]);
-    const std::string_view stop = text.substr(blank + 3);
-    if (!baud || (data != '7' && data != '8') || parity == std::string_view::npos)
+    const CODE_ROW* parity = nullptr;
+    for (const CODE_ROW& row : UART_PARITY_CODES.rows)
+        if (parity_letter(row) == text[blank + 2])
+            parity = &row;
+    const CODE_ROW* stop = row_of_word(UART_STOP_CODES, text.substr(blank + 3));
+    if (!baud || (data != '7' && data != '8') || parity == nullptr || stop == nullptr)
         return std::nullopt;
-    for (std::uint8_t s = 0; s < std::size(STOP_WORDS); ++s)
-        if (stop == STOP_WORDS[s])
-            return LINE_SETTINGS{static_cast<std::int32_t>(*baud), static_cast<std::uint8_t>(data - '0'),
-                                 static_cast<std::uint8_t>(parity), s};
-    return std::nullopt;
+    return LINE_SETTINGS{static_cast<std::int32_t>(*baud), static_cast<std::uint8_t>(data - '0'),
+                         static_cast<std::uint8_t>(parity->line), static_cast<std::uint8_t>(stop->line)};
 }
 
 }  // namespace
 
 std::string open_status(std::string_view device) { return "open " + std::string(device); }
 
-std::string line_status(const LINE_SETTINGS& line)
+std::string line_format_text(const LINE_SETTINGS& line)
 {
-    std::string text = "line " + std::to_string(line.baud) + " " + std::to_string(line.data_bits);
-    text += line.parity < PARITY_LETTERS.size() ? PARITY_LETTERS[line.parity] : '?';
-    text += line.stop_bits < std::size(STOP_WORDS) ? STOP_WORDS[line.stop_bits] : "?";
+    const CODE_ROW* parity = row_of_line(UART_PARITY_CODES, line.parity);
+    const CODE_ROW* stop = row_of_line(UART_STOP_CODES, line.stop_bits);
+    std::string text = std::to_string(line.baud) + " " + std::to_string(line.data_bits);
+    text += parity != nullptr ? parity_letter(*parity) : '?';
+    text += stop != nullptr ? word_of(*stop) : "?";
     return text;
 }
+
+std::string line_status(const LINE_SETTINGS& line) { return "line " + line_format_text(line); }
 
 std::string reopen_status(int code) { return code == 0 ? "reopen" : "reopen failed " + std::to_string(code); }
 

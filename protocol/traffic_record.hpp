@@ -38,9 +38,13 @@ struct TRAFFIC_RECORD {
     friend bool operator==(const TRAFFIC_RECORD&, const TRAFFIC_RECORD&) = default;
 };
 
+// A line as its status text names it: "115200 8N1" (the parity by its list item's first letter,
+// the stop bits by their word; "?" for a value no list shows).
+std::string line_format_text(const LINE_SETTINGS& line);
+
 // The status texts.
 std::string open_status(std::string_view device);
-std::string line_status(const LINE_SETTINGS& line);
+std::string line_status(const LINE_SETTINGS& line);  // "line " and line_format_text
 inline constexpr std::string_view CLOSE_STATUS = "close";
 std::string reopen_status(int code);  // "reopen" for 0
 std::string lost_status(std::string_view reason);

@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-namespace corvel {
+#include "protocol/device_params.hpp"
 
-struct DEVICE_PARAMS;
+namespace corvel {
 
 struct BIT_TIMING {
     std::uint8_t sjw_index = 0;     // first segment, quanta - 1 (0..15)
@@ -25,8 +25,6 @@ struct BIT_TIMING {
     friend bool operator==(const BIT_TIMING&, const BIT_TIMING&) = default;
 };
 
-// The CAN rate code that selects the custom timing instead of an entry of the fixed list.
-inline constexpr std::uint8_t CUSTOM_RATE_CODE = 50;
 inline constexpr std::int32_t CAN_BIT_CLOCK_KHZ = 36000;
 inline constexpr std::int32_t PRESCALER_MIN = 1;
 inline constexpr std::int32_t PRESCALER_MAX = 1024;

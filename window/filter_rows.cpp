@@ -44,9 +44,9 @@ std::uint32_t code_from_text(std::string_view text)
     return hex_number_from_text(without_blanks);
 }
 
-std::string_view type_name(unsigned type, const FILTER_TYPE_NAMES& names)
+std::string type_name(unsigned type, interface_language language)
 {
-    return names[type > 2 ? 1 : type];
+    return row_text(FILTER_TYPE_ROWS[static_cast<std::size_t>(position_of(FILTER_TYPE_CODES, type))].text, language);
 }
 
 FILTER_LIST filter_list_of(const DEVICE_PARAMS& params)
@@ -54,8 +54,8 @@ FILTER_LIST filter_list_of(const DEVICE_PARAMS& params)
     FILTER_LIST list;
     for (const FILTER_ENTRY& entry : params.filters)
         if (entry.type != 0)
-            list.entries[list.count++] = {static_cast<std::uint8_t>(entry.type > 2 ? 1 : entry.type), entry.acceptance,
-                                          entry.mask};
+            list.entries[list.count++] = {code_at(FILTER_TYPE_CODES, position_of(FILTER_TYPE_CODES, entry.type)),
+                                          entry.acceptance, entry.mask};
     return list;
 }
 
@@ -96,23 +96,23 @@ void delete_filter(FILTER_LIST& list, std::size_t row)
     list.entries[--list.count] = {};
 }
 
-FILTER_ROW row_texts(const FILTER_LIST& list, std::size_t row, const FILTER_TYPE_NAMES& names)
+FILTER_ROW row_texts(const FILTER_LIST& list, std::size_t row, interface_language language)
 {
     const FILTER_ENTRY& entry = list.entries[row];
-    return {std::to_string(row + 1), std::string(type_name(entry.type, names)), code_text(entry.acceptance),
+    return {std::to_string(row + 1), type_name(entry.type, language), code_text(entry.acceptance),
             code_text(entry.mask)};
 }
 
 FILTER_EDITOR_VALUES editor_prefill(const FILTER_ENTRY& entry)
 {
-    // Type 1 or 2 becomes list position 0 or 1; type 0 wraps to EDITOR_NO_TYPE.
-    return {static_cast<std::uint8_t>(entry.type - 1), entry.acceptance, entry.mask};
+    // A type the editor does not list (0) selects nothing.
+    return {static_cast<std::uint8_t>(position_of(EDITOR_TYPE_CODES, entry.type)), entry.acceptance, entry.mask};
 }
 
 FILTER_EDITOR_VALUES editor_prefill_for_add(const FILTER_LIST& list)
 {
     if (list.count == 0)
-        return {0, 1, 1};
+        return {0, 1, 1};  // the first type, standard
     return editor_prefill(list.entries[list.count - 1]);
 }
 
@@ -134,7 +134,7 @@ FILTER_EDITOR_CHECK check_editor_input(int type_position, std::string_view accep
                                        std::string_view mask_text)
 {
     FILTER_EDITOR_CHECK check;
-    check.values.editor_type = static_cast<std::uint8_t>(type_position + 1);
+    check.values.editor_type = code_at(EDITOR_TYPE_CODES, type_position);
     check.values.editor_acceptance = code_from_text(acceptance_text);
     if ((check.message = range_message(check.values.editor_type, check.values.editor_acceptance))) {
         check.focus = filter_editor_box::acceptance;

@@ -11,16 +11,11 @@
 #include <array>
 #include <string_view>
 
-#include "lang/filter_type_names.hpp"
 #include "lang/lang.hpp"
+#include "protocol/code_tables.hpp"
 #include "protocol/device_params.hpp"
 
 namespace corvel {
-
-
-// The ranges the editor allows for the codes of each frame type.
-inline constexpr std::uint32_t STANDARD_CODE_MAX = 0x7FF;
-inline constexpr std::uint32_t EXTENDED_CODE_MAX = 0x1FFFFFFF;
 
 // The filters of the table, in its order. A row may hold type 0 (a disabled filter, shown
 // with the name of type 0), which a save sends as it is.
@@ -50,12 +45,12 @@ void delete_filter(FILTER_LIST& list, std::size_t row);
 // The texts of one row of the table.
 struct FILTER_ROW {
     std::string number;       // column 0: position + 1, "%d"
-    std::string type_name;    // column 1: entry [type] of the filter type names
+    std::string type_name;    // column 1: the type's name (FILTER_TYPE_CODES)
     std::string acceptance;   // column 2: code text
     std::string mask;         // column 3: code text
     friend bool operator==(const FILTER_ROW&, const FILTER_ROW&) = default;
 };
-FILTER_ROW row_texts(const FILTER_LIST& list, std::size_t row, const FILTER_TYPE_NAMES& names);
+FILTER_ROW row_texts(const FILTER_LIST& list, std::size_t row, interface_language language);
 
 // Four bytes, most significant first, two upper-case hexadecimal digits each, one blank
 // between: 0x000007FF -> "00 00 07 FF".
@@ -70,12 +65,12 @@ std::uint32_t hex_number_from_text(std::string_view text);
 // A filter code: every blank removed, then read as hex_number_from_text does.
 std::uint32_t code_from_text(std::string_view text);
 
-// Name shown for a filter type: entry [type], a type above 2 shown as type 1.
-std::string_view type_name(unsigned type, const FILTER_TYPE_NAMES& names);
+// Name shown for a filter type in `language`; a type above 2 shows as standard.
+std::string type_name(unsigned type, interface_language language);
 
-// The filter editor's values: on entry the type position to select (0 standard, 1 extended,
-// EDITOR_NO_TYPE nothing) and the codes shown; on exit the type (1 standard, 2 extended, 0 when
-// no type was selected, EDITOR_NO_TYPE when cancelled) and the accepted codes.
+// The filter editor's values: on entry the position of its type list to select
+// (EDITOR_TYPE_CODES, EDITOR_NO_TYPE nothing) and the codes shown; on exit the type (0 when no
+// type was selected, EDITOR_NO_TYPE when cancelled) and the accepted codes.
 inline constexpr std::uint8_t EDITOR_NO_TYPE = 0xFF;
 struct FILTER_EDITOR_VALUES {
     std::uint8_t editor_type = 0;

@@ -12,23 +12,13 @@
 #include <string_view>
 #include <vector>
 
+#include "lang/module_text.hpp"
+#include "protocol/code_tables.hpp"
 #include "protocol/device_params.hpp"
 #include "timing/bit_timing.hpp"
+#include "window/main_controls.hpp"
 
 namespace corvel {
-
-// Item counts of the combo boxes; a position outside 0..count - 1 selects nothing (-1).
-inline constexpr int UART_RATE_ITEMS = 16;       // uart_rate_list: "1200" .. "1024000", code = position + 2
-inline constexpr int UART_PARITY_ITEMS = 3;      // uart_parity_list: "NONE", "ODD", "EVEN"
-inline constexpr int UART_DATA_BITS_ITEMS = 2;   // uart_data_bits_list: "8", "9"
-inline constexpr int UART_STOP_ITEMS = 3;        // uart_stop_list: "1", "1.5", "2"
-inline constexpr int CAN_RATE_ITEMS = 17;        // can_rate_list: 16 fixed rates, then the custom item
-inline constexpr int CUSTOM_RATE_POSITION = 16;
-inline constexpr int FRAME_TYPE_ITEMS = 2;       // frame_type_list: standard, extended
-inline constexpr int MODE_ITEMS = 5;             // mode_list: modes 1..5
-inline constexpr int DIRECTION_ITEMS = 3;        // direction_list: directions 1..3
-inline constexpr int ID_OFFSET_ITEMS = 1;        // id_offset_list: "0"
-inline constexpr int ID_LENGTH_ITEMS = 4;        // id_length_list: "1".."4"
 
 // What the configuration controls hold. Positions are -1 when nothing is selected. The
 // defaults are the window's state after start-up.
@@ -48,7 +38,9 @@ struct FORM_STATE {
     // Check states.
     bool frame_info_checked = false;   // frame_info_check
     bool frame_id_checked = false;     // frame_id_check
-    int filter_enable_state = 0;       // filter_enable_check (hidden): 0 unchecked, 1 checked, 2 indeterminate
+    // filter_enable_check (hidden): the code it mirrors, whatever it is (FILTER_ENABLE_CODES: a
+    // code outside the table shows partly checked and is saved back as it was read).
+    std::uint8_t filter_enable_code = FILTER_ENABLE_CODES.unchosen;
 
     // Texts.
     std::string can_id_text;           // can_id_edit
@@ -70,9 +62,32 @@ struct FORM_STATE {
     friend bool operator==(const FORM_STATE&, const FORM_STATE&) = default;
 };
 
-// Takes the form into the record: every configuration field and the custom timing. A number
-// derived from a position is stored as its low 8 bits, so no selection gives, for example,
-// can_rate_code 255 and conv_mode 0. Not taken: the identity and uart_reserved (and the
+// The configuration lists in the window's order: the control, the table of its codes, the
+// position the form keeps, and the field of the record it shows.
+struct FORM_LIST {
+    int control;
+    const CODE_TABLE* codes;
+    int FORM_STATE::*position;
+    std::uint8_t DEVICE_PARAMS::*field;
+};
+inline constexpr FORM_LIST FORM_LISTS[] = {
+    {main_controls::uart_rate_list, &UART_RATE_CODES, &FORM_STATE::uart_rate_position, &DEVICE_PARAMS::uart_rate_code},
+    {main_controls::uart_parity_list, &UART_PARITY_CODES, &FORM_STATE::uart_parity_position,
+     &DEVICE_PARAMS::uart_parity_code},
+    {main_controls::uart_data_bits_list, &UART_DATA_BITS_CODES, &FORM_STATE::uart_data_bits_position,
+     &DEVICE_PARAMS::uart_data_bits},
+    {main_controls::uart_stop_list, &UART_STOP_CODES, &FORM_STATE::uart_stop_position, &DEVICE_PARAMS::uart_stop_code},
+    {main_controls::can_rate_list, &CAN_RATE_CODES, &FORM_STATE::can_rate_position, &DEVICE_PARAMS::can_rate_code},
+    {main_controls::frame_type_list, &FRAME_TYPE_CODES, &FORM_STATE::frame_type_position, &DEVICE_PARAMS::frame_type},
+    {main_controls::mode_list, &CONV_MODE_CODES, &FORM_STATE::mode_position, &DEVICE_PARAMS::conv_mode},
+    {main_controls::direction_list, &CONV_DIRECTION_CODES, &FORM_STATE::direction_position,
+     &DEVICE_PARAMS::conv_direction},
+    {main_controls::id_offset_list, &ID_OFFSET_CODES, &FORM_STATE::id_offset_position, &DEVICE_PARAMS::id_offset},
+    {main_controls::id_length_list, &ID_LENGTH_CODES, &FORM_STATE::id_length_position, &DEVICE_PARAMS::id_length},
+};
+
+// Takes the form into the record: every configuration field and the custom timing. A list that
+// shows nothing gives its table's unchosen code (can_rate_code 255, conv_mode 0). Not taken: the identity and uart_reserved (and the
 // filters, which collect_filters takes).
 void collect_params(const FORM_STATE& form, DEVICE_PARAMS& params);
 
@@ -95,9 +110,9 @@ std::vector<int> changed_controls(const FORM_STATE& before, const FORM_STATE& af
 // keeps its state, so a list that shows nothing still shows nothing, and the identity stays.
 void import_params(const DEVICE_PARAMS& shown, const DEVICE_PARAMS& imported, FORM_STATE& form);
 
-// Puts the record into the form: identity texts (as lang/module_text reads the module's bytes), selections (a code whose position lies
-// outside its list selects nothing; a parity code other than 1..3 leaves uart_parity_list as it is),
-// hexadecimal texts, the mode rules, the custom timing and its actual rate in custom_rate_label (empty
+// Puts the record into the form: identity texts (as lang/module_text reads the module's bytes),
+// selections (a code outside its table shows what the table says: mostly nothing), hexadecimal
+// texts, the mode rules, the custom timing and its actual rate in custom_rate_label (empty
 // when the timing has no rate).
 void show_params(const DEVICE_PARAMS& params, FORM_STATE& form);
 
@@ -117,9 +132,6 @@ void apply_mode_pick(int position, FORM_STATE& form);
 // The user picks position `position` of combo can_rate_list: custom_rate_button is enabled only for the custom item
 // (the one after the 16 fixed rates), whose code a save sends as CUSTOM_RATE_CODE.
 void apply_can_rate_pick(int position, FORM_STATE& form);
-
-// The six serial number bytes as twelve lower-case hexadecimal digits.
-std::string serial_no_text(const std::array<std::uint8_t, 6>& serial_no);
 
 // Text of the hexadecimal edits can_id_edit and register_edit: upper case, no leading zeros ("%X").
 // They are read back with hex_number_from_text (window/filter_rows.hpp).

@@ -18,9 +18,9 @@ PORT_ROW_STATE port_row_of_settings(const SETTINGS& settings)
     PORT_ROW_STATE row;
     row.port_position = position_in(settings.port, static_cast<std::size_t>(PORT_COUNT));
     row.rate_position = position_in(settings.baud, static_cast<std::size_t>(PC_RATE_ITEMS));
-    row.parity_position = position_in(settings.parity, PC_PARITY_ITEMS.size());
-    row.data_bits_position = position_in(settings.data_bits, PC_DATA_BITS_ITEMS.size());
-    row.stop_bits_position = position_in(settings.stop, PC_STOP_BITS_ITEMS.size());
+    row.parity_position = position_in(settings.parity, UART_PARITY_CODES.rows.size());
+    row.data_bits_position = position_in(settings.data_bits, PC_DATA_BITS_CODES.rows.size());
+    row.stop_bits_position = position_in(settings.stop, UART_STOP_CODES.rows.size());
     return row;
 }
 

@@ -8,18 +8,17 @@
 #include <string>
 
 #include "app/settings.hpp"
+#include "protocol/code_tables.hpp"
 #include "protocol/device_params.hpp"
 #include "protocol/main_view.hpp"
 
 namespace corvel {
 
-// The items of the row's line lists (port_list holds COM1..COM255, PORT_COUNT of
-// ports/port_names); a position outside a list selects nothing (-1).
-inline constexpr std::array<const char*, 3> PC_PARITY_ITEMS = {"NONE", "ODD", "EVEN"};  // parity_list
-inline constexpr std::array<const char*, 2> PC_DATA_BITS_ITEMS = {"7", "8"};              // data_bits_list
-inline constexpr std::array<const char*, 3> PC_STOP_BITS_ITEMS = {"1", "1.5", "2"};       // stop_bits_list
-inline constexpr const char* AUTO_RATE_ITEM = "AUTO";  // baud_list: first, then the 16 rates of UART_RATES
-inline constexpr int PC_RATE_ITEMS = 1 + static_cast<int>(UART_RATES.size());
+// The row's line lists show the rows of the code tables (port_list holds COM1..COM255,
+// PORT_COUNT of ports/port_names; baud_list holds AUTO before the serial rates); a position
+// outside a list selects nothing (-1).
+inline constexpr const char* AUTO_RATE_ITEM = "AUTO";
+inline constexpr int PC_RATE_ITEMS = 1 + static_cast<int>(UART_RATE_CODES.rows.size());
 
 struct PORT_ROW_STATE {
     int port_position = -1;       // port_list: COMn at n - 1

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "protocol/device_params.hpp"
+#include "protocol/code_tables.hpp"
 #include "tools/common/line_words.hpp"
 #include "tools/corvel/commands.hpp"
 #include "tools/corvel/port_commands.hpp"

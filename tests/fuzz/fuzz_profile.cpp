@@ -11,8 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "window/params_diff.hpp"
-#include "window/params_json.hpp"
+#include "profile/params_diff.hpp"
+#include "profile/params_json.hpp"
+#include "tests/support/sample_params.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -24,13 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         return 0;
     }
-    corvel::DEVICE_PARAMS module;
-    module.uart_rate_code = 5;
-    module.can_rate_code = 0;
-    module.brp = 9;
-    module.tseg1_index = 12;
-    module.tseg2_index = 1;
-    module.register_view = 0x000C0100;
+    const corvel::DEVICE_PARAMS module = corvel::factory_record();
     corvel::DEVICE_PARAMS merged;
     if (!corvel::merge_config(*profile, module, merged, error))
         return 0;

@@ -25,7 +25,7 @@
 #include "upgrade/qt/upgrade_window.hpp"
 #include "tests/gui/gui_support.hpp"
 #include "window/qt/filter_editor.hpp"
-#include "window/params_diff.hpp"
+#include "profile/params_diff.hpp"
 #include "window/qt/compare_window.hpp"
 #include "window/qt/compare_window_template.hpp"
 
@@ -75,8 +75,8 @@ QSize needed_size(const QWidget* widget)
     if (const auto* list = qobject_cast<const QComboBox*>(widget)) {
         if (list->count() == 0)
             return {};
-        // The closed list shows its item in the edit field, beside the arrow: the widest item
-        // must fit that field.
+        // The closed list shows its item's text in the edit field, beside the arrow: the widest
+        // text must fit that field (whatever data an item carries, the user reads its text).
         QStyleOptionComboBox option;
         option.initFrom(list);
         option.rect = list->rect();

@@ -10,6 +10,7 @@
 
 #include "window/qt/main_window_template.hpp"
 #include "tests/gui/gui_support.hpp"
+#include "tests/support/sample_params.hpp"
 
 namespace corvel::test {
 
@@ -66,24 +67,11 @@ private slots:
     {
         private_config config;
         auto window = make_window(config);
-        DEVICE_PARAMS params;
-        params.uart_rate_code = 11;
-        params.uart_parity_code = 3;
-        params.uart_data_bits = 8;
-        params.uart_stop_code = 1;
-        params.can_rate_code = 50;
-        params.brp = 9;
-        params.tseg1_index = 12;
-        params.tseg2_index = 1;
-        params.frame_type = 4;
+        DEVICE_PARAMS params = sample_params();  // custom timing, extended frames
         params.conv_mode = 4;
-        params.conv_direction = 3;
-        params.id_length = 3;
-        params.filter_enable = 2;
-        params.carry_frame_info = 2;
-        params.carry_frame_id = 1;
         params.filters[0] = {1, 0x7FF, 0};
         params.filters[1] = {2, 0x1FFFFFFF, 1};
+        params.filters[3] = {};
         window->show_params(params);
         window->on_menu_english();
         const std::pair<int, int> kept[] = {{frame_type_list, 1}, {mode_list, 3}, {direction_list, 2}, {can_rate_list, 16}};

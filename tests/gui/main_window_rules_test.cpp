@@ -10,6 +10,7 @@
 #include "protocol/frame.hpp"
 #include "window/qt/main_window_template.hpp"
 #include "tests/gui/gui_support.hpp"
+#include "tests/support/sample_params.hpp"
 
 namespace corvel::test {
 
@@ -28,16 +29,7 @@ void pick(QWidget* list, int position)
 // A record whose every code lies in the window's lists.
 DEVICE_PARAMS complete_record()
 {
-    DEVICE_PARAMS params;
-    params.uart_rate_code = 6;
-    params.uart_parity_code = 1;
-    params.uart_data_bits = 8;
-    params.uart_stop_code = 1;
-    params.can_rate_code = 3;
-    params.conv_mode = 1;
-    params.conv_direction = 1;
-    params.id_length = 1;
-    params.carry_frame_info = 1;
+    DEVICE_PARAMS params = factory_params();
     params.carry_frame_id = 2;
     return params;
 }
@@ -76,7 +68,7 @@ private slots:
         QCOMPARE(int(collected.conv_mode), 5);
         QCOMPARE(int(collected.carry_frame_info), 1);
         QCOMPARE(int(collected.carry_frame_id), 2);
-        QCOMPARE(int(collected.id_length), 1);
+        QCOMPARE(int(collected.id_length), 4);
         QCOMPARE(int(collected.id_offset), 0);
     }
 
@@ -108,7 +100,7 @@ private slots:
             record.brp = 7;
             window->show_params(record);
             auto* label = static_cast<QLabel*>(window->control(custom_rate_label));
-            QCOMPARE(label->text(), QStringLiteral("1714.29k bps"));
+            QCOMPARE(label->text(), QStringLiteral("321.43k bps"));  // 36000 / 16 / 7
             DEVICE_PARAMS collected;
             pick(window->control(can_rate_list), 16);  // "自定义" / "customize"
             QVERIFY(window->control(custom_rate_button)->isEnabled());
@@ -117,7 +109,7 @@ private slots:
             QCOMPARE(int(collected.brp), 7);  // the custom timing goes with it
             pick(window->control(can_rate_list), 5);
             QVERIFY(!window->control(custom_rate_button)->isEnabled());
-            QCOMPARE(label->text(), QStringLiteral("1714.29k bps"));
+            QCOMPARE(label->text(), QStringLiteral("321.43k bps"));
             window->collect_params(collected);
             QCOMPARE(int(collected.can_rate_code), 5);
         }

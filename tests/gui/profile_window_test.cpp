@@ -22,8 +22,9 @@
 #include "app/user_file.hpp"
 #include "lang/added_texts.hpp"
 #include "tests/gui/gui_support.hpp"
-#include "window/params_diff.hpp"
-#include "window/params_json.hpp"
+#include "tests/support/sample_params.hpp"
+#include "profile/params_diff.hpp"
+#include "profile/params_json.hpp"
 #include "window/qt/main_window_template.hpp"
 #include "window/qt/profile_commands.hpp"
 #include "window/qt/profile_marks.hpp"
@@ -35,35 +36,7 @@ using namespace main_controls;
 namespace {
 
 // A module's configuration: 19200 8E1, custom CAN timing, two filters (entries 0 and 3).
-DEVICE_PARAMS module_record()
-{
-    DEVICE_PARAMS p;
-    p.model = "CVL-CAN232";
-    p.fw_version = "V1.5";
-    p.serial_no = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB};
-    p.uart_rate_code = 7;
-    p.uart_parity_code = 2;
-    p.uart_data_bits = 9;
-    p.uart_stop_code = 1;
-    p.uart_reserved = 0x5A;
-    p.can_rate_code = 50;
-    p.sjw_index = 2;
-    p.tseg1_index = 9;
-    p.tseg2_index = 3;
-    p.brp = 7;
-    p.register_view = 0x02090300;
-    p.can_id = 0x123;
-    p.frame_type = 4;
-    p.filter_enable = 2;
-    p.conv_mode = 2;
-    p.conv_direction = 3;
-    p.id_length = 4;
-    p.carry_frame_info = 1;
-    p.carry_frame_id = 1;
-    p.filters[0] = {1, 0x7FF, 0x700};
-    p.filters[3] = {2, 0x1ABCDEF0, 0x1FFFFFFF};
-    return p;
-}
+DEVICE_PARAMS module_record() { return sample_params(); }
 
 // What the session does when a read completes, without a module: the record is the session's,
 // the controls show it, and the read ends.

@@ -17,6 +17,7 @@
 #include "window/qt/main_window_template.hpp"
 #include "tests/gui/attached_module.hpp"
 #include "tests/gui/gui_support.hpp"
+#include "tests/support/sample_params.hpp"
 #include "timing/bit_timing.hpp"
 #include "timing/qt/custom_rate_dialog.hpp"
 #include "window/qt/filter_editor.hpp"
@@ -31,27 +32,10 @@ private slots:
     void open_read_edit_and_save_against_the_module()
     {
         private_config config;
-        DEVICE_PARAMS saved;
-        saved.uart_rate_code = 7;  // 19200: the module answers there
-        saved.uart_parity_code = 2;
-        saved.uart_data_bits = 9;
-        saved.uart_stop_code = 1;
-        saved.uart_reserved = 0x5A;  // not shown by the window
-        saved.can_rate_code = 50;
-        saved.sjw_index = 2;         // custom timing: set by its own dialog, not by the form
-        saved.tseg1_index = 9;
-        saved.tseg2_index = 3;
-        saved.brp = 7;
-        saved.can_id = 0x123;
-        saved.frame_type = 4;
-        saved.filter_enable = 2;
-        saved.conv_mode = 2;
-        saved.conv_direction = 3;
-        saved.id_length = 4;
+        // 19200 (the module answers there), a reserved byte the window does not show, custom
+        // timing (set by its own dialog, not by the form).
+        DEVICE_PARAMS saved = sample_params();
         saved.carry_frame_info = 2;
-        saved.carry_frame_id = 1;
-        saved.filters[0] = {1, 0x7FF, 0x700};
-        saved.filters[3] = {2, 0x1ABCDEF0, 0x1FFFFFFF};
         attached_module module({}, &saved);
         QVERIFY(module.started());
         const DEVICE_PARAMS before = module.saved_configuration();

@@ -18,6 +18,7 @@
 #include "tests/e2e/port_holder_process.hpp"
 #include "tests/gui/attached_module.hpp"
 #include "tests/gui/gui_support.hpp"
+#include "tests/support/sample_params.hpp"
 #include "window/qt/main_window_template.hpp"
 #include "protocol/qt/port_watch.hpp"
 #include "window/qt/port_row.hpp"
@@ -332,11 +333,8 @@ private slots:
     void auto_tries_first_the_rate_it_found_last_time()
     {
         private_config config;  // AUTO by default
-        DEVICE_PARAMS at_1200;
+        DEVICE_PARAMS at_1200 = factory_params();
         at_1200.uart_rate_code = 2;  // 1200 bit/s, the tenth rate of the probe's order
-        at_1200.uart_parity_code = 1;
-        at_1200.uart_data_bits = 8;
-        at_1200.uart_stop_code = 1;
         attached_module module({}, &at_1200);
         QVERIFY(module.started());
         {

@@ -101,18 +101,5 @@ TEST(device_params, unknown_sub_codes_change_nothing_and_build_zero)
     EXPECT_EQ(build_chunk(d, 20), CHUNK{});
 }
 
-TEST(device_params, code_tables)
-{
-    EXPECT_EQ(uart_rate_of_code(2), 1200u);
-    EXPECT_EQ(uart_rate_of_code(12), 128000u);
-    EXPECT_EQ(uart_rate_of_code(17), 1024000u);
-    EXPECT_EQ(uart_rate_of_code(1), 0u);
-    EXPECT_EQ(uart_rate_of_code(18), 0u);
-    EXPECT_STREQ(can_rate_text(0), "250k  bps");
-    EXPECT_STREQ(can_rate_text(1), "10k   bps");
-    EXPECT_STREQ(can_rate_text(15), "1000k bps");
-    EXPECT_STREQ(can_rate_text(50), "");
-}
-
 }  // namespace
 }  // namespace corvel

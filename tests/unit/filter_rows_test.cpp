@@ -84,9 +84,9 @@ TEST(filter_rows, rows_render_in_the_language_given_and_type_0_shows_its_own_nam
     ASSERT_TRUE(add_filter(list, {1, 0x7FF, 0}));
     ASSERT_TRUE(add_filter(list, {2, 0x1FFFFFFF, 1}));
     ASSERT_TRUE(add_filter(list, {0, 1, 1}));  // accepted with no type selected
-    EXPECT_EQ(row_texts(list, 0, filter_type_names_cn), (FILTER_ROW{"1", "标准帧", "00 00 07 FF", "00 00 00 00"}));
-    EXPECT_EQ(row_texts(list, 1, filter_type_names_en), (FILTER_ROW{"2", "Extended", "1F FF FF FF", "00 00 00 01"}));
-    EXPECT_EQ(row_texts(list, 2, filter_type_names_en).type_name, "禁止");
+    EXPECT_EQ(row_texts(list, 0, interface_language::chinese), (FILTER_ROW{"1", "标准帧", "00 00 07 FF", "00 00 00 00"}));
+    EXPECT_EQ(row_texts(list, 1, interface_language::english), (FILTER_ROW{"2", "Extended", "1F FF FF FF", "00 00 00 01"}));
+    EXPECT_EQ(row_texts(list, 2, interface_language::english).type_name, "禁止");
 }
 
 TEST(filter_rows, add_keeps_the_limit_and_delete_closes_the_gap)
@@ -99,7 +99,7 @@ TEST(filter_rows, add_keeps_the_limit_and_delete_closes_the_gap)
     delete_filter(list, 1);
     ASSERT_EQ(list.count, FILTER_COUNT - 1);
     EXPECT_EQ(list.entries[1], (FILTER_ENTRY{1, 2, 2}));
-    EXPECT_EQ(row_texts(list, 1, filter_type_names_en).number, "2");
+    EXPECT_EQ(row_texts(list, 1, interface_language::english).number, "2");
     EXPECT_EQ(list.entries[FILTER_COUNT - 1], FILTER_ENTRY{});
     delete_filter(list, 40);  // no such row: nothing happens
     EXPECT_EQ(list.count, FILTER_COUNT - 1);

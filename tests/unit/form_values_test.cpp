@@ -28,7 +28,6 @@ TEST(form_values, serial_side_positions_map_to_codes_and_back)
     form.uart_data_bits_position = 0;   // "8"
     form.uart_stop_position = 2;        // "2"
     const DEVICE_PARAMS params = collected(form);
-    EXPECT_EQ(uart_rate_of_code(params.uart_rate_code), 115200u);
     EXPECT_EQ(params.uart_rate_code, 11);
     EXPECT_EQ(params.uart_parity_code, 3);
     EXPECT_EQ(params.uart_data_bits, 8);
@@ -253,7 +252,7 @@ TEST(form_values, frame_type_check_boxes_and_filter_enable)
     EXPECT_EQ(form.frame_type_position, 1);
     EXPECT_TRUE(form.frame_info_checked);
     EXPECT_FALSE(form.frame_id_checked);
-    EXPECT_EQ(form.filter_enable_state, 1) << "code 2 shows checked";
+    EXPECT_EQ(position_of(FILTER_ENABLE_CODES, form.filter_enable_code), 1) << "code 2 shows checked";
     const DEVICE_PARAMS back = collected(form);
     EXPECT_EQ(back.frame_type, 4);
     EXPECT_EQ(back.carry_frame_info, 1);

@@ -127,6 +127,24 @@ TEST(lang, a_fill_leaves_no_text_of_what_came_before)
     EXPECT_EQ(all_values(l), all_values(english)) << "fill_english is the English fill";
 }
 
+// A text read in a named language is what a fill of that language holds, whatever language
+// the current record holds meanwhile, and the reading leaves the record as it was.
+TEST(lang, a_text_reads_in_a_named_language_without_touching_the_current_texts)
+{
+    const lang chinese = filled(interface_language::chinese);
+    const lang english = filled(interface_language::english);
+    lang::fill_english(current_texts);
+    const std::vector<std::string> before = all_values(current_texts);
+    for (const auto& e : lang::text_entries()) {
+        SCOPED_TRACE(std::string(e.name));
+        EXPECT_EQ(lang::text_in(e.text, interface_language::chinese), chinese.*e.text);
+        EXPECT_EQ(lang::text_in(e.text, interface_language::english), english.*e.text);
+    }
+    EXPECT_EQ(all_values(current_texts), before);
+    EXPECT_EQ(current_texts.language, interface_language::english);
+    current_texts = lang{};
+}
+
 TEST(lang, title_is_the_caption_of_the_language_then_the_version)
 {
     EXPECT_EQ(version_text, "V" CORVEL_VERSION);

@@ -1,7 +1,7 @@
 // The comparison of configurations: which fields differ, named as the profile names them,
 // with readable values and captions in both languages; and what a profile would change on a
 // module, looking only at the fields the profile names.
-#include "window/params_diff.hpp"
+#include "profile/params_diff.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "timing/bit_timing.hpp"
-#include "window/params_json.hpp"
+#include "profile/params_json.hpp"
+#include "tests/support/sample_params.hpp"
 
 namespace corvel {
 
@@ -26,33 +27,7 @@ namespace {
 using nlohmann::json;
 
 // The virtual module's factory configuration: 9600 8N1, CAN 250k, identifier 0x123.
-DEVICE_PARAMS module_record()
-{
-    DEVICE_PARAMS p;
-    p.model = "CVL-CAN232";
-    p.fw_version = "V1.5";
-    p.serial_no = {1, 2, 3, 4, 5, 6};
-    p.uart_rate_code = 5;
-    p.uart_parity_code = 1;
-    p.uart_data_bits = 8;
-    p.uart_stop_code = 1;
-    p.can_rate_code = 0;
-    p.tseg1_index = 12;
-    p.tseg2_index = 1;
-    p.brp = 9;
-    p.register_view = 0x000C0100;
-    p.can_id = 0x123;
-    p.frame_type = 0;
-    p.filter_enable = 1;
-    p.conv_mode = 1;
-    p.conv_direction = 1;
-    p.carry_frame_info = 1;
-    p.carry_frame_id = 1;
-    p.id_length = 4;
-    p.filters[0] = {1, 0x123, 0x7FF};
-    p.filters[1] = {2, 0x18FF0000, 0x1FFF0000};
-    return p;
-}
+DEVICE_PARAMS module_record() { return factory_record(); }
 
 std::string rows_text(const std::vector<FIELD_DIFFERENCE>& rows)
 {

@@ -1,7 +1,7 @@
 // The configuration as corvel prints and takes it: what read prints goes back through save
 // unchanged, a partial file changes only what it names, a readable form stands for its code
 // or must agree with it, and what the record cannot hold is refused naming the field.
-#include "window/params_json.hpp"
+#include "profile/params_json.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/user_file.hpp"
+#include "tests/support/sample_params.hpp"
 
 namespace corvel {
 namespace {
@@ -53,27 +54,9 @@ DEVICE_PARAMS sample()
 // Another module's record: what a save starts from.
 DEVICE_PARAMS other_module()
 {
-    DEVICE_PARAMS p;
-    p.model = "CVL-CAN232";
-    p.fw_version = "V1.5";
+    DEVICE_PARAMS p = factory_record();
     p.serial_no = {1, 2, 3, 4, 5, 6};
-    p.uart_rate_code = 5;
-    p.uart_parity_code = 1;
-    p.uart_data_bits = 8;
-    p.uart_stop_code = 1;
-    p.can_rate_code = 0;
-    p.tseg1_index = 12;
-    p.tseg2_index = 1;
-    p.brp = 9;
-    p.register_view = 0x000C0100;
-    p.can_id = 0x123;
-    p.filter_enable = 1;
-    p.conv_mode = 1;
-    p.conv_direction = 1;
-    p.carry_frame_info = 1;
-    p.carry_frame_id = 1;
-    p.id_length = 4;
-    p.filters[1] = {2, 0x18FF0000, 0x1FFF0000};
+    p.filters[0] = {};  // disabled
     return p;
 }
 

@@ -17,7 +17,7 @@
 #include "tools/corvel/commands.hpp"
 #include "tools/corvel/port_commands.hpp"
 #include "upgrade/upgrade_transfer.hpp"
-#include "window/params_json.hpp"
+#include "profile/params_json.hpp"
 
 namespace corvel::cli {
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "protocol/code_tables.hpp"
 #include "tools/corvel/config_commands.hpp"
 #include "tools/corvel/diff_command.hpp"
 #include "tools/corvel/options.hpp"
@@ -69,10 +70,11 @@ std::string corvel_command(const OPTIONS& o, const std::vector<std::string>& wor
         text += " --baud " + std::to_string(o.line.baud);
     if (o.line.data_bits != 8)
         text += " --data-bits " + std::to_string(o.line.data_bits);
-    if (o.line.parity != 0)
-        text += o.line.parity == 1 ? " --parity odd" : " --parity even";
-    if (o.line.stop_bits != 0)
-        text += o.line.stop_bits == 1 ? " --stop 1.5" : " --stop 2";
+    // Parity and stop bits by their words, where they are not the first (the default).
+    if (const CODE_ROW* parity = row_of_line(UART_PARITY_CODES, o.line.parity); parity && o.line.parity != 0)
+        text += " --parity " + word_of(*parity);
+    if (const CODE_ROW* stop = row_of_line(UART_STOP_CODES, o.line.stop_bits); stop && o.line.stop_bits != 0)
+        text += " --stop " + word_of(*stop);
     for (const std::string& w : words) {
         text += ' ';
         text += shell_quote(w);  // appended apart: GCC 12 at -O3 misreads " " + a temporary

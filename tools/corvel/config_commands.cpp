@@ -7,7 +7,7 @@
 #include "tools/corvel/cli_session.hpp"
 #include "tools/corvel/commands.hpp"
 #include "tools/corvel/run_result.hpp"
-#include "window/params_json.hpp"
+#include "profile/params_json.hpp"
 
 namespace corvel::cli {
 

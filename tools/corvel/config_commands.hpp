@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tools/corvel/job_task.hpp"
-#include "window/params_diff.hpp"
+#include "profile/params_diff.hpp"
 
 namespace corvel::cli {
 

@@ -8,8 +8,8 @@
 #include "tools/corvel/commands.hpp"
 #include "tools/corvel/config_commands.hpp"
 #include "tools/corvel/run_result.hpp"
-#include "window/params_diff.hpp"
-#include "window/params_json.hpp"
+#include "profile/params_diff.hpp"
+#include "profile/params_json.hpp"
 
 namespace corvel::cli {
 

@@ -10,7 +10,7 @@
 #include "tools/corvel/interrupts.hpp"
 #include "tools/corvel/remembered_rate.hpp"
 #include "tools/corvel/run_result.hpp"
-#include "window/params_json.hpp"
+#include "profile/params_json.hpp"
 
 namespace corvel::cli {
 

@@ -9,12 +9,15 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "app/settings.hpp"
 #include "lang/closest_name.hpp"
 #include "lang/lang.hpp"
 #include "ports/port_names.hpp"
+#include "protocol/code_tables.hpp"
 #include "protocol/device_params.hpp"
 #include "tools/common/line_words.hpp"
 #include "tools/corvel/commands.hpp"
@@ -27,10 +30,20 @@ namespace {
 // "1200, 2400, ... or 1024000": the rates of the PC-side list.
 std::string rate_list()
 {
-    std::string text;
+    std::vector<std::string> rates;
     for (const std::uint32_t rate : UART_RATES)
-        text += std::to_string(rate) + (rate == UART_RATES.back() ? "" : rate == UART_RATES[14] ? " or " : ", ");
-    return text;
+        rates.push_back(std::to_string(rate));
+    return words_text(std::vector<std::string_view>(rates.begin(), rates.end()));
+}
+
+// The words of a value as the help lists them, "none|odd|even", padded to `width` columns (one
+// blank at least).
+std::string choice_text(std::span<const std::string_view> words, std::size_t width)
+{
+    std::string text;
+    for (const std::string_view word : words)
+        text += (text.empty() ? "" : "|") + std::string(word);
+    return text + std::string(text.size() < width ? width - text.size() : 1, ' ');
 }
 
 std::string lower(std::string s)
@@ -151,17 +164,17 @@ bool take_value(std::string_view name, const std::string& v, OPTIONS& o, std::st
     } else if (name == "data-bits") {
         const auto bits = data_bits_of_word(v);
         if (!bits)
-            return refuse("7 or 8");
+            return refuse(words_text(data_bits_words()));
         o.line.data_bits = *bits;
     } else if (name == "parity") {
         const auto parity = parity_of_word(v);
         if (!parity)
-            return refuse("none, odd or even");
+            return refuse(words_text(parity_words()));
         o.line.parity = *parity;
     } else if (name == "stop") {
         const auto stop = stop_bits_of_word(v);
         if (!stop)
-            return refuse("1, 1.5 or 2");
+            return refuse(words_text(stop_bits_words()));
         o.line.stop_bits = *stop;
     } else if (name == "timeout") {
         const std::optional<unsigned> ms = milliseconds_of(v);
@@ -372,9 +385,9 @@ std::string usage_text()
         "                        port at the same time\n"
         "  --baud AUTO|RATE      the PC side's rate (default AUTO: probe 16 rates first); RATE is\n"
         "                        " + rate_list() + "\n"
-        "  --data-bits 7|8       (default 8)\n"
-        "  --parity none|odd|even  (default none)\n"
-        "  --stop 1|1.5|2        (default 1)\n"
+        "  --data-bits " + choice_text(data_bits_words(), 10) + "(default 8)\n"
+        "  --parity " + choice_text(parity_words(), 15) + "(default none)\n"
+        "  --stop " + choice_text(stop_bits_words(), 15) + "(default 1)\n"
         "  --retries N           run a probe or a read that fails again from the start, up to\n"
         "                        N more times (default 0), also once a port that vanished is\n"
         "                        back (waited for up to 30 s); writes are never repeated\n"

@@ -18,7 +18,7 @@
 #include "tools/corvel/commands.hpp"
 #include "tools/corvel/options.hpp"
 #include "tools/corvel/run_result.hpp"
-#include "window/params_json.hpp"
+#include "profile/params_json.hpp"
 
 namespace corvel::cli {
 

@@ -6,7 +6,7 @@
 
 #include "tools/corvel/commands.hpp"
 #include "tools/corvel/standard_output.hpp"
-#include "window/params_json.hpp"
+#include "profile/params_json.hpp"
 
 namespace corvel::cli {
 

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <utility>
 
+#include "protocol/code_tables.hpp"
 #include "protocol/frame.hpp"
 #include "tools/corvel/frame_meaning.hpp"
 
@@ -13,8 +14,9 @@ namespace {
 
 std::string line_text(const LINE_SETTINGS& line)
 {
-    const char* parity = line.parity == 1 ? "odd parity" : line.parity == 2 ? "even parity" : "no parity";
-    const char* stop = line.stop_bits == 1 ? "1.5" : line.stop_bits == 2 ? "2" : "1";
+    const CODE_ROW* parity_row = row_of_line(UART_PARITY_CODES, line.parity);
+    const std::string parity = line.parity != 0 && parity_row != nullptr ? word_of(*parity_row) + " parity" : "no parity";
+    const std::string stop = line_item(UART_STOP_CODES, line.stop_bits, interface_language::english);
     return std::to_string(line.baud) + " bit/s, " + std::to_string(line.data_bits) + " data bits, " + parity +
            ", " + stop + " stop bit" + (line.stop_bits == 0 ? "" : "s");
 }

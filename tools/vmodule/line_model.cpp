@@ -5,7 +5,7 @@
 #include <asm/termbits.h>
 #include <sys/ioctl.h>
 
-#include <cstdio>
+#include "protocol/code_tables.hpp"
 
 namespace corvel {
 
@@ -43,47 +43,29 @@ bool lines_match(const LINE_SETTINGS& tool, const LINE_SETTINGS& module)
 LINE_SETTINGS line_of_params(const DEVICE_PARAMS& p)
 {
     LINE_SETTINGS line;
-    line.baud = static_cast<std::int32_t>(uart_rate_of_code(p.uart_rate_code));
-    switch (p.uart_parity_code) {
-    case 1: line.parity = 0; break;
-    case 2: line.parity = 2; break;
-    case 3: line.parity = 1; break;
-    default: line.parity = NO_PARITY_MATCH; break;
-    }
+    const CODE_ROW* rate = row_of(UART_RATE_CODES, p.uart_rate_code);
+    line.baud = rate != nullptr ? rate->line : 0;
+    const CODE_ROW* parity = row_of(UART_PARITY_CODES, p.uart_parity_code);
+    line.parity = parity != nullptr ? static_cast<std::uint8_t>(parity->line) : NO_PARITY_MATCH;
     const int parity_bits = (line.parity == 1 || line.parity == 2) ? 1 : 0;
     line.data_bits = static_cast<std::uint8_t>(p.uart_data_bits - parity_bits);
-    switch (p.uart_stop_code) {
-    case 1: line.stop_bits = 0; break;
-    case 2: line.stop_bits = 1; break;
-    case 3: line.stop_bits = 2; break;
-    default: line.stop_bits = NO_STOP_MATCH; break;
-    }
+    const CODE_ROW* stop = row_of(UART_STOP_CODES, p.uart_stop_code);
+    line.stop_bits = stop != nullptr ? static_cast<std::uint8_t>(stop->line) : NO_STOP_MATCH;
     return line;
 }
 
 bool set_params_line(DEVICE_PARAMS& p, const LINE_SETTINGS& line)
 {
-    std::uint8_t rate_code = 0;
-    for (std::uint8_t code = 2; code <= 17; ++code)
-        if (static_cast<std::int32_t>(uart_rate_of_code(code)) == line.baud)
-            rate_code = code;
-    if (rate_code == 0 || line.parity > 2 || (line.stop_bits != 0 && line.stop_bits != 2) ||
+    const CODE_ROW* rate = row_of_line(UART_RATE_CODES, line.baud);
+    const CODE_ROW* parity = row_of_line(UART_PARITY_CODES, line.parity);
+    if (rate == nullptr || parity == nullptr || (line.stop_bits != 0 && line.stop_bits != 2) ||
         (line.data_bits != 7 && line.data_bits != 8))
         return false;
-    p.uart_rate_code = rate_code;
-    p.uart_parity_code = line.parity == 0 ? 1 : line.parity == 1 ? 3 : 2;
+    p.uart_rate_code = rate->code;
+    p.uart_parity_code = parity->code;
     p.uart_data_bits = static_cast<std::uint8_t>(line.data_bits + (line.parity == 0 ? 0 : 1));
-    p.uart_stop_code = line.stop_bits == 0 ? 1 : 3;
+    p.uart_stop_code = row_of_line(UART_STOP_CODES, line.stop_bits)->code;
     return true;
-}
-
-std::string line_text(const LINE_SETTINGS& line)
-{
-    const char parity = line.parity == 0 ? 'N' : line.parity == 1 ? 'O' : line.parity == 2 ? 'E' : '?';
-    const char* stop = line.stop_bits == 0 ? "1" : line.stop_bits == 1 ? "1.5" : line.stop_bits == 2 ? "2" : "?";
-    char text[48];
-    std::snprintf(text, sizeof text, "%d %u%c%s", static_cast<int>(line.baud), unsigned{line.data_bits}, parity, stop);
-    return text;
 }
 
 }  // namespace corvel

@@ -2,13 +2,13 @@
 // pseudo-terminal, the format the module listens on (from its serial-side configuration),
 // and how long bytes take on the line.
 //
-// How the module's serial-side codes map to a line format:
-//   uart_rate_code      2..17 -> bit/s (uart_rate_of_code); other codes -> no line
-//   uart_parity_code    1 none, 2 even, 3 odd; other codes -> no line
+// How the module's serial-side codes map to a line format (protocol/code_tables.hpp):
+//   uart_rate_code      a rate of UART_RATE_CODES; other codes -> no line
+//   uart_parity_code    a parity of UART_PARITY_CODES; other codes -> no line
 //   uart_data_bits      the word length including the parity bit, as the module's UART
 //                       counts it: 8 = 8N or 7E/7O, 9 = 8E/8O; 9 without parity has no
 //                       PC counterpart
-//   uart_stop_code      1 one, 3 two; 2 (one and a half) has no counterpart on a terminal
+//   uart_stop_code      one or two; one and a half has no counterpart on a terminal
 // "No line" means the module hears only garbage whatever the tool sets.
 //
 // A pseudo-terminal keeps the rate (custom rates included) and the stop bits the tool sets,
@@ -24,6 +24,7 @@
 #include "protocol/device_params.hpp"
 #include "protocol/line_time.hpp"
 #include "protocol/link_interfaces.hpp"
+#include "protocol/traffic_record.hpp"  // line_format_text, "9600 8N1", for the module's log
 
 namespace corvel {
 
@@ -46,8 +47,5 @@ LINE_SETTINGS line_of_params(const DEVICE_PARAMS& params);
 // Stores `line` as the serial side of `params`; false when the configuration cannot express
 // it (rate not in the module's list, one and a half stop bits).
 bool set_params_line(DEVICE_PARAMS& params, const LINE_SETTINGS& line);
-
-// "9600 8N1" style text.
-std::string line_text(const LINE_SETTINGS& line);
 
 }  // namespace corvel

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "lang/lang.hpp"
+#include "protocol/factory_params.hpp"
 #include "protocol/pcap_file.hpp"
 #include "tools/vmodule/line_model.hpp"
 #include "tools/vmodule/module_runner.hpp"
@@ -146,7 +147,7 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         if (options.verbose)
             std::fprintf(stderr, "vmodule: %s%s%s, listening at %s\n", port->slave_path().c_str(), link ? " <- " : "",
-                         link ? link->path().c_str() : "", line_text(module.listening_line()).c_str());
+                         link ? link->path().c_str() : "", line_format_text(module.listening_line()).c_str());
 
         if (replay)
             replay_runner(*port, *replay, options.pace, options.verbose).run(stop_requested, wait_mask);

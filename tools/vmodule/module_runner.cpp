@@ -88,7 +88,7 @@ void module_runner::on_bytes(const std::uint8_t* data, std::size_t n, clock::tim
     const LINE_SETTINGS tool = port_.tool_line();
     const LINE_SETTINGS own = module_.listening_line();
     if (!lines_match(tool, own)) {
-        log("dropped %zu bytes sent at %s, module listens at %s", n, line_text(tool).c_str(), line_text(own).c_str());
+        log("dropped %zu bytes sent at %s, module listens at %s", n, line_format_text(tool).c_str(), line_format_text(own).c_str());
         scanner_.clear();
         return;
     }
@@ -124,7 +124,7 @@ void module_runner::on_frame(const frame_scanner::FRAME& frame)
     else
         log("no reply to request %u", request_count_);
     if (module_.listening_line() != line)
-        log("now listening at %s", line_text(module_.listening_line()).c_str());
+        log("now listening at %s", line_format_text(module_.listening_line()).c_str());
 }
 
 void module_runner::send_reply(COMMAND_FRAME::bytes reply, const LINE_SETTINGS& line)
@@ -139,7 +139,7 @@ void module_runner::send_reply(COMMAND_FRAME::bytes reply, const LINE_SETTINGS& 
         sleep_until(clock::now() + std::chrono::milliseconds(options_.reply_delay_ms));
     const LINE_SETTINGS tool = port_.tool_line();
     if (!lines_match(tool, line)) {
-        log("reply lost: the tool switched to %s", line_text(tool).c_str());
+        log("reply lost: the tool switched to %s", line_format_text(tool).c_str());
         return;
     }
     log_bytes("tx", reply.data(), reply.size());

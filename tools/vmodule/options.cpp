@@ -287,8 +287,8 @@ bool parse_options(int argc, char** argv, VMODULE_OPTIONS& o, std::string& error
                 beside_replay = known->val == id ? known->name : beside_replay;
         const std::string arg = optarg != nullptr ? optarg : "";
         const std::string name = (id >= OPT_LINK && id <= OPT_RELINK_AFTER) ? LONG_OPTIONS[id - OPT_LINK].name : "";
-        auto bad = [&](const char* what) {
-            error = "--" + name + " " + arg + ": " + what;
+        auto bad = [&](std::string_view what) {
+            error = "--" + name + " " + arg + ": " + std::string(what);
             return false;
         };
         unsigned long v = 0;
@@ -319,14 +319,14 @@ bool parse_options(int argc, char** argv, VMODULE_OPTIONS& o, std::string& error
         case OPT_DATA_BITS: {
             const auto bits = data_bits_of_word(arg);
             if (!bits)
-                return bad("7 or 8");
+                return bad(words_text(data_bits_words()));
             o.line.data_bits = *bits;
             break;
         }
         case OPT_PARITY: {
             const auto parity = parity_of_word(arg);
             if (!parity)
-                return bad("none, odd or even");
+                return bad(words_text(parity_words()));
             o.line.parity = *parity;
             break;
         }

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "protocol/factory_params.hpp"
 #include "protocol/link_interfaces.hpp"
+#include "tools/vmodule/line_model.hpp"
 #include "tools/vmodule/test_image.hpp"
 #include "tools/vmodule/virtual_module.hpp"
 
@@ -15,7 +17,7 @@ namespace corvel {
 
 struct VMODULE_OPTIONS {
     MODULE_IDENTITY identity;
-    LINE_SETTINGS line{9600, 8, 0, 0};   // factory serial side
+    LINE_SETTINGS line = line_of_params(factory_params());  // the factory's serial side
     std::string link_name;               // COMn, empty for no link
     unsigned vanish_after_ms = 0;        // the pseudo-terminal goes away this long after the start; 0 never
     std::optional<unsigned> return_after_ms;  // and comes back this long after vanishing

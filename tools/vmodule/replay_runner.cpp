@@ -103,7 +103,7 @@ void replay_runner::take_request(std::size_t length)
     const LINE_SETTINGS tool = port_.tool_line();
     if (exchange.line && !lines_match(tool, *exchange.line))
         std::fprintf(stderr, "corvel-vmodule: replay: request %zu came at %s, the recorded one at %s\n", next_,
-                     line_text(tool).c_str(), line_text(*exchange.line).c_str());
+                     line_format_text(tool).c_str(), line_format_text(*exchange.line).c_str());
     if (verbose_)
         std::fprintf(stderr, "vmodule: replay #%zu: rx %s, %zu %s\n", next_, bytes_text(request).c_str(),
                      exchange.replies.size(), exchange.replies.size() == 1 ? "reply" : "replies");

@@ -46,10 +46,6 @@ struct MODULE_ACTION {
     bool image_complete = false;   // confirm received: received_image() is the new firmware
 };
 
-// The factory configuration the module ships with: serial side 9600 8N1, CAN 250k,
-// identifier 0x123, transparent conversion both ways, two filters.
-DEVICE_PARAMS factory_params();
-
 class virtual_module {
 public:
     virtual_module(MODULE_IDENTITY identity, const DEVICE_PARAMS& factory, MODULE_FAULTS faults = {});

@@ -10,7 +10,7 @@
 
 #include "kit/qt/template_builder.hpp"
 #include "lang/lang.hpp"
-#include "window/params_diff.hpp"
+#include "profile/params_diff.hpp"
 
 class QTableWidget;
 

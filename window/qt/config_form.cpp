@@ -8,7 +8,6 @@
 #include <QPushButton>
 
 #include <algorithm>
-#include <initializer_list>
 #include <utility>
 
 #include "lang/added_texts.hpp"
@@ -23,20 +22,6 @@ namespace corvel {
 using namespace main_controls;
 
 namespace {
-
-// The configuration lists and the position in the form each shows.
-struct LIST_FIELD {
-    int id;
-    int FORM_STATE::*position;
-};
-constexpr LIST_FIELD LIST_FIELDS[] = {
-    {uart_rate_list, &FORM_STATE::uart_rate_position},   {uart_parity_list, &FORM_STATE::uart_parity_position},
-    {uart_data_bits_list, &FORM_STATE::uart_data_bits_position},
-    {uart_stop_list, &FORM_STATE::uart_stop_position},   {can_rate_list, &FORM_STATE::can_rate_position},
-    {frame_type_list, &FORM_STATE::frame_type_position}, {mode_list, &FORM_STATE::mode_position},
-    {direction_list, &FORM_STATE::direction_position},   {id_offset_list, &FORM_STATE::id_offset_position},
-    {id_length_list, &FORM_STATE::id_length_position},
-};
 
 // The group box around a configuration list.
 int group_of_list(int list)
@@ -55,20 +40,16 @@ int group_of_list(int list)
     }
 }
 
-// Items with their codes as item data.
-void add_items(QComboBox* list, std::initializer_list<std::pair<const char*, int>> items)
+// Puts each row's text in `language` into the list as its item, or renames the items it has.
+void show_rows(QComboBox* list, const CODE_TABLE& codes, interface_language language)
 {
-    for (const auto& [text, code] : items)
-        list->addItem(QString::fromUtf8(text), code);
-}
-
-// Renames the items of a list in order; the selection stays (the items mean the same in both
-// languages).
-void rename_items(QComboBox* list, std::initializer_list<const std::string*> texts)
-{
-    int i = 0;
-    for (const std::string* text : texts)
-        list->setItemText(i++, qs(*text));
+    for (std::size_t i = 0; i < codes.rows.size(); ++i) {
+        const QString text = qs(row_text(codes.rows[i].text, language));
+        if (static_cast<int>(i) < list->count())
+            list->setItemText(static_cast<int>(i), text);
+        else
+            list->addItem(text);
+    }
 }
 
 // The controls an import can change, each shown by its caption (or by itself when it has none).
@@ -94,8 +75,8 @@ config_form::config_form(const built_dialog& controls, QWidget* window) : contro
 
 void config_form::connect_edits()
 {
-    for (const LIST_FIELD& field : LIST_FIELDS) {
-        auto* list = controls_.get<QComboBox>(field.id);
+    for (const FORM_LIST& field : FORM_LISTS) {
+        auto* list = controls_.get<QComboBox>(field.control);
         connect(list, &QComboBox::currentIndexChanged, this, [this, position = field.position](int index) {
             if (!rendering_)
                 form_.*position = index;
@@ -124,29 +105,8 @@ void config_form::connect_edits()
 void config_form::fill_lists()
 {
     rendering_ = true;  // a list selects its first item as it gets it: that is no choice of the user's
-    auto* rates = controls_.get<QComboBox>(uart_rate_list);
-    for (std::size_t i = 0; i < UART_RATES.size(); ++i)
-        rates->addItem(QString::number(UART_RATES[i]), static_cast<int>(i) + 2);
-    add_items(controls_.get<QComboBox>(uart_parity_list), {{"NONE", 1}, {"ODD", 3}, {"EVEN", 2}});
-    add_items(controls_.get<QComboBox>(uart_data_bits_list), {{"8", 8}, {"9", 9}});
-    add_items(controls_.get<QComboBox>(uart_stop_list), {{"1", 1}, {"1.5", 2}, {"2", 3}});
-    auto* can_rates = controls_.get<QComboBox>(can_rate_list);
-    for (std::uint8_t code = 0; code < CUSTOM_RATE_POSITION; ++code)
-        can_rates->addItem(QString::fromLatin1(can_rate_text(code)), code);
-    can_rates->addItem(qs(current_texts.item_custom_baud));  // the custom timing: no code of the list
-    controls_.get<QComboBox>(frame_type_list)->addItem(qs(current_texts.item_standard), 0);
-    controls_.get<QComboBox>(frame_type_list)->addItem(qs(current_texts.item_extended), 4);
-    int code = 1;
-    for (const std::string* item : {&current_texts.item_mode_transparent, &current_texts.item_mode_transparent_id,
-                                    &current_texts.item_mode_format, &current_texts.item_mode_modbus,
-                                    &current_texts.item_mode_head_tail})
-        controls_.get<QComboBox>(mode_list)->addItem(qs(*item), code++);
-    code = 1;
-    for (const std::string* item : {&current_texts.item_direction_both, &current_texts.item_direction_serial_to_can,
-                                    &current_texts.item_direction_can_to_serial})
-        controls_.get<QComboBox>(direction_list)->addItem(qs(*item), code++);
-    add_items(controls_.get<QComboBox>(id_offset_list), {{"0", 0}});
-    add_items(controls_.get<QComboBox>(id_length_list), {{"1", 1}, {"2", 2}, {"3", 3}, {"4", 4}});
+    for (const FORM_LIST& field : FORM_LISTS)
+        show_rows(controls_.get<QComboBox>(field.control), *field.codes, current_texts.language);
     rendering_ = false;
     render();
 }
@@ -154,13 +114,9 @@ void config_form::fill_lists()
 void config_form::retranslate(interface_language language)
 {
     language_ = language;
-    const lang& t = current_texts;
-    controls_.get<QComboBox>(can_rate_list)->setItemText(CUSTOM_RATE_POSITION, qs(t.item_custom_baud));
-    rename_items(controls_.get<QComboBox>(frame_type_list), {&t.item_standard, &t.item_extended});
-    rename_items(controls_.get<QComboBox>(mode_list), {&t.item_mode_transparent, &t.item_mode_transparent_id,
-                                                       &t.item_mode_format, &t.item_mode_modbus, &t.item_mode_head_tail});
-    rename_items(controls_.get<QComboBox>(direction_list),
-                 {&t.item_direction_both, &t.item_direction_serial_to_can, &t.item_direction_can_to_serial});
+    // The items mean the same in both languages: renamed, the selections stay.
+    for (const FORM_LIST& field : FORM_LISTS)
+        show_rows(controls_.get<QComboBox>(field.control), *field.codes, language);
     // The English items are longer than their lists: their drop-downs are wider.
     const bool english = language == interface_language::english;
     controls_.get<QComboBox>(mode_list)->view()->setMinimumWidth(english ? 200 : 0);
@@ -238,17 +194,17 @@ std::string config_form::unchosen_list_refusal(interface_language language) cons
 void config_form::render()
 {
     rendering_ = true;
-    for (const LIST_FIELD& field : LIST_FIELDS) {
-        auto* list = controls_.get<QComboBox>(field.id);
+    for (const FORM_LIST& field : FORM_LISTS) {
+        auto* list = controls_.get<QComboBox>(field.control);
         const int position = form_.*field.position;
         list->setCurrentIndex(position >= 0 && position < list->count() ? position : -1);
     }
     controls_.get<QCheckBox>(frame_info_check)->setChecked(form_.frame_info_checked);
     controls_.get<QCheckBox>(frame_id_check)->setChecked(form_.frame_id_checked);
+    // The hidden filter switch: its position is its check state; a code outside shows partly.
+    const int filter_enable = position_of(FILTER_ENABLE_CODES, form_.filter_enable_code);
     controls_.get<QCheckBox>(filter_enable_check)
-        ->setCheckState(form_.filter_enable_state == 1   ? Qt::Checked
-                        : form_.filter_enable_state == 0 ? Qt::Unchecked
-                                                         : Qt::PartiallyChecked);
+        ->setCheckState(filter_enable == 1 ? Qt::Checked : filter_enable == 0 ? Qt::Unchecked : Qt::PartiallyChecked);
     set_text_if_changed(controls_.get<QLineEdit>(can_id_edit), form_.can_id_text);
     set_text_if_changed(controls_.get<QLineEdit>(register_edit), form_.register_text);
     const std::pair<int, const std::string*> values[] = {{model_field, &form_.model_text},

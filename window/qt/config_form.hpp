@@ -4,7 +4,8 @@
 // save works on it, never on widget texts. The rules (mode, custom rate, the mapping to the
 // record) are the core's (window/form_values).
 //
-// The lists' items carry their codes as item data; the custom CAN rate is the item without.
+// The lists show the rows of their code tables (protocol/code_tables.hpp) by position, the
+// position being what the form keeps; the items carry nothing else.
 //
 // After an import the controls whose value the profile changed are marked: their caption (a
 // check box its own text, the custom rate its value) in another colour and underlined, and the

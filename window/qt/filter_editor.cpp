@@ -29,9 +29,9 @@ void filter_editor::open_editor(QPoint corner, const FILTER_EDITOR_VALUES& prefi
     result_.reset();
     auto* types = controls_.get<QComboBox>(type_list);
     types->clear();
-    types->addItem(qs(current_texts.item_standard));
-    types->addItem(qs(current_texts.item_extended));
-    types->setCurrentIndex(prefill.editor_type < 2 ? prefill.editor_type : -1);
+    for (const CODE_ROW& row : EDITOR_TYPE_CODES.rows)
+        types->addItem(qs(row_text(row.text, current_texts.language)));
+    types->setCurrentIndex(prefill.editor_type < types->count() ? prefill.editor_type : -1);
     controls_.get<QLineEdit>(acceptance_edit)->setText(qs(code_text(prefill.editor_acceptance)));
     controls_.get<QLineEdit>(mask_edit)->setText(qs(code_text(prefill.editor_mask)));
     controls_.apply_template_texts();

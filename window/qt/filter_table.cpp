@@ -76,10 +76,11 @@ void filter_table::fit_columns()
     const QFontMetrics metrics = list->fontMetrics();
     const int cell_margin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1) + 1;
     auto width_of = [&](std::string_view text) { return metrics.horizontalAdvance(qs(text)) + cell_margin; };
-    const FILTER_TYPE_NAMES& names = filter_type_names(language_);
     const std::string widest_code = code_text(0xFFFFFFFF);
-    const int widest_content[] = {width_of(std::to_string(FILTER_COUNT)),
-                                  std::max(width_of(type_name(1, names)), width_of(type_name(2, names))),
+    int widest_type = 0;
+    for (const CODE_ROW& row : FILTER_TYPE_CODES.rows)
+        widest_type = std::max(widest_type, width_of(type_name(row.code, language_)));
+    const int widest_content[] = {width_of(std::to_string(FILTER_COUNT)), widest_type,
                                   width_of(widest_code), width_of(widest_code)};
     int needed[4];
     for (int column = 0; column < 4; ++column)
@@ -122,9 +123,8 @@ void filter_table::render()
     QTableWidget* list = table();
     const int chosen = chosen_row();
     list->setRowCount(static_cast<int>(list_.count));
-    const FILTER_TYPE_NAMES& names = filter_type_names(language_);
     for (std::size_t r = 0; r < list_.count; ++r) {
-        const FILTER_ROW row = row_texts(list_, r, names);
+        const FILTER_ROW row = row_texts(list_, r, language_);
         const std::string* cells[] = {&row.number, &row.type_name, &row.acceptance, &row.mask};
         for (int column = 0; column < 4; ++column) {
             QTableWidgetItem* item = list->item(static_cast<int>(r), column);

@@ -17,6 +17,7 @@
 #include "ports/port_doctor.hpp"
 #include "ports/port_names.hpp"
 #include "ports/port_survey.hpp"
+#include "protocol/code_tables.hpp"
 #include "protocol/device_params.hpp"
 #include "protocol/line_shortfall.hpp"
 #include "window/form_values.hpp"
@@ -74,13 +75,16 @@ void port_row::fill_lists()
         ports->addItem(qs(com_name(n)));
     auto* rates = controls_.get<QComboBox>(baud_list);
     rates->addItem(QString::fromLatin1(AUTO_RATE_ITEM));  // the probe finds the rate
-    for (const std::uint32_t rate : UART_RATES)
-        rates->addItem(QString::number(rate));
-    const std::pair<int, std::span<const char* const>> lists[] = {
-        {parity_list, PC_PARITY_ITEMS}, {data_bits_list, PC_DATA_BITS_ITEMS}, {stop_bits_list, PC_STOP_BITS_ITEMS}};
-    for (const auto& [id, items] : lists)
-        for (const char* item : items)
-            controls_.get<QComboBox>(id)->addItem(QString::fromLatin1(item));
+    // The line's lists show the rows of their tables; their positions are what the settings keep.
+    const std::pair<QComboBox*, const CODE_TABLE*> lists[] = {
+        {rates, &UART_RATE_CODES},
+        {controls_.get<QComboBox>(parity_list), &UART_PARITY_CODES},
+        {controls_.get<QComboBox>(data_bits_list), &PC_DATA_BITS_CODES},
+        {controls_.get<QComboBox>(stop_bits_list), &UART_STOP_CODES},
+    };
+    for (const auto& [list, codes] : lists)
+        for (const CODE_ROW& row : codes->rows)
+            list->addItem(qs(row_text(row.text, current_texts.language)));
     rendering_ = false;
     render();
 }

@@ -1,4 +1,4 @@
-#include "window/params_json.hpp"
+#include "profile/params_json.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -9,15 +9,12 @@
 #include <span>
 
 #include "app/user_file.hpp"
-#include "lang/closest_name.hpp"
-#include "lang/filter_type_names.hpp"
-#include "lang/lang.hpp"
-#include "lang/module_text.hpp"
 #include "lang/c_locale_chars.hpp"
+#include "lang/closest_name.hpp"
+#include "lang/module_text.hpp"
 #include "lang/profile_texts.hpp"
-#include "window/form_values.hpp"
+#include "protocol/code_tables.hpp"
 #include "timing/bit_timing.hpp"
-#include "window/filter_rows.hpp"
 
 namespace corvel {
 
@@ -48,91 +45,28 @@ std::string value_text(std::string_view key, std::uint64_t value)
 std::string json_line(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 std::string json_line(const ordered_json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
-std::string lower(std::string_view s)
+// --- Codes with a readable word -----------------------------------------------------------
+
+// The profile's word of a code; none for a code outside the table or a row without one.
+std::optional<std::string> word_of_code(const CODE_TABLE& table, std::uint32_t code)
 {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
+    const CODE_ROW* row = row_of(table, code);
+    if (row == nullptr || word_of(*row).empty())
+        return std::nullopt;
+    return word_of(*row);
 }
 
-const lang& english_texts()
+// The words of a table in the order of their codes, as a refusal lists them.
+BILINGUAL_TEXT choices(const CODE_TABLE& table)
 {
-    static const lang texts = [] {
-        lang l;
-        lang::fill_english(l);
-        return l;
-    }();
-    return texts;
-}
-
-// --- Codes with a readable name -----------------------------------------------------------
-
-struct NAMED_CODE {
-    std::uint32_t code;
-    std::string name;
-};
-using CODE_NAMES = std::vector<NAMED_CODE>;
-
-const CODE_NAMES& parity_names()
-{
-    static const CODE_NAMES names{{1, "none"}, {2, "even"}, {3, "odd"}};
-    return names;
-}
-
-const CODE_NAMES& stop_names()
-{
-    static const CODE_NAMES names{{1, "1"}, {2, "1.5"}, {3, "2"}};
-    return names;
-}
-
-const CODE_NAMES& frame_names()
-{
-    static const CODE_NAMES names{{0, english_texts().item_standard}, {4, english_texts().item_extended}};
-    return names;
-}
-
-const CODE_NAMES& mode_names()
-{
-    const lang& t = english_texts();
-    static const CODE_NAMES names{{1, t.item_mode_transparent},
-                                  {2, t.item_mode_transparent_id},
-                                  {3, t.item_mode_format},
-                                  {4, t.item_mode_modbus},
-                                  {5, t.item_mode_head_tail}};
-    return names;
-}
-
-const CODE_NAMES& direction_names()
-{
-    const lang& t = english_texts();
-    static const CODE_NAMES names{
-        {1, t.item_direction_both}, {2, t.item_direction_serial_to_can}, {3, t.item_direction_can_to_serial}};
-    return names;
-}
-
-// The window's English list shows a disabled entry in Chinese; JSON says it in English.
-const CODE_NAMES& filter_type_json_names()
-{
-    static const CODE_NAMES names{{0, "Disabled"},
-                                  {1, std::string(filter_type_names_en[1])},
-                                  {2, std::string(filter_type_names_en[2])}};
-    return names;
-}
-
-std::optional<std::string> name_of(const CODE_NAMES& names, std::uint32_t code)
-{
-    for (const NAMED_CODE& n : names)
-        if (n.code == code)
-            return n.name;
-    return std::nullopt;
-}
-
-BILINGUAL_TEXT choices(const CODE_NAMES& names)
-{
+    std::vector<const CODE_ROW*> rows;
+    for (const CODE_ROW& row : table.rows)
+        rows.push_back(&row);
+    std::sort(rows.begin(), rows.end(), [](const CODE_ROW* a, const CODE_ROW* b) { return a->code < b->code; });
     BILINGUAL_TEXT text;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const ADDED_TEXT& separator = i + 1 == names.size() ? TEXT_PROFILE_LIST_LAST : TEXT_PROFILE_LIST_SEPARATOR;
-        const std::string quoted = "\"" + names[i].name + "\"";
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const ADDED_TEXT& separator = i + 1 == rows.size() ? TEXT_PROFILE_LIST_LAST : TEXT_PROFILE_LIST_SEPARATOR;
+        const std::string quoted = "\"" + word_of(*rows[i]) + "\"";
         text.chinese += (i == 0 ? std::string() : std::string(separator.chinese)) + quoted;
         text.english += (i == 0 ? std::string() : std::string(separator.english)) + quoted;
     }
@@ -141,32 +75,32 @@ BILINGUAL_TEXT choices(const CODE_NAMES& names)
 
 // --- CAN rates ---------------------------------------------------------------------------
 
-// kbit/s of a fixed-list code, read from the list's own text ("250k  bps").
+// kbit/s of a fixed rate's code (its word); none for the custom timing and codes outside the list.
 std::optional<std::uint32_t> fixed_can_kbps(std::uint32_t code)
 {
-    if (code > 0xFF)
+    const std::optional<std::string> word = word_of_code(CAN_RATE_CODES, code);
+    if (!word)
         return std::nullopt;
-    const std::string_view text = can_rate_text(static_cast<std::uint8_t>(code));
     std::uint32_t kbps = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), kbps);
-    if (text.empty() || ec != std::errc())
+    const auto [end, ec] = std::from_chars(word->data(), word->data() + word->size(), kbps);
+    if (ec != std::errc() || end != word->data() + word->size())
         return std::nullopt;
     return kbps;
 }
 
 std::optional<std::uint32_t> fixed_can_code(double kbps)
 {
-    for (std::uint32_t code = 0; code < 16; ++code)
-        if (const auto listed = fixed_can_kbps(code); listed && static_cast<double>(*listed) == kbps)
-            return code;
+    for (const CODE_ROW& row : CAN_RATE_CODES.rows)
+        if (const auto listed = fixed_can_kbps(row.code); listed && static_cast<double>(*listed) == kbps)
+            return row.code;
     return std::nullopt;
 }
 
 std::string fixed_can_rates()
 {
     std::set<std::uint32_t> rates;
-    for (std::uint32_t code = 0; code < 16; ++code)
-        if (const auto kbps = fixed_can_kbps(code))
+    for (const CODE_ROW& row : CAN_RATE_CODES.rows)
+        if (const auto kbps = fixed_can_kbps(row.code))
             rates.insert(*kbps);
     std::string text;
     for (const std::uint32_t r : rates)
@@ -231,16 +165,16 @@ std::string readable_text(const json& v)
 // `why`, when it names none).
 struct READABLE {
     const char* key;
-    const CODE_NAMES& (*names)();   // a name per code, or
+    const CODE_TABLE* words;  // the word of each code, or
     std::optional<std::uint32_t> (*parse)(const json& value, std::uint32_t max, BILINGUAL_TEXT& why);
 };
 
 std::optional<std::uint32_t> parse_uart_rate(const json& v, std::uint32_t, BILINGUAL_TEXT& why)
 {
     const std::optional<std::uint64_t> rate = as_number(v);
-    for (std::size_t i = 0; rate && i < UART_RATES.size(); ++i)
-        if (UART_RATES[i] == *rate)
-            return static_cast<std::uint32_t>(i + 2);
+    if (rate && *rate <= UART_RATES.back())
+        if (const CODE_ROW* row = row_of_line(UART_RATE_CODES, static_cast<std::int32_t>(*rate)))
+            return row->code;
     std::string rates;
     for (const std::uint32_t r : UART_RATES)
         rates += std::to_string(r) + (r == UART_RATES.back() ? "" : ", ");
@@ -263,13 +197,13 @@ std::optional<std::uint32_t> parse_hex(const json& v, std::uint32_t max, BILINGU
 }
 
 const READABLE UART_RATE{"uart_rate", nullptr, parse_uart_rate};
-const READABLE UART_PARITY{"uart_parity", parity_names, nullptr};
-const READABLE UART_STOP{"uart_stop_bits", stop_names, nullptr};
+const READABLE UART_PARITY{"uart_parity", &UART_PARITY_CODES, nullptr};
+const READABLE UART_STOP{"uart_stop_bits", &UART_STOP_CODES, nullptr};
 const READABLE CAN_ID_HEX{"can_id_hex", nullptr, parse_hex};
-const READABLE FRAME{"frame", frame_names, nullptr};
-const READABLE CONV_MODE{"conv_mode_name", mode_names, nullptr};
-const READABLE CONV_DIRECTION{"conv_direction_name", direction_names, nullptr};
-const READABLE FILTER_TYPE{"type_name", filter_type_json_names, nullptr};
+const READABLE FRAME{"frame", &FRAME_TYPE_CODES, nullptr};
+const READABLE CONV_MODE{"conv_mode_name", &CONV_MODE_CODES, nullptr};
+const READABLE CONV_DIRECTION{"conv_direction_name", &CONV_DIRECTION_CODES, nullptr};
+const READABLE FILTER_TYPE{"type_name", &FILTER_TYPE_CODES, nullptr};
 const READABLE ACCEPTANCE_HEX{"acceptance_hex", nullptr, parse_hex};
 const READABLE MASK_HEX{"mask_hex", nullptr, parse_hex};
 
@@ -277,11 +211,9 @@ std::optional<std::uint32_t> code_of_readable(const READABLE& r, const json& v, 
 {
     if (r.parse)
         return r.parse(v, max, why);
-    const std::string text = lower(readable_text(v));
-    for (const NAMED_CODE& n : r.names())
-        if (lower(n.name) == text)
-            return n.code;
-    why = with_arguments(TEXT_PROFILE_NOT_ONE_OF, {choices(r.names())});
+    if (const CODE_ROW* row = row_of_word(*r.words, readable_text(v)))
+        return row->code;
+    why = with_arguments(TEXT_PROFILE_NOT_ONE_OF, {choices(*r.words)});
     return std::nullopt;
 }
 
@@ -532,55 +464,52 @@ void config_reader::check_register_view()
 
 // --- What the window offers --------------------------------------------------------------
 
+// A field and the values the window offers for it: the codes of its list or check box, or a
+// rule of the custom timing in words.
 struct OFFERED {
     const char* key;
     std::uint32_t (*get)(const DEVICE_PARAMS&);
-    bool (*offered)(const DEVICE_PARAMS&, std::uint32_t);
-    const char* values;
+    const CODE_TABLE* codes;
+    bool (*offered)(const DEVICE_PARAMS&, std::uint32_t) = nullptr;
+    const char* values = nullptr;
 };
 
 bool custom(const DEVICE_PARAMS& p) { return p.can_rate_code == CUSTOM_RATE_CODE; }
 
 const OFFERED OFFERED_VALUES[] = {
-    {"uart_rate_code", [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.uart_rate_code; },
-     [](const DEVICE_PARAMS&, std::uint32_t v) { return v >= 2 && v <= 17; }, "2..17"},
-    {"uart_parity_code", [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.uart_parity_code; },
-     [](const DEVICE_PARAMS&, std::uint32_t v) { return v >= 1 && v <= 3; }, "1..3"},
-    {"uart_data_bits", [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.uart_data_bits; },
-     [](const DEVICE_PARAMS&, std::uint32_t v) { return v == 8 || v == 9; }, "8 or 9"},
-    {"uart_stop_code", [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.uart_stop_code; },
-     [](const DEVICE_PARAMS&, std::uint32_t v) { return v >= 1 && v <= 3; }, "1..3"},
-    {"can_rate_code", [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.can_rate_code; },
-     [](const DEVICE_PARAMS&, std::uint32_t v) { return v <= 15 || v == CUSTOM_RATE_CODE; }, "0..15 or 50"},
-    {"sjw_index", [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.sjw_index; },
+    {"uart_rate_code", [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.uart_rate_code; }, &UART_RATE_CODES},
+    {"uart_parity_code", [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.uart_parity_code; }, &UART_PARITY_CODES},
+    {"uart_data_bits", [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.uart_data_bits; }, &UART_DATA_BITS_CODES},
+    {"uart_stop_code", [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.uart_stop_code; }, &UART_STOP_CODES},
+    {"can_rate_code", [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.can_rate_code; }, &CAN_RATE_CODES},
+    {"sjw_index", [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.sjw_index; }, nullptr,
      [](const DEVICE_PARAMS& p, std::uint32_t v) { return !custom(p) || v < SEGMENT_LABELS.size(); },
      "0..15 with the custom CAN rate"},
-    {"tseg1_index", [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.tseg1_index; },
+    {"tseg1_index", [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.tseg1_index; }, nullptr,
      [](const DEVICE_PARAMS& p, std::uint32_t v) { return !custom(p) || v < SEGMENT_LABELS.size(); },
      "0..15 with the custom CAN rate"},
-    {"tseg2_index", [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.tseg2_index; },
+    {"tseg2_index", [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.tseg2_index; }, nullptr,
      [](const DEVICE_PARAMS& p, std::uint32_t v) { return !custom(p) || v < TSEG2_LABEL_COUNT; },
      "0..7 with the custom CAN rate"},
-    {"brp", [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.brp; },
+    {"brp", [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.brp; }, nullptr,
      [](const DEVICE_PARAMS& p, std::uint32_t v) { return !custom(p) || prescaler_in_range(static_cast<std::int32_t>(v)); },
      "1..1024 with the custom CAN rate"},
-    {"frame_type", [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.frame_type; },
-     [](const DEVICE_PARAMS&, std::uint32_t v) { return v == 0 || v == 4; }, "0 or 4"},
-    {"filter_enable", [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.filter_enable; },
-     [](const DEVICE_PARAMS&, std::uint32_t v) { return v == 1 || v == 2; }, "1 or 2"},
-    {"conv_mode", [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.conv_mode; },
-     [](const DEVICE_PARAMS&, std::uint32_t v) { return v >= 1 && v <= 5; }, "1..5"},
-    {"conv_direction", [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.conv_direction; },
-     [](const DEVICE_PARAMS&, std::uint32_t v) { return v >= 1 && v <= 3; }, "1..3"},
-    {"carry_frame_info", [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.carry_frame_info; },
-     [](const DEVICE_PARAMS&, std::uint32_t v) { return v == 1 || v == 2; }, "1 or 2"},
-    {"carry_frame_id", [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.carry_frame_id; },
-     [](const DEVICE_PARAMS&, std::uint32_t v) { return v == 1 || v == 2; }, "1 or 2"},
-    {"id_offset", [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.id_offset; },
-     [](const DEVICE_PARAMS&, std::uint32_t v) { return v == 0; }, "0"},
-    {"id_length", [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.id_length; },
-     [](const DEVICE_PARAMS&, std::uint32_t v) { return v >= 1 && v <= 4; }, "1..4"},
+    {"frame_type", [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.frame_type; }, &FRAME_TYPE_CODES},
+    {"filter_enable", [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.filter_enable; }, &FILTER_ENABLE_CODES},
+    {"conv_mode", [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.conv_mode; }, &CONV_MODE_CODES},
+    {"conv_direction", [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.conv_direction; }, &CONV_DIRECTION_CODES},
+    {"carry_frame_info", [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.carry_frame_info; }, &CARRY_CODES},
+    {"carry_frame_id", [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.carry_frame_id; }, &CARRY_CODES},
+    {"id_offset", [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.id_offset; }, &ID_OFFSET_CODES},
+    {"id_length", [](const DEVICE_PARAMS& p) -> std::uint32_t { return p.id_length; }, &ID_LENGTH_CODES},
 };
+
+bool is_offered(const OFFERED& o, const DEVICE_PARAMS& p, std::uint32_t v)
+{
+    return o.codes != nullptr ? row_of(*o.codes, v) != nullptr : o.offered(p, v);
+}
+
+std::string offered_text(const OFFERED& o) { return o.codes != nullptr ? offered_codes(*o.codes) : o.values; }
 
 UNOFFERED_VALUE not_offered(const std::string& key, std::uint32_t value, const std::string& values)
 {
@@ -591,9 +520,9 @@ UNOFFERED_VALUE not_offered(const std::string& key, std::uint32_t value, const s
 
 ordered_json params_to_json(const DEVICE_PARAMS& p)
 {
-    auto put_name = [](ordered_json& j, const char* key, const CODE_NAMES& names, std::uint32_t code) {
-        if (const auto name = name_of(names, code))
-            j[key] = *name;
+    auto put_name = [](ordered_json& j, const char* key, const CODE_TABLE& table, std::uint32_t code) {
+        if (const auto word = word_of_code(table, code))
+            j[key] = *word;
     };
     ordered_json j;
     // The module's texts as the window shows them, and their bytes where the text cannot
@@ -609,13 +538,13 @@ ordered_json params_to_json(const DEVICE_PARAMS& p)
     j["serial_no"] = serial_no_text(p.serial_no);
 
     j["uart_rate_code"] = p.uart_rate_code;
-    if (const std::uint32_t rate = uart_rate_of_code(p.uart_rate_code))
-        j["uart_rate"] = rate;
+    if (const CODE_ROW* rate = row_of(UART_RATE_CODES, p.uart_rate_code))
+        j["uart_rate"] = static_cast<std::uint32_t>(rate->line);
     j["uart_parity_code"] = p.uart_parity_code;
-    put_name(j, "uart_parity", parity_names(), p.uart_parity_code);
+    put_name(j, "uart_parity", UART_PARITY_CODES, p.uart_parity_code);
     j["uart_data_bits"] = p.uart_data_bits;
     j["uart_stop_code"] = p.uart_stop_code;
-    put_name(j, "uart_stop_bits", stop_names(), p.uart_stop_code);
+    put_name(j, "uart_stop_bits", UART_STOP_CODES, p.uart_stop_code);
     j["uart_reserved"] = p.uart_reserved;
 
     j["can_rate_code"] = p.can_rate_code;
@@ -633,13 +562,13 @@ ordered_json params_to_json(const DEVICE_PARAMS& p)
     j["can_id_hex"] = hex_text(p.can_id);
     j["register_view"] = p.register_view;
     j["frame_type"] = p.frame_type;
-    put_name(j, "frame", frame_names(), p.frame_type);
+    put_name(j, "frame", FRAME_TYPE_CODES, p.frame_type);
     j["filter_enable"] = p.filter_enable;
 
     j["conv_mode"] = p.conv_mode;
-    put_name(j, "conv_mode_name", mode_names(), p.conv_mode);
+    put_name(j, "conv_mode_name", CONV_MODE_CODES, p.conv_mode);
     j["conv_direction"] = p.conv_direction;
-    put_name(j, "conv_direction_name", direction_names(), p.conv_direction);
+    put_name(j, "conv_direction_name", CONV_DIRECTION_CODES, p.conv_direction);
     j["carry_frame_info"] = p.carry_frame_info;
     j["carry_frame_id"] = p.carry_frame_id;
     j["id_offset"] = p.id_offset;
@@ -649,7 +578,7 @@ ordered_json params_to_json(const DEVICE_PARAMS& p)
     for (const FILTER_ENTRY& f : p.filters) {
         ordered_json e;
         e["type"] = f.type;
-        put_name(e, "type_name", filter_type_json_names(), f.type);
+        put_name(e, "type_name", FILTER_TYPE_CODES, f.type);
         e["acceptance"] = f.acceptance;
         e["acceptance_hex"] = hex_text(f.acceptance);
         e["mask"] = f.mask;
@@ -853,20 +782,20 @@ std::vector<UNOFFERED_VALUE> unoffered_values(const DEVICE_PARAMS& module, const
     std::vector<UNOFFERED_VALUE> values;
     for (const OFFERED& o : OFFERED_VALUES) {
         const std::uint32_t v = o.get(merged);
-        if (v != o.get(module) && !o.offered(merged, v))
-            values.push_back(not_offered(o.key, v, o.values));
+        if (v != o.get(module) && !is_offered(o, merged, v))
+            values.push_back(not_offered(o.key, v, offered_text(o)));
     }
     for (std::size_t k = 0; k < FILTER_COUNT; ++k) {
         const FILTER_ENTRY& f = merged.filters[k];
         const FILTER_ENTRY& held = module.filters[k];
         const std::string where = "filters[" + std::to_string(k) + "].";
-        if (f.type > 2) {
+        if (row_of(FILTER_TYPE_CODES, f.type) == nullptr) {
             if (f.type != held.type)
-                values.push_back(not_offered(where + "type", f.type, "0..2"));
+                values.push_back(not_offered(where + "type", f.type, offered_codes(FILTER_TYPE_CODES)));
             continue;
         }
         // A code's range is its frame type's: a new type checks both codes again.
-        const std::uint32_t limit = f.type == 1 ? STANDARD_CODE_MAX : EXTENDED_CODE_MAX;
+        const std::uint32_t limit = filter_code_limit(f.type);
         const std::string range = "0x0.." + hex_text(limit) + (f.type == 1 ? " for a standard" : " for an extended") +
                                   " filter";
         const bool new_type = f.type != held.type;

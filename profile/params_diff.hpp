@@ -4,7 +4,7 @@
 //
 // Fields are named as the profile names them ("can_id", "filters[3].mask", the filter counted
 // from 0 as in the file); values are given in the readable forms the profile prints beside the
-// codes ("115200 bit/s", "even", "250 kbit/s", "0x123", "Extended", a mode's name), a code
+// codes (a rate in bit/s or kbit/s, "0x123", the word of a coded field), a code
 // outside its list as "code N"; and, for the Chinese window, as that window names them (its
 // list items, "代码 N"). Each field carries its caption in both languages (the filter counted
 // from 1 there, as the window's filter list shows it). The identity and the register

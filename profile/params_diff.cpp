@@ -1,14 +1,14 @@
-#include "window/params_diff.hpp"
+#include "profile/params_diff.hpp"
 
 #include <cstdio>
 #include <iterator>
 #include <optional>
 
 #include "lang/field_captions.hpp"
-#include "lang/filter_type_names.hpp"
 #include "lang/lang.hpp"
+#include "profile/params_json.hpp"
+#include "protocol/code_tables.hpp"
 #include "timing/bit_timing.hpp"
-#include "window/params_json.hpp"
 
 namespace corvel {
 
@@ -17,20 +17,22 @@ namespace {
 using nlohmann::json;
 using nlohmann::ordered_json;
 
-// A field of the profile: its code's key, the key of its readable form beside it (if any) and
-// the unit that follows a readable number.
+// A field of the profile: its code's key, the key of its readable form beside it (if any), the
+// unit that follows a readable number, and for a readable word the table whose list items name
+// it in the window.
 struct FIELD_FORM {
     const char* key;
     const char* readable = nullptr;
     const char* unit = "";
+    const CODE_TABLE* items = nullptr;
 };
 
 // The configuration fields in the profile's order.
 const FIELD_FORM TOP_FIELDS[] = {
     {"uart_rate_code", "uart_rate", " bit/s"},
-    {"uart_parity_code", "uart_parity"},
+    {"uart_parity_code", "uart_parity", "", &UART_PARITY_CODES},
     {"uart_data_bits"},
-    {"uart_stop_code", "uart_stop_bits"},
+    {"uart_stop_code", "uart_stop_bits", "", &UART_STOP_CODES},
     {"uart_reserved"},
     {"can_rate_code", "can_rate", " kbit/s"},
     {"sjw_index"},
@@ -38,17 +40,17 @@ const FIELD_FORM TOP_FIELDS[] = {
     {"tseg2_index"},
     {"brp"},
     {"can_id", "can_id_hex"},
-    {"frame_type", "frame"},
+    {"frame_type", "frame", "", &FRAME_TYPE_CODES},
     {"filter_enable"},
-    {"conv_mode", "conv_mode_name"},
-    {"conv_direction", "conv_direction_name"},
+    {"conv_mode", "conv_mode_name", "", &CONV_MODE_CODES},
+    {"conv_direction", "conv_direction_name", "", &CONV_DIRECTION_CODES},
     {"carry_frame_info"},
     {"carry_frame_id"},
     {"id_offset"},
     {"id_length"},
 };
 const FIELD_FORM FILTER_FIELDS[] = {
-    {"type", "type_name"},
+    {"type", "type_name", "", &FILTER_TYPE_CODES},
     {"acceptance", "acceptance_hex"},
     {"mask", "mask_hex"},
 };
@@ -65,42 +67,6 @@ std::string number_text(const ordered_json& number)
     return text;
 }
 
-const lang& chinese_texts()
-{
-    static const lang texts = [] {
-        lang l;
-        lang::fill_chinese(l);
-        return l;
-    }();
-    return texts;
-}
-
-// The name the Chinese window gives a code that has a readable name; none when the profile's
-// own name serves (parity and stop bits read the same in both languages).
-std::optional<std::string> chinese_name(std::string_view key, unsigned code)
-{
-    const lang& t = chinese_texts();
-    auto pick = [code](std::initializer_list<std::pair<unsigned, std::string_view>> names) -> std::optional<std::string> {
-        for (const auto& [listed, name] : names)
-            if (listed == code)
-                return std::string(name);
-        return std::nullopt;
-    };
-    if (key == "uart_parity_code")
-        return pick({{1, "NONE"}, {3, "ODD"}, {2, "EVEN"}});  // as the window's list shows them
-    if (key == "frame_type")
-        return pick({{0, t.item_standard}, {4, t.item_extended}});
-    if (key == "conv_mode")
-        return pick({{1, t.item_mode_transparent}, {2, t.item_mode_transparent_id}, {3, t.item_mode_format},
-                     {4, t.item_mode_modbus}, {5, t.item_mode_head_tail}});
-    if (key == "conv_direction")
-        return pick({{1, t.item_direction_both}, {2, t.item_direction_serial_to_can},
-                     {3, t.item_direction_can_to_serial}});
-    if (key == "type")
-        return pick({{0, filter_type_names_cn[0]}, {1, filter_type_names_cn[1]}, {2, filter_type_names_cn[2]}});
-    return std::nullopt;
-}
-
 // The readable text of a field of `object` (a record's profile, or one of its filters), in
 // English as the profile prints it, or as the Chinese window says it.
 std::string value_text(const ordered_json& object, const FIELD_FORM& form, interface_language language)
@@ -113,9 +79,10 @@ std::string value_text(const ordered_json& object, const FIELD_FORM& form, inter
     if (readable == object.end())
         return (chinese ? "代码 " : "code ") + code.dump();
     std::string text = readable->is_string() ? readable->get<std::string>() : number_text(*readable);
-    if (chinese)
-        if (const std::optional<std::string> name = chinese_name(form.key, code.get<unsigned>()))
-            text = *name;
+    // In Chinese a word is said as the window's list item says it; English keeps the profile's.
+    if (chinese && form.items != nullptr)
+        if (const CODE_ROW* row = row_of(*form.items, code.get<unsigned>()))
+            text = row_text(row->text, language);
     text += form.unit;
     if (std::string_view(form.key) == "can_rate_code" && code.get<unsigned>() == CUSTOM_RATE_CODE)
         text += chinese ? "（自定义定时）" : " (custom timing)";
