@@ -2,10 +2,9 @@
 
 #include <algorithm>
 
-#include <QEventLoop>
-
 #include "protocol/line_shortfall.hpp"
 #include "protocol/line_time.hpp"
+#include "protocol/qt/link_closes.hpp"
 #include "protocol/port_names.hpp"
 #include "protocol/read_cut.hpp"
 
@@ -16,11 +15,6 @@ namespace {
 // How often a drain looks at what is still queued: the driver's own queue drains without an
 // event.
 constexpr int DRAIN_POLL_MS = 2;
-
-// Closes that wait for their output, across all links, and the loop a program's end runs
-// until there are none (everything runs on the user-interface thread).
-int closes_waiting = 0;
-QEventLoop* closes_loop = nullptr;
 
 QSerialPort::Parity parity_of(std::uint8_t code)
 {
@@ -139,7 +133,7 @@ void CSerialLink::close_port()
     }
     // What was queued goes out first; the port is closed for the core from now on.
     closing_ = true;
-    ++closes_waiting;
+    link_closes::begun();
     when_drained([this] { close_now(); });
 }
 
@@ -156,8 +150,8 @@ void CSerialLink::close_now()
         port_.close();
         emit closed();
     }
-    if (waited && --closes_waiting == 0 && closes_loop != nullptr)
-        closes_loop->quit();
+    if (waited)
+        link_closes::ended();
 }
 
 std::size_t CSerialLink::output_waiting() const
@@ -214,15 +208,7 @@ void CSerialLink::end_drain()
         then();
 }
 
-void CSerialLink::finish_closes()
-{
-    if (closes_waiting == 0)
-        return;
-    QEventLoop loop;
-    closes_loop = &loop;
-    loop.exec();
-    closes_loop = nullptr;
-}
+void CSerialLink::finish_closes() { link_closes::finish(); }
 
 PORT_SNAPSHOT CSerialLink::diagnosis_snapshot() const
 {
