@@ -526,7 +526,7 @@ std::string finding_text(const FINDING& f, interface_language language)
     case finding::modem_manager:
         return with(TEXT_DOCTOR_MODEM_MANAGER, {f.port, f.detail, UDEV_RULES_FILE});
     case finding::unplugged:
-        return with(TEXT_DOCTOR_UNPLUGGED, {f.port});
+        return with(unplugged_text(), {f.port});
     case finding::open_error:
         return with(TEXT_DOCTOR_OPEN_ERROR, {f.port, f.detail});
     case finding::no_problem:

@@ -209,10 +209,12 @@ struct FINDING {
 // The platform's part (port_doctor_linux.cpp, port_doctor_windows.cpp): what says that another
 // program holds a port exclusively (the device is busy, or Windows denied access), and the
 // commands that find that program; why a port cannot be bound (Linux: it has no lasting name;
-// Windows keeps each adapter's number itself).
+// Windows keeps each adapter's number itself); what says that an open port went away (on
+// Windows also where the adapter's number may have gone).
 const ADDED_TEXT& held_exclusive_text();
 std::vector<std::string> holder_search_commands(const std::string& device);
 const ADDED_TEXT& bind_refused_text();
+const ADDED_TEXT& unplugged_text();
 
 inline constexpr const char* UDEV_RULES_FILE = "/etc/udev/rules.d/99-corvel-serial.rules";
 

@@ -7,6 +7,7 @@
 #include "protocol/qt/link_closes.hpp"
 #include "protocol/port_names.hpp"
 #include "protocol/read_cut.hpp"
+#include "protocol/serial_failure.hpp"
 
 namespace corvel {
 
@@ -37,6 +38,24 @@ QSerialPort::StopBits stop_bits_of(std::uint8_t code)
         return QSerialPort::TwoStop;
     default:
         return QSerialPort::OneStop;
+    }
+}
+
+serial_failure failure_of(QSerialPort::SerialPortError error)
+{
+    switch (error) {
+    case QSerialPort::ResourceError:
+        return serial_failure::resource;
+    case QSerialPort::ReadError:
+        return serial_failure::read;
+    case QSerialPort::WriteError:
+        return serial_failure::write;
+    case QSerialPort::PermissionError:
+        return serial_failure::permission;
+    case QSerialPort::UnknownError:
+        return serial_failure::unknown;
+    default:
+        return serial_failure::other;
     }
 }
 
@@ -293,9 +312,8 @@ void CSerialLink::on_ready_read()
 
 void CSerialLink::on_error(QSerialPort::SerialPortError error)
 {
-    // A read that fails is a device that has gone: an unplugged adapter gives a resource
-    // error, the closed far end of a pseudo-terminal a read error (EIO) on every attempt.
-    if ((error != QSerialPort::ResourceError && error != QSerialPort::ReadError) || lost_ || !port_.isOpen())
+    // Which failures mean a device that has gone is the platform's rule.
+    if (!failure_means_gone(failure_of(error)) || lost_ || !port_.isOpen())
         return;
     if (closing_) {
         // Gone while its output drained: the close ends at once, from the drain's next look.
