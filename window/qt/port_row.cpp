@@ -163,6 +163,7 @@ void port_row::on_open_close()
 
 void port_row::close_port()
 {
+    emit closing();
     connection_.session().on_port_closing();
     connection_.serial_link().close_port();
     reopened_ = false;

@@ -81,6 +81,11 @@ public:
     // The context menu's action: binds the chosen COMn to the adapter at it.
     void bind_chosen_port();
 
+signals:
+    // The port is being closed (its queued output still going out): what sends on a
+    // schedule stops now, not when the close has finished.
+    void closing();
+
 private:
     std::string chosen_port() const;
     void refresh_port_items(bool with_devices);
