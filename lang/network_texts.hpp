@@ -70,4 +70,55 @@ inline constexpr ADDED_TEXT TEXT_NET_RAW{"%1：原始 TCP：线路格式由服�
                                          "%1: raw TCP: the line's format is the server's, and the tool cannot set "
                                          "the rate"};
 
+// --- The doctor's word on what the server does with the line, each with its next step -------
+inline constexpr ADDED_TEXT TEXT_NET_DOCTOR_RAW{
+    "%1：原始 TCP，线路格式由服务器决定。本工具无法设置也无法得知波特率：AUTO 只按服务器的线路尝试一次，固件升级会被拒绝。"
+    "要在这里设置线路，请使用服务器的 RFC 2217 端口（ser2net：接入写成 telnet(rfc2217),tcp,端口），并写成 "
+    "rfc2217://主机:端口。",
+    "%1: raw TCP: the line's format is the server's. The tool can neither set nor learn the rate: AUTO probes "
+    "once at the server's line, and the firmware upgrade is refused. To set the line from here, use the server's "
+    "RFC 2217 port (ser2net: an accepter telnet(rfc2217),tcp,PORT) and name it rfc2217://HOST:PORT."};
+inline constexpr ADDED_TEXT TEXT_NET_DOCTOR_OPTION_REFUSED{
+    "%1：服务器使用 telnet，但拒绝了 RFC 2217 的串口选项：线路格式由服务器决定，AUTO 只尝试一次，固件升级会被拒绝。"
+    "请在服务器上为此端口启用 RFC 2217（ser2net：在接入中写 telnet(rfc2217)）。",
+    "%1: the server speaks telnet but refused the COM port option of RFC 2217: the line's format is the "
+    "server's, AUTO probes once, and the firmware upgrade is refused. Turn RFC 2217 on for this port in the "
+    "server (ser2net: telnet(rfc2217) in the accepter)."};
+inline constexpr ADDED_TEXT TEXT_NET_DOCTOR_NO_TELNET{
+    "%1：服务器不应答 telnet：这是原始 TCP 端口，线路格式由服务器决定。请写成 tcp://主机:端口，或改用服务器的 "
+    "RFC 2217 端口来设置线路。",
+    "%1: the server answers no telnet: this port is raw TCP, and the line's format is the server's. Name it "
+    "tcp://HOST:PORT, or use the server's RFC 2217 port to set the line."};
+// %2 the parts not acknowledged ("9600 bit/s").
+inline constexpr ADDED_TEXT TEXT_NET_DOCTOR_NOT_ACKNOWLEDGED{
+    "%1：服务器没有确认 %2：线路的这一部分可能不是本工具所要求的，因此在这里找到的波特率不作数，固件升级也会被拒绝。"
+    "请检查服务器的设备能否使用该设置（ser2net：在真实串口上使用 telnet(rfc2217) 接入）。",
+    "%1: the server did not acknowledge %2: that part of the line may not be what the tool asked for, so a rate "
+    "found there is not claimed and the firmware upgrade is refused. Check that the server's device can run it "
+    "(ser2net: a telnet(rfc2217) accepter on a real serial port)."};
+
+// --- What a line the tool does not set means for the exchanges ----------------------------
+// AUTO on a port whose line is the server's: one probe at whatever line the server has.
+inline constexpr ADDED_TEXT TEXT_PROBING_SERVER_LINE{"正在以服务器的线路格式尝试\r\n",
+                                                     "Probing at the server's line\r\n"};
+// After msg_probe_success, where a rate would stand.
+inline constexpr ADDED_TEXT TEXT_RATE_OF_SERVER{"未知（由服务器决定）", "unknown (the server's line)"};
+// %1 the rate asked for.
+inline constexpr ADDED_TEXT TEXT_RATE_NOT_ACKNOWLEDGED{"未知（服务器未确认 %1）",
+                                                       "unknown (the server did not acknowledge %1)"};
+// The firmware upgrade refused before anything is sent.
+inline constexpr ADDED_TEXT TEXT_UPGRADE_SERVER_LINE{
+    "无法通过此端口升级固件：升级要把线路切换到 115200 bit/s，而此端口的线路由服务器决定（原始 TCP，或服务器不支持 "
+    "RFC 2217）。请改用服务器的 RFC 2217 端口（rfc2217://主机:端口）。未发送任何数据。",
+    "The firmware cannot be upgraded through this port: the upgrade switches the line to 115200 bit/s, and this "
+    "port's line is the server's (raw TCP, or a server without RFC 2217). Use the server's RFC 2217 port "
+    "(rfc2217://HOST:PORT). Nothing was sent."};
+inline constexpr ADDED_TEXT TEXT_UPGRADE_RATE_NOT_ACKNOWLEDGED{
+    "无法通过此端口升级固件：最后所设的波特率没有生效（服务器未确认，或驱动拒绝），升级所需的 115200 bit/s "
+    "也就无法保证。网络端口请检查串口服务器的 RFC 2217 设置（ser2net：telnet(rfc2217) 接入）。未发送任何数据。",
+    "The firmware cannot be upgraded through this port: the rate set last is not in force (the server did not "
+    "acknowledge it, or the driver refused it), so the switch to 115200 bit/s the upgrade needs cannot be trusted. "
+    "On a network port, check the serial device server's RFC 2217 setup (ser2net: a telnet(rfc2217) accepter). "
+    "Nothing was sent."};
+
 }  // namespace corvel

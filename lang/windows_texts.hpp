@@ -17,6 +17,14 @@ inline constexpr ADDED_TEXT TEXT_DOCTOR_HELD_WINDOWS{
     "Monitor: on its CPU tab, search the associated handles for Serial (VCP or USBSER for a USB adapter) "
     "to see which program it is."};
 
+// The open port went away. %1 the port.
+inline constexpr ADDED_TEXT TEXT_DOCTOR_UNPLUGGED_WINDOWS{
+    "%1 已断开：转换器被拔出、断电，或连接线松动。请把它插回原来的 USB 口：插到另一个 USB 口时，"
+    "没有序列号的转换器（例如 CH340）会得到另一个串口号，设备管理器的“端口 (COM 和 LPT)”下可以看到它现在的串口号。",
+    "%1 has gone: the adapter was unplugged, lost power, or its cable is loose. Plug it in again, at the "
+    "same USB socket: in another socket an adapter without a serial number (a CH340, for one) gets another "
+    "COM number, which the Device Manager shows under Ports (COM & LPT)."};
+
 // A port cannot be bound on Windows. %1 the port or device.
 inline constexpr ADDED_TEXT TEXT_BIND_REFUSED_WINDOWS{
     "无法绑定 %1：Windows 自己为每个转换器保留串口号。要更改它，请打开设备管理器，在该端口的属性中选择"

@@ -202,11 +202,35 @@ std::string finding_name(finding kind)
     case finding::unplugged: return "unplugged";
     case finding::open_error: return "open_error";
     case finding::no_problem: return "no_problem";
+    case finding::net_bad_name: return "bad_network_name";
+    case finding::net_resolve_failed: return "resolve_failed";
+    case finding::net_refused: return "connection_refused";
+    case finding::net_no_answer: return "no_answer";
+    case finding::net_connect_failed: return "connect_failed";
+    case finding::net_held_by_client: return "held_by_another_client";
+    case finding::net_lost: return "connection_lost";
+    case finding::net_raw: return "raw_tcp";
+    case finding::net_option_refused: return "no_rfc2217";
+    case finding::net_no_telnet: return "no_telnet";
+    case finding::net_rate_not_acknowledged: return "rate_not_acknowledged";
     }
     return "unknown";
 }
 
-bool FINDING::blocks() const { return kind != finding::modem_manager && kind != finding::no_problem; }
+bool FINDING::blocks() const
+{
+    switch (kind) {
+    case finding::modem_manager:
+    case finding::no_problem:
+    case finding::net_raw:
+    case finding::net_option_refused:
+    case finding::net_no_telnet:
+    case finding::net_rate_not_acknowledged:
+        return false;
+    default:
+        return true;
+    }
+}
 
 std::string errno_name(int error_number)
 {
@@ -502,13 +526,15 @@ std::string finding_text(const FINDING& f, interface_language language)
     case finding::modem_manager:
         return with(TEXT_DOCTOR_MODEM_MANAGER, {f.port, f.detail, UDEV_RULES_FILE});
     case finding::unplugged:
-        return with(TEXT_DOCTOR_UNPLUGGED, {f.port});
+        return with(unplugged_text(), {f.port});
     case finding::open_error:
         return with(TEXT_DOCTOR_OPEN_ERROR, {f.port, f.detail});
     case finding::no_problem:
         return with(TEXT_DOCTOR_NO_PROBLEM, {f.port});
+    default:
+        break;
     }
-    return {};
+    return network_finding_text(f, language);
 }
 
 std::string doctor_report(const std::vector<FINDING>& findings, interface_language language, const std::string& indent)

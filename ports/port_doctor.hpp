@@ -15,6 +15,7 @@
 
 #include "lang/added_texts.hpp"
 #include "lang/lang.hpp"
+#include "protocol/link_interfaces.hpp"
 
 namespace corvel {
 
@@ -171,6 +172,19 @@ enum class finding {
     unplugged,           // the open port went away
     open_error,          // another reason
     no_problem,          // a check-up found nothing in the way
+    // Network ports (protocol/network_doctor): FINDING::port names the port, device its
+    // address, detail what the server or the system said.
+    net_bad_name,               // the name is no network port
+    net_resolve_failed,         // the host name has no address
+    net_refused,                // nothing listens on the port
+    net_no_answer,              // no connection within the time
+    net_connect_failed,         // another reason the connection could not be made
+    net_held_by_client,         // the server closed at once: another client holds its port
+    net_lost,                   // an established connection ended
+    net_raw,                    // advice: raw TCP, the line is the server's
+    net_option_refused,         // advice: a telnet server without RFC 2217
+    net_no_telnet,              // advice: rfc2217:// to a server that speaks no telnet
+    net_rate_not_acknowledged,  // advice: the server did not acknowledge the rate asked for
 };
 
 struct FINDING {
@@ -186,6 +200,8 @@ struct FINDING {
     std::vector<std::string> rules;     // udev rule lines for UDEV_RULES_FILE
     std::vector<std::string> commands;  // commands to run, in order
     std::vector<std::string> ports;     // no_such_device and friends: the ports that exist
+    LINE_SETTINGS line{};               // net_rate_not_acknowledged: the line asked for,
+    unsigned line_parts = 0;            // and the parts of it (LINE_PART_...) left unacknowledged
     // Whether the port cannot be opened because of it (advice otherwise).
     bool blocks() const;
 };
@@ -193,10 +209,12 @@ struct FINDING {
 // The platform's part (port_doctor_linux.cpp, port_doctor_windows.cpp): what says that another
 // program holds a port exclusively (the device is busy, or Windows denied access), and the
 // commands that find that program; why a port cannot be bound (Linux: it has no lasting name;
-// Windows keeps each adapter's number itself).
+// Windows keeps each adapter's number itself); what says that an open port went away (on
+// Windows also where the adapter's number may have gone).
 const ADDED_TEXT& held_exclusive_text();
 std::vector<std::string> holder_search_commands(const std::string& device);
 const ADDED_TEXT& bind_refused_text();
+const ADDED_TEXT& unplugged_text();
 
 inline constexpr const char* UDEV_RULES_FILE = "/etc/udev/rules.d/99-corvel-serial.rules";
 
@@ -206,6 +224,9 @@ inline constexpr double VANISH_SOON_S = 10.0;
 
 // The finding's name in lower case with underscores ("permission_group"), for machines.
 std::string finding_name(finding kind);
+
+// The text of a network port's finding (net_..., made in protocol/network_doctor.cpp).
+std::string network_finding_text(const FINDING& f, interface_language language);
 
 // The findings for a snapshot, the cause first; never empty.
 std::vector<FINDING> diagnose(const PORT_SNAPSHOT& snapshot);

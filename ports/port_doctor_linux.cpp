@@ -10,4 +10,6 @@ std::vector<std::string> holder_search_commands(const std::string& device) { ret
 
 const ADDED_TEXT& bind_refused_text() { return TEXT_BIND_REFUSED; }
 
+const ADDED_TEXT& unplugged_text() { return TEXT_DOCTOR_UNPLUGGED; }
+
 }  // namespace corvel

@@ -3,7 +3,9 @@
 //
 // On Linux, COMn means:
 //   1. the symbolic link `COMn` in the ports folder (beside the settings file), when it exists;
-//      a file of that name that is no link (a copy made instead of a link) names no device;
+//      a file of that name that is no link (a copy made instead of a link) names no device; a
+//      link whose target is a network port's name (COM40 -> rfc2217://cab3:7003) names that
+//      port, and its "device" is that name;
 //   2. otherwise COM1..COM32 are /dev/ttyS0..31, COM33..COM64 /dev/ttyUSB0..31 and
 //      COM65..COM96 /dev/ttyACM0..31;
 //   3. higher numbers have no device unless a link names one.

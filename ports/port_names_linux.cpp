@@ -1,6 +1,8 @@
 // Port names on Linux: the ports folder's links and the fixed ttyS / ttyUSB / ttyACM ranges.
 #include "ports/port_names.hpp"
 
+#include "ports/network_port.hpp"
+
 #include <cerrno>
 #include <system_error>
 
@@ -42,6 +44,10 @@ std::optional<PORT_DEVICE> port_link_device(const std::filesystem::path& ports_d
     const std::filesystem::path link = ports_dir / com_name(n);
     const std::filesystem::file_status entry = std::filesystem::symlink_status(link, ec);
     if (std::filesystem::is_symlink(entry)) {
+        // A link whose target is a network port's name binds COMn to that port.
+        const std::string target_text = std::filesystem::read_symlink(link, ec).string();
+        if (!ec && is_network_port_name(target_text))
+            return PORT_DEVICE{target_text, {}};
         std::filesystem::path target = std::filesystem::canonical(link, ec);
         if (ec)
             return PORT_DEVICE{{}, com_name(n) + ": the link " + link.string() + " names no existing device"};

@@ -23,7 +23,9 @@ struct LINE_SETTINGS {
 // bytes. A write that does not fit is refused whole.
 inline constexpr std::size_t LINK_OUTPUT_QUEUE_LIMIT = 16 * 1024;
 
-// The serial port as the core uses it.
+// The port as the core uses it: a local serial port, or a network port (a module behind a
+// serial device server). The core never asks which kind; where a rule depends on what the
+// link can do with the line, it asks sets_line() and setup_missing().
 class link {
 public:
     virtual ~link() = default;
@@ -42,6 +44,14 @@ public:
     // Opens the port that was opened last again, with the same queues, handshaking and line
     // format (closing it first if it is still open); gives 0 or the platform's error code.
     virtual int reopen() = 0;
+    // Whether this link sets the line's format at all. False where the line belongs to
+    // another (a raw TCP port, a server that refused RFC 2217): setup() sets nothing there,
+    // the rate is the server's, and the tool can neither choose it nor learn it.
+    virtual bool sets_line() const { return true; }
+    // The parts of the last setup() that are not in force (LINE_PART_... bits of
+    // protocol/line_shortfall): the platform could not set them, or the server did not
+    // acknowledge them; all of them where the link does not set the line. 0 when all are.
+    virtual unsigned setup_missing() const { return 0; }
 };
 
 // Whoever owns timers gets their expiries here.

@@ -114,6 +114,9 @@ public:
     // probe waits less than this for its reply either. For modules that answer slowly.
     void set_reply_timeout(unsigned ms) { reply_timeout_ = ms; }
     unsigned reply_timeout_ms() const { return reply_timeout_.value_or(COMMAND_TIMEOUT_MS); }
+    // On a link that does not set the line (link::sets_line) the probe is one request at
+    // the server's line, and a module found there, or at a rate the server did not
+    // acknowledge, is reported at rate 0: unknown.
     void start_probe();
     void send_probe();
     void on_probe_timer();
@@ -144,6 +147,8 @@ private:
     void arm_command_timer();
     void stop_command_timer();
     void on_identity_reply(std::uint8_t sub, const std::uint8_t* payload);
+    // The probe of a link whose line is its server's: one request, then the verdict.
+    void probe_at_server_line();
     void end_identity_check(identity_check outcome);
 
     link& port_;
@@ -161,6 +166,7 @@ private:
     std::uint64_t frame_bytes_at_start_ = 0;
     bool probe_active_ = false;
     std::uint8_t probe_index_ = 0;  // rates tried so far, 0..16
+    bool at_server_line_ = false;   // the last probe ran at the server's line (one request)
     std::int32_t remembered_rate_ = 0;
     std::optional<unsigned> reply_timeout_;
     PROBE_ORDER probe_order_ = PROBE_RATES;  // of the last probe started

@@ -76,7 +76,9 @@ public:
     // lost among them. Called after the failure text and before command_ended; the front end
     // says so and names its remedy (the window: traffic_failure_text).
     virtual void failed_amid_traffic(command_kind kind, std::size_t bytes) = 0;
-    // The probe ended: found at `rate`, or failed with the line left at `rate`.
+    // The probe ended: found at `rate`, or failed with the line left at `rate`. Rate 0: the
+    // rate is unknown (the line is a server's, or the server did not acknowledge the rate);
+    // nothing may remember it.
     virtual void probe_ended(bool found, std::int32_t rate) = 0;
     // The identity check of a reopened port ended (main_session::check_identity); `found` is
     // what the module said (empty when it said nothing). Only a front end that reopens a

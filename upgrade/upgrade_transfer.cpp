@@ -5,7 +5,9 @@
 #include <string>
 
 #include "lang/lang.hpp"
+#include "lang/network_texts.hpp"
 #include "protocol/frame.hpp"
+#include "protocol/line_shortfall.hpp"
 
 namespace corvel {
 
@@ -30,6 +32,15 @@ std::string failure_text(std::string_view reason)
 
 }  // namespace
 
+std::string upgrade_refusal(const link& port, interface_language language)
+{
+    if (!port.sets_line())
+        return std::string(in_language(TEXT_UPGRADE_SERVER_LINE, language));
+    if ((port.setup_missing() & LINE_PART_BAUD) != 0)
+        return std::string(in_language(TEXT_UPGRADE_RATE_NOT_ACKNOWLEDGED, language));
+    return {};
+}
+
 upgrade_transfer::upgrade_transfer(link& port, timer_service& timers, upgrade_view& view,
                                    upgrade_host& host, firmware_image& image)
     : port_(port), timers_(timers), view_(view), host_(host), image_(image)
@@ -40,6 +51,11 @@ void upgrade_transfer::start_upgrade(std::string_view image_path, std::string_vi
 {
     if (pausing())
         return;
+    if (const std::string refusal = upgrade_refusal(port_, current_texts.language); !refusal.empty()) {
+        view_.message_box(refusal);
+        view_.upgrade_ended(upgrade_outcome::line_not_set);
+        return;
+    }
     // A fresh port: closed now, opened again after a pause for the device to settle.
     port_.close_port();
     image_path_ = image_path;

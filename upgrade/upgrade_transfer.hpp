@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lang/lang.hpp"
 #include "protocol/link_interfaces.hpp"
 #include "upgrade/firmware_image.hpp"
 #include "upgrade/upgrade_view.hpp"
@@ -35,6 +36,12 @@ namespace corvel {
 // The line while the blocks travel: 115200 bit/s, 8 data bits, no parity, 1 stop bit (8N1).
 // The module listens there from its answer to the enter request until an upgrade completes.
 inline constexpr LINE_SETTINGS TRANSFER_LINE{115200, 8, 0, 0};
+
+// Why the firmware cannot be upgraded through `port`, in `language`; empty when it can. The
+// transfer switches the line to TRANSFER_LINE: a link that does not set the line (a raw TCP
+// port, whose line is its server's) cannot, and where the server did not acknowledge the
+// rate set last, the switch cannot be trusted either.
+std::string upgrade_refusal(const link& port, interface_language language);
 
 class upgrade_transfer : public frame_receiver, public timer_client {
 public:
@@ -59,7 +66,9 @@ public:
 
     // The start button: closes the port, and 500 ms later reopens it, sets the main line
     // settings, loads the chosen file (full path and file-name part, UTF-8) and asks the
-    // module to enter upgrade mode. A start while another start's pause runs is ignored.
+    // module to enter upgrade mode. A start while another start's pause runs is ignored. A
+    // port that cannot carry the transfer (upgrade_refusal) is refused at once, in a message
+    // box, with nothing sent and the port left as it was (upgrade_outcome::line_not_set).
     void start_upgrade(std::string_view image_path, std::string_view image_name);
 
     // One received frame of the upgrade (a delivery to the upgrade receiver).

@@ -16,6 +16,7 @@ namespace corvel {
 enum class upgrade_outcome {
     succeeded,       // the module confirmed the new firmware
     image_refused,   // the image could not be loaded; nothing was sent
+    line_not_set,    // the link cannot set the transfer's line (upgrade_refusal); nothing was sent
     bad_number,      // the module acknowledged another block than the one sent
     bad_checksum,    // the module's checksum differs from the image's
     timed_out,       // a step went unanswered five times

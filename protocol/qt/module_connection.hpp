@@ -1,10 +1,19 @@
-// One connection to a module: the serial link, the timers, the receive router and the main
-// session, wired once for every front end (the main window, each port of the command line).
-// The front end is the session's view; it opens and closes the port through serial_link() and
+// One connection to a module: its links (a serial link and a network link, one of them in use
+// at a time), the timers, the receive router and the main session, wired once for every front
+// end (the main window, each port of the command line). The front end is the session's view;
+// it opens and closes the port through open_port / close_port, whatever the port's kind, and
 // drives the session. Everything runs on the user-interface thread.
 //
-//   session --> core_link() --> serial link --> port
-//   port --> serial link --> router --> session, or the upgrade receiver in upgrade mode
+//   session --> core_link() --> the link in use --> port (serial, or a network port)
+//   port --> the link in use --> router --> session, or the upgrade receiver in upgrade mode
+//
+// A name opens a network link when it is a network port's (rfc2217://HOST:PORT,
+// tcp://HOST:PORT) or a COMn whose ports-folder link names one; every other name a serial
+// link. A network port's connection is made in the background: open_port returns at once,
+// and opened() or open_failed() follows; a serial port is open (or not) when open_port
+// returns, and opened() has come already. What the front ends ask about the port (its name,
+// the line the platform or the server could not set, whether the link sets the line at all,
+// the doctor's word on a failure) they ask here, never which kind it is.
 //
 // A traffic observer sees what passes on both paths: every write of the core (the session's
 // and whatever else is given core_link(), such as the upgrade transfer) once the driver has
@@ -17,12 +26,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "protocol/link_interfaces.hpp"
 #include "protocol/main_session.hpp"
 #include "protocol/main_view.hpp"
+#include "ports/port_doctor.hpp"
+#include "protocol/qt/network_link.hpp"
 #include "protocol/qt/qt_timers.hpp"
 #include "protocol/qt/serial_link.hpp"
 #include "protocol/rx_router.hpp"
@@ -55,11 +67,47 @@ public:
     module_connection(const module_connection&) = delete;
     module_connection& operator=(const module_connection&) = delete;
 
-    // Opening, closing and asking about the port.
+    // --- The port, whatever its kind ------------------------------------------------------
+    // Opens the port `name` (see above); gives 0 when it is open or its connection has
+    // started (connecting() until opened() or open_failed()), else a nonzero code with
+    // error_text() saying why. `at` (a serial port whose adapter came back there) opens that
+    // path under the name `name`.
+    int open_port(const QString& name, const QString& at = {});
+    // Closes the port; what was queued goes out first (see the links).
+    void close_port();
+    bool port_is_open() const;
+    // A network port whose connection is not made yet.
+    bool connecting() const;
+    // The port opened last is a network port.
+    bool is_network() const { return network_; }
+    // The name the port was opened by (COMn, a path, a network port's name).
+    QString port_name() const;
+    // What that name opened: the device of a serial port, the address of a network port.
+    QString device() const;
+    // Why the last opening failed or the port went away.
+    QString error_text() const;
+    // Whether the link sets the line (link::sets_line), the parts of the last setup not in
+    // force, and the line asked for; the parts in English words.
+    bool sets_line() const;
+    unsigned setup_missing() const;
+    const LINE_SETTINGS& line() const;
+    QString setup_shortfall() const;
+    // Calls `then` from the event loop once what is queued now has gone out (bounded).
+    void when_drained(std::function<void()> then);
+    // What the doctor says about the last failed opening, or about the open port's loss.
+    std::vector<FINDING> diagnosis() const;
+    // Runs the event loop until every close that lets its output go out has ended (for a
+    // program's end).
+    static void finish_closes();
+
+    // The links themselves, for what only one kind has (a serial adapter's identity, the
+    // driver's low latency, the network server's line).
     CSerialLink& serial_link() { return serial_link_; }
     const CSerialLink& serial_link() const { return serial_link_; }
-    // The link as the core sees it: everything sent through it goes to the serial link, past
-    // the observer. Whatever else sends to the module (the upgrade transfer) is given this.
+    CNetworkLink& network_link() { return network_link_; }
+    const CNetworkLink& network_link() const { return network_link_; }
+    // The link as the core sees it: everything sent through it goes to the link in use, past
+    // the observers. Whatever else sends to the module (the upgrade transfer) is given this.
     link& core_link();
     CTimerService& timers() { return timers_; }
     rx_router& router() { return router_; }
@@ -74,14 +122,27 @@ public:
     void remove_traffic_observer(traffic_observer* observer);
 
 signals:
-    // The open port has gone (the serial link's port_lost, passed on).
+    // The port is open: a serial port at once, a network port once its connection is made
+    // and its server has answered.
+    void opened();
+    // A network port's connection could not be made (open_port's own failures are its code).
+    void open_failed(const QString& reason);
+    // The open port has gone: an adapter unplugged, a connection that ended (also one that
+    // the core's reopen could not make again).
     void port_lost(const QString& reason);
 
 private:
     class observed_link;
     class observed_receiver;
 
+    link& active();
+    const link& active() const;
+    void wire_link(QObject* sender);
+
     CSerialLink serial_link_;
+    CNetworkLink network_link_;
+    bool network_ = false;        // the port opened last is a network port
+    bool user_opening_ = false;   // a network connection open_port started is being made
     CTimerService timers_;
     rx_router router_;
     std::vector<traffic_observer*> observers_;

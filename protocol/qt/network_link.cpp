@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "protocol/line_shortfall.hpp"
+#include "protocol/line_time.hpp"
+#include "protocol/qt/link_closes.hpp"
 
 namespace corvel {
 
@@ -19,22 +21,39 @@ CNetworkLink::CNetworkLink(QObject* parent)
 {
     connect_timer_.setSingleShot(true);
     connect(&connect_timer_, &QTimer::timeout, this, &CNetworkLink::on_connect_timeout);
+    close_timer_.setSingleShot(true);
+    connect(&close_timer_, &QTimer::timeout, this, &CNetworkLink::end_close);
+    drain_timer_.setSingleShot(true);
+    connect(&drain_timer_, &QTimer::timeout, this, &CNetworkLink::end_drain);
 }
 
 CNetworkLink::~CNetworkLink()
 {
-    close_port();
+    // Nothing can wait any more.
+    drop_pending();
+    drop_socket(true);
+    end_close();
+    end_drain();
     timers_.forget(client_);
 }
 
-int CNetworkLink::open_port(const QString& name)
+int CNetworkLink::open_port(const QString& address, const QString& name)
 {
-    close_port();
-    name_ = name;
+    // Another connection ends at once, what it still had to send dropped: the server sees
+    // the port free before the new connection asks for it.
+    end_close();
+    drop_pending();
+    drop_socket(true);
+    connect_timer_.stop();
+    cutter_.clear();
+    client_.stop();
+    address_ = address;
+    name_ = name.isEmpty() ? address : name;
     failure_ = network_failure::none;
+    failure_detail_.clear();
     error_ = {};
     announced_ = false;
-    const std::optional<NETWORK_PORT> port = parse_network_port(name.toStdString(), error_);
+    const std::optional<NETWORK_PORT> port = parse_network_port(address.toStdString(), error_);
     if (!port) {
         port_ = {};
         failure_ = network_failure::bad_name;
@@ -45,7 +64,10 @@ int CNetworkLink::open_port(const QString& name)
     socket_ = new QTcpSocket(this);
     connect(socket_, &QTcpSocket::connected, this, &CNetworkLink::on_connected);
     connect(socket_, &QTcpSocket::readyRead, this, &CNetworkLink::on_ready_read);
-    connect(socket_, &QTcpSocket::bytesWritten, this, &CNetworkLink::feed);
+    connect(socket_, &QTcpSocket::bytesWritten, this, [this] {
+        feed();
+        check_drain();
+    });
     connect(socket_, &QTcpSocket::errorOccurred, this, &CNetworkLink::on_socket_error);
     connect(socket_, &QTcpSocket::disconnected, this, &CNetworkLink::on_disconnected);
     state_ = state::connecting;
@@ -59,11 +81,105 @@ void CNetworkLink::close_port()
 {
     connect_timer_.stop();
     cutter_.clear();
-    pending_.clear();
+    const bool was_open = port_is_open();
+    if (state_ == state::connected && socket_ && !(rfc2217() && client_.waiting())) {
+        // What was written goes out first, all of it now (the core sees the port closed).
+        while (!pending_.empty()) {
+            const std::size_t n = pending_.size();
+            encoded_.clear();
+            if (rfc2217())
+                client_.encode_data(pending_.data(), n, encoded_);
+            else
+                encoded_.assign(pending_.begin(), pending_.end());
+            pending_.clear();
+            socket_->write(reinterpret_cast<const char*>(encoded_.data()), static_cast<qint64>(encoded_.size()));
+            emit handed(static_cast<qint64>(n));
+        }
+    }
+    drop_pending();  // what waits for the server's answer to a line change cannot go now
     client_.stop();
+    if (state_ == state::connected && socket_ && socket_->bytesToWrite() > 0) {
+        end_close();  // one close waits at a time
+        closing_socket_ = socket_;
+        socket_ = nullptr;
+        closing_socket_->disconnect(this);
+        connect(closing_socket_, &QTcpSocket::disconnected, this, &CNetworkLink::end_close);
+        connect(closing_socket_, &QTcpSocket::errorOccurred, this, &CNetworkLink::end_close);
+        connect(closing_socket_, &QTcpSocket::bytesWritten, this, &CNetworkLink::check_drain);
+        link_closes::begun();
+        const LINE_SETTINGS line = line_.baud > 0 ? line_ : LINE_SETTINGS{9600, 8, 0, 0};
+        close_timer_.start(static_cast<int>(drain_bound(output_waiting(), line).count()));
+        state_ = state::closed;
+        closing_socket_->disconnectFromHost();  // writes what it holds, then closes
+        return;
+    }
     drop_socket(true);
     if (state_ == state::connecting || state_ == state::connected)
         state_ = state::closed;
+    if (was_open)
+        emit closed();
+    check_drain();
+}
+
+void CNetworkLink::end_close()
+{
+    if (!closing_socket_)
+        return;
+    QTcpSocket* socket = closing_socket_;
+    closing_socket_ = nullptr;
+    close_timer_.stop();
+    socket->disconnect(this);
+    if (socket->bytesToWrite() > 0)
+        emit output_dropped();  // the bound ran out: what is left goes nowhere
+    socket->abort();
+    socket->deleteLater();
+    emit closed();
+    link_closes::ended();
+    check_drain();
+}
+
+void CNetworkLink::drop_pending()
+{
+    if (pending_.empty())
+        return;
+    pending_.clear();
+    emit output_dropped();
+}
+
+std::size_t CNetworkLink::output_waiting() const
+{
+    std::size_t n = pending_.size();
+    if (socket_)
+        n += static_cast<std::size_t>(socket_->bytesToWrite());
+    if (closing_socket_)
+        n += static_cast<std::size_t>(closing_socket_->bytesToWrite());
+    return n;
+}
+
+void CNetworkLink::when_drained(std::function<void()> then)
+{
+    drain_waiters_.push_back(std::move(then));
+    const LINE_SETTINGS line = line_.baud > 0 ? line_ : LINE_SETTINGS{9600, 8, 0, 0};
+    const int bound = static_cast<int>(drain_bound(output_waiting(), line).count() + RFC2217_ANSWER_MS);
+    if (!drain_timer_.isActive() || drain_timer_.remainingTime() < bound)
+        drain_timer_.start(bound);
+    // Never inside the caller: from the event loop, when nothing waits already.
+    QTimer::singleShot(0, this, &CNetworkLink::check_drain);
+}
+
+void CNetworkLink::check_drain()
+{
+    if (!drain_waiters_.empty() && output_waiting() == 0)
+        end_drain();
+}
+
+void CNetworkLink::end_drain()
+{
+    drain_timer_.stop();
+    std::vector<std::function<void()>> waiters;
+    waiters.swap(drain_waiters_);
+    for (const std::function<void()>& then : waiters)
+        then();
 }
 
 void CNetworkLink::drop_socket(bool abort_now)
@@ -78,6 +194,11 @@ void CNetworkLink::drop_socket(bool abort_now)
     if (abort_now)
         socket->abort();
     socket->deleteLater();
+}
+
+std::string CNetworkLink::title() const
+{
+    return (name_ == address_ ? address_ : name_ + QStringLiteral(" (") + address_ + ')').toStdString();
 }
 
 network_line CNetworkLink::line_kind() const
@@ -135,16 +256,16 @@ void CNetworkLink::setup(const LINE_SETTINGS& line)
         return;
     // Output still waiting was meant for the line as it was. On raw TCP the line stays the
     // server's, but what a setup promises holds alike.
-    pending_.clear();
+    drop_pending();
     if (rfc2217() && state_ == state::connected)
         client_.request_line(line);  // while connecting: asked for once the connection is made
 }
 
 int CNetworkLink::reopen()
 {
+    const QString address = address_;
     const QString name = name_;
-    close_port();
-    return open_port(name);
+    return open_port(address, name);
 }
 
 void CNetworkLink::send_to_server(const std::uint8_t* data, std::size_t n)
@@ -157,6 +278,22 @@ void CNetworkLink::wait_over()
 {
     feed();
     announce();
+    if (state_ == state::connected && announced_)
+        emit line_answered();
+}
+
+NETWORK_SNAPSHOT CNetworkLink::diagnosis_snapshot() const
+{
+    NETWORK_SNAPSHOT s;
+    s.name = name_.toStdString();
+    s.address = address_.toStdString();
+    s.failure = failure_;
+    s.detail = failure_detail_;
+    s.connected = state_ == state::connected;
+    s.line = line_kind();
+    s.asked = line_;
+    s.unacknowledged = line_set_ && speaks_rfc2217() ? client_.codec().missing() : 0;
+    return s;
 }
 
 void CNetworkLink::on_connected()
@@ -222,6 +359,7 @@ void CNetworkLink::feed()
             encoded_.assign(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(n));
         pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(n));
         socket_->write(reinterpret_cast<const char*>(encoded_.data()), static_cast<qint64>(encoded_.size()));
+        emit handed(static_cast<qint64>(n));
     }
 }
 
@@ -266,12 +404,13 @@ void CNetworkLink::fail_opening(network_failure kind, const std::string& detail)
 {
     connect_timer_.stop();
     cutter_.clear();
-    pending_.clear();
+    drop_pending();
     client_.stop();
     drop_socket(false);
     state_ = state::failed;
     failure_ = kind;
-    error_ = network_failure_text(name_.toStdString(), port_, kind, detail);
+    failure_detail_ = detail;
+    error_ = network_failure_text(title(), port_, kind, detail);
     emit open_failed(error_text());
 }
 
@@ -280,13 +419,14 @@ void CNetworkLink::lose(const std::string& detail)
     // A server that ends the connection at once has refused it (ser2net: "Port already in use").
     const bool at_once = connected_at_.elapsed() < NETWORK_CLOSED_AT_ONCE_MS;
     failure_ = at_once ? network_failure::closed_at_once : network_failure::lost;
-    error_ = network_failure_text(name_.toStdString(), port_, failure_,
-                                  at_once ? server_words(first_words_.data(), first_words_.size()) : detail);
+    failure_detail_ = at_once ? server_words(first_words_.data(), first_words_.size()) : detail;
+    error_ = network_failure_text(title(), port_, failure_, failure_detail_);
     const bool was_announced = announced_;
     cutter_.clear();
-    pending_.clear();
+    drop_pending();
     client_.stop();
     drop_socket(false);
+    QTimer::singleShot(0, this, &CNetworkLink::check_drain);
     if (!was_announced) {
         state_ = state::failed;
         emit open_failed(error_text());

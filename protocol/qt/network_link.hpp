@@ -20,6 +20,11 @@
 // RFC2217_ANSWER_MS), and the values it acknowledged are the line (acknowledged_line;
 // setup_missing names what it did not set). Bytes already handed to the network cannot be
 // called back: the server purges its own buffers at every line change.
+//
+// Closing lets what was written go out first, as on the serial link: the link is closed for
+// the core at once, and the connection ends once the socket has handed the rest to the
+// network (bounded by the time those bytes need on the server's line plus a margin); a
+// program's end lets such closes finish (protocol/qt/link_closes).
 #pragma once
 
 #include <QElapsedTimer>
@@ -30,12 +35,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "lang/added_texts.hpp"
 #include "ports/network_failure.hpp"
 #include "ports/network_port.hpp"
 #include "protocol/link_interfaces.hpp"
+#include "protocol/network_doctor.hpp"
 #include "protocol/qt/qt_timers.hpp"
 #include "protocol/qt/read_cutter.hpp"
 #include "protocol/rfc2217_client.hpp"
@@ -61,13 +68,24 @@ public:
 
     void set_read_handler(read_handler handler) { cutter_.set_read_handler(std::move(handler)); }
 
-    // Starts connecting to `name` (see ports/network_port); gives 0 when the attempt has
-    // started, else BAD_NAME with error() saying why.
-    int open_port(const QString& name);
+    // Starts connecting to `address` (see ports/network_port); gives 0 when the attempt
+    // has started, else BAD_NAME with error() saying why. `name` is how everything said about
+    // the port names it (a COMn whose ports-folder link names the address); the address
+    // itself when empty.
+    int open_port(const QString& address, const QString& name = {});
+    // Closes the connection: at once for the core; what was written goes out first (see above).
     void close_port() override;
+    // True while a close waits for its output to go out.
+    bool closing() const { return closing_socket_ != nullptr; }
+    // Calls `then` from the event loop once what was written has gone to the network, or the
+    // bound has passed, or the connection has ended.
+    void when_drained(std::function<void()> then);
 
     state connection_state() const { return state_; }
+    // The name the port is known by, and its address ("COM40", "rfc2217://cab3:7003"; both
+    // the address when it was opened by that).
     QString name() const { return name_; }
+    QString address() const { return address_; }
     const NETWORK_PORT& port() const { return port_; }
 
     // What the server does with the line: known once opened() (an rfc2217 port counts as
@@ -85,16 +103,20 @@ public:
     // that value; all of them on raw TCP and when the server refused the option), and the same
     // in English words.
     const LINE_SETTINGS& line() const { return line_; }
-    unsigned setup_missing() const;
+    unsigned setup_missing() const override;
     QString setup_shortfall() const;
 
     // Why the last opening failed or the connection ended.
     network_failure failure() const { return failure_; }
+    // What the doctor needs about the last failure, or about the open connection's line.
+    NETWORK_SNAPSHOT diagnosis_snapshot() const;
     const BILINGUAL_TEXT& error() const { return error_; }
     QString error_text() const { return QString::fromStdString(error_.english); }
 
-    // link. Open means connecting or connected.
+    // link. Open means connecting or connected. The link sets the line only where the server
+    // takes the COM port option (and counts as doing so while that is not known yet).
     bool port_is_open() const override;
+    bool sets_line() const override { return line_kind() == network_line::set_by_tool; }
     bool write_bytes(const std::uint8_t* data, std::size_t length) override;
     void setup(const LINE_SETTINGS& line) override;
     // Closes and starts connecting again to the port opened last, with the same line; gives
@@ -104,10 +126,19 @@ public:
 signals:
     // The connection is made and the server has answered the option (or its bound passed).
     void opened();
+    // The server has answered a line change (or the bound of the wait has passed).
+    void line_answered();
     // The connection could not be made; the link is closed.
     void open_failed(const QString& reason);
     // The connection has ended; emitted once, the link then behaves as closed.
     void port_lost(const QString& reason);
+    // The connection the user closed has ended (at once, or once its output had gone out).
+    void closed();
+    // `bytes` written bytes, in their order, have been handed to the network.
+    void handed(qint64 bytes);
+    // Written bytes that had not been handed to the network were dropped (a line change, a
+    // close whose wait ran out, a connection that ended).
+    void output_dropped();
 
 private:
     // rfc2217_carrier
@@ -124,15 +155,28 @@ private:
     void fail_opening(network_failure kind, const std::string& detail);
     void lose(const std::string& detail);
     void drop_socket(bool abort_now);
+    void drop_pending();
+    // The port as messages name it: "COM40 (rfc2217://cab3:7003)", or the address alone.
+    std::string title() const;
+    // The close of closing_socket_ is over: the socket goes, and so does the wait.
+    void end_close();
+    void check_drain();
+    void end_drain();
+    std::size_t output_waiting() const;
     bool rfc2217() const { return port_.kind == network_kind::rfc2217; }
 
     CTimerService timers_;
     rfc2217_client client_;
     CReadCutter cutter_;
     QTcpSocket* socket_ = nullptr;  // one per connection; deleted later, never inside its own signal
+    QTcpSocket* closing_socket_ = nullptr;  // a closed connection whose output still goes out
+    QTimer close_timer_;                    // bounds that wait
+    QTimer drain_timer_;                    // bounds a when_drained wait
+    std::vector<std::function<void()>> drain_waiters_;
     QTimer connect_timer_;
     QElapsedTimer connected_at_;
     QString name_;
+    QString address_;
     NETWORK_PORT port_;
     state state_ = state::closed;
     bool announced_ = false;
@@ -143,6 +187,7 @@ private:
     LINE_SETTINGS line_{};
     bool line_set_ = false;
     network_failure failure_ = network_failure::none;
+    std::string failure_detail_;  // what the server or the system said about it
     BILINGUAL_TEXT error_;
 };
 

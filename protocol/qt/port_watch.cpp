@@ -1,7 +1,5 @@
 #include "protocol/qt/port_watch.hpp"
 
-#include <QFileInfo>
-
 namespace corvel {
 
 CPortWatch::CPortWatch(QObject* parent) : QObject(parent)
@@ -26,7 +24,7 @@ void CPortWatch::look()
 {
     if (!timer_.isActive())
         return;
-    const bool there = QFileInfo::exists(path_);
+    const bool there = port_is_there(path_);
     if (!there) {
         seen_missing_ = true;
     } else if (seen_missing_) {

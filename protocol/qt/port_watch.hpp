@@ -2,7 +2,8 @@
 // window can open it again. Given the lost port's lasting name (its /dev/serial/by-id link,
 // which names that one adapter, see comeback_path) or else its device, it looks every
 // POLL_MS whether the name has gone and then is there again, for at most GIVE_UP_MS.
-// Timer-driven: nothing waits.
+// Timer-driven: nothing waits. Whether a name is there is the platform's part
+// (port_watch_linux.cpp: the file; port_watch_windows.cpp: a COM port the system lists).
 #pragma once
 
 #include <QElapsedTimer>
@@ -11,6 +12,9 @@
 #include <QTimer>
 
 namespace corvel {
+
+// Whether the port `path` is there now.
+bool port_is_there(const QString& path);
 
 class CPortWatch : public QObject {
     Q_OBJECT

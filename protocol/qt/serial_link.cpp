@@ -7,7 +7,9 @@
 #include "ports/port_names.hpp"
 #include "protocol/line_shortfall.hpp"
 #include "protocol/line_time.hpp"
+#include "protocol/qt/link_closes.hpp"
 #include "protocol/read_cut.hpp"
+#include "protocol/serial_failure.hpp"
 
 namespace corvel {
 
@@ -16,11 +18,6 @@ namespace {
 // How often a drain looks at what is still queued: the driver's own queue drains without an
 // event.
 constexpr int DRAIN_POLL_MS = 2;
-
-// Closes that wait for their output, across all links, and the loop a program's end runs
-// until there are none (everything runs on the user-interface thread).
-int closes_waiting = 0;
-QEventLoop* closes_loop = nullptr;
 
 QSerialPort::Parity parity_of(std::uint8_t code)
 {
@@ -43,6 +40,24 @@ QSerialPort::StopBits stop_bits_of(std::uint8_t code)
         return QSerialPort::TwoStop;
     default:
         return QSerialPort::OneStop;
+    }
+}
+
+serial_failure failure_of(QSerialPort::SerialPortError error)
+{
+    switch (error) {
+    case QSerialPort::ResourceError:
+        return serial_failure::resource;
+    case QSerialPort::ReadError:
+        return serial_failure::read;
+    case QSerialPort::WriteError:
+        return serial_failure::write;
+    case QSerialPort::PermissionError:
+        return serial_failure::permission;
+    case QSerialPort::UnknownError:
+        return serial_failure::unknown;
+    default:
+        return serial_failure::other;
     }
 }
 
@@ -139,7 +154,7 @@ void CSerialLink::close_port()
     }
     // What was queued goes out first; the port is closed for the core from now on.
     closing_ = true;
-    ++closes_waiting;
+    link_closes::begun();
     when_drained([this] { close_now(); });
 }
 
@@ -156,8 +171,8 @@ void CSerialLink::close_now()
         port_.close();
         emit closed();
     }
-    if (waited && --closes_waiting == 0 && closes_loop != nullptr)
-        closes_loop->quit();
+    if (waited)
+        link_closes::ended();
 }
 
 std::size_t CSerialLink::output_waiting() const
@@ -214,15 +229,7 @@ void CSerialLink::end_drain()
         then();
 }
 
-void CSerialLink::finish_closes()
-{
-    if (closes_waiting == 0)
-        return;
-    QEventLoop loop;
-    closes_loop = &loop;
-    loop.exec();
-    closes_loop = nullptr;
-}
+void CSerialLink::finish_closes() { link_closes::finish(); }
 
 PORT_SNAPSHOT CSerialLink::diagnosis_snapshot() const
 {
@@ -307,9 +314,8 @@ void CSerialLink::on_ready_read()
 
 void CSerialLink::on_error(QSerialPort::SerialPortError error)
 {
-    // A read that fails is a device that has gone: an unplugged adapter gives a resource
-    // error, the closed far end of a pseudo-terminal a read error (EIO) on every attempt.
-    if ((error != QSerialPort::ResourceError && error != QSerialPort::ReadError) || lost_ || !port_.isOpen())
+    // Which failures mean a device that has gone is the platform's rule.
+    if (!failure_means_gone(failure_of(error)) || lost_ || !port_.isOpen())
         return;
     if (closing_) {
         // Gone while its output drained: the close ends at once, from the drain's next look.

@@ -84,9 +84,9 @@ public:
     // Calls `then` from the event loop once what is queued now has gone out or the bound has
     // passed (as for close_port); on the next turn of the loop when nothing waits.
     void when_drained(std::function<void()> then);
-    // Runs the event loop until the close of every link that waits for its output has ended:
-    // for a program's end, after its window or its commands, so that the last bytes queued
-    // reach the line before the program goes.
+    // Runs the event loop until the close of every link that waits for its output has ended
+    // (network links too, protocol/qt/link_closes): for a program's end, after its window or
+    // its commands, so that the last bytes queued reach the line before the program goes.
     static void finish_closes();
 
     low_latency low_latency_state() const { return low_latency_; }
@@ -107,7 +107,7 @@ public:
 
     // Parts of the last setup() the platform could not set (LINE_PART_... bits, 0 when all
     // were set), and the line that setup asked for. The rest of the line is set all the same.
-    unsigned setup_missing() const { return missing_; }
+    unsigned setup_missing() const override { return missing_; }
     const LINE_SETTINGS& line() const { return line_; }
     // The same in English words ("1.5 stop bits"); empty when all were set.
     QString setup_shortfall() const;

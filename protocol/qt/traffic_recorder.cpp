@@ -23,11 +23,10 @@ std::unique_ptr<traffic_recorder> traffic_recorder::start(module_connection& con
     std::unique_ptr<traffic_recorder> recorder(new traffic_recorder(connection, path));
     if (!recorder->writer_.open(path, reason))
         return nullptr;
-    const CSerialLink& link = connection.serial_link();
-    if (link.port_is_open()) {
-        recorder->record(open_status(link.device().toStdString()));
-        if (link.line().baud > 0)
-            recorder->record(line_status(link.line()));
+    if (connection.port_is_open()) {
+        recorder->record(open_status(connection.device().toStdString()));
+        if (connection.line().baud > 0)
+            recorder->record(line_status(connection.line()));
     }
     connection.add_traffic_observer(recorder.get());
     return recorder;
@@ -36,8 +35,8 @@ std::unique_ptr<traffic_recorder> traffic_recorder::start(module_connection& con
 traffic_recorder::traffic_recorder(module_connection& connection, std::filesystem::path path)
     : connection_(connection), path_(std::move(path))
 {
-    connect(&connection_.serial_link(), &CSerialLink::opened, this,
-            [this] { record(open_status(connection_.serial_link().device().toStdString())); });
+    connect(&connection_, &module_connection::opened, this,
+            [this] { record(open_status(connection_.device().toStdString())); });
     connect(&connection_, &module_connection::port_lost, this,
             [this](const QString& reason) { record(lost_status(reason.toStdString())); });
 }
@@ -47,7 +46,6 @@ traffic_recorder::~traffic_recorder() { stop(); }
 void traffic_recorder::stop()
 {
     connection_.remove_traffic_observer(this);
-    QObject::disconnect(&connection_.serial_link(), nullptr, this, nullptr);
     QObject::disconnect(&connection_, nullptr, this, nullptr);
     if (!writer_.close() && problem_.empty())
         problem_ = writer_.error();

@@ -11,6 +11,7 @@
 
 #include "lang/lang.hpp"
 #include "protocol/frame.hpp"
+#include "protocol/line_shortfall.hpp"
 #include "protocol/main_session.hpp"
 #include "support/virtual_clock.hpp"
 
@@ -344,6 +345,62 @@ TEST_F(main_session_test, probe_finds_a_module_at_9600)
     EXPECT_EQ(view.probes, (std::vector<std::pair<bool, std::int32_t>>{{true, 9600}}));
     EXPECT_TRUE(view.ended.empty()) << "a probe is not a command";
     EXPECT_EQ(session.main_line_settings(), (LINE_SETTINGS{9600, 8, 0, 0}));
+}
+
+TEST_F(main_session_test, a_line_the_link_does_not_set_gets_one_probe_and_no_rate_is_claimed)
+{
+    // A raw TCP port (the line is the server's) and a server that never acknowledges the
+    // rates asked for: the module answers, but the rate it answered at is not known.
+    struct CASE {
+        const char* what;
+        bool settable;
+        unsigned missing;
+        bool module;
+        std::size_t probes;
+        std::string status;
+        std::pair<bool, std::int32_t> ended;
+        std::uint64_t ended_at;
+    };
+    const CASE cases[] = {
+        {"raw, a module answers", false, 0, true, 1,
+         "Communication success,current baudrate:unknown (the server's line)\r\n", {true, 0}, 100},
+        {"raw, nothing answers", false, 0, false, 1, "Probe failure!\r\n", {false, 0}, 100 + 2304},
+        {"rate not acknowledged", true, LINE_PART_BAUD, true, 2,
+         "Communication success,current baudrate:unknown (the server did not acknowledge 9600 bit/s)\r\n",
+         {true, 0}, 460},
+        {"the stop bits not acknowledged: the rate counts", true, LINE_PART_STOP_BITS, true, 2,
+         "Communication success,current baudrate:9600\r\n", {true, 9600}, 460},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        virtual_clock clock;
+        watched_link link{clock};
+        link.line_settable = c.settable;
+        link.missing = c.missing;
+        rx_router router;
+        recording_view view{clock};
+        main_session session{link, clock, router, view};
+        fake_module module{link, router, clock};
+        module.rate = c.settable ? 9600 : 0;  // raw: the server's line is the module's
+        module.replies_left = c.module ? 1000 : 0;
+        view.pc = {true, {0, 8, 0, 0}};
+        session.on_port_opened();
+        for (int ms = 0; ms < 10000; ++ms) {
+            clock.advance(1);
+            module.pump();
+        }
+        EXPECT_EQ(link.writes.size(), c.probes);
+        EXPECT_EQ(link.writes.front().at, 100u);
+        if (!c.settable) {
+            EXPECT_TRUE(link.setups.empty()) << "nothing to set on the server's line";
+            EXPECT_EQ(view.statuses.at(1).text, "Probing at the server's line\r\n");
+        }
+        EXPECT_EQ(view.last_status(), c.status);
+        EXPECT_EQ(view.probes, (std::vector<std::pair<bool, std::int32_t>>{c.ended}));
+        EXPECT_EQ(view.statuses.back().at, c.ended_at);
+        EXPECT_FALSE(session.probe_active());
+        EXPECT_EQ(view.open_button, (std::vector<bool>{false, true}));
+    }
 }
 
 TEST(probe_order, the_remembered_rate_goes_first_and_every_rate_is_tried_once)

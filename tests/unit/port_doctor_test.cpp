@@ -269,6 +269,7 @@ TEST(port_doctor, snapshots_give_the_cause_and_the_one_fix_in_both_languages)
              s.terminal = false;
          },
          {finding::not_serial}, "", {"/dev/null 是一个字符设备但不是终端"}, {}},
+#ifndef _WIN32  // Windows also says where the number may have gone: port_doctor_windows_test
         {"unplugged while open, long after opening",
          [](PORT_SNAPSHOT& s) {
              s.lost_after_s = 600.0;
@@ -281,6 +282,7 @@ TEST(port_doctor, snapshots_give_the_cause_and_the_one_fix_in_both_languages)
          "again.",
          {"COM33 (/dev/ttyUSB0) 已断开"},
          {}},
+#endif
         {"vanished two seconds after opening, ModemManager probing",
          [](PORT_SNAPSHOT& s) {
              s.lost_after_s = 2.0;

@@ -10,6 +10,7 @@
 
 #include "lang/lang.hpp"
 #include "protocol/frame.hpp"
+#include "protocol/line_shortfall.hpp"
 #include "support/virtual_clock.hpp"
 #include "upgrade/upgrade_transfer.hpp"
 
@@ -604,6 +605,41 @@ TEST_F(upgrade_transfer_test, an_image_that_cannot_be_loaded_sends_nothing)
         EXPECT_FALSE(transfer.module_may_be_in_upgrade_mode()) << "nothing was sent";
     }
     EXPECT_TRUE(port.writes.empty());
+}
+
+TEST_F(upgrade_transfer_test, a_link_that_cannot_set_the_transfer_line_is_refused_before_anything_is_sent)
+{
+    struct CASE {
+        const char* what;
+        bool settable;
+        unsigned missing;
+        std::string says;
+    };
+    const CASE cases[] = {
+        {"the server's line (raw TCP)", false, 0, "this port's line is the server's"},
+        {"a rate the server did not acknowledge", true, LINE_PART_BAUD, "the rate set last is not in force"},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        view = fake_view();
+        port.line_settable = c.settable;
+        port.missing = c.missing;
+        start(image_bytes(300));
+        clock.advance(20'000);
+        ASSERT_EQ(view.boxes.size(), 1u);
+        EXPECT_NE(view.boxes[0].find(c.says), std::string::npos) << view.boxes[0];
+        EXPECT_NE(view.boxes[0].find("Nothing was sent."), std::string::npos) << view.boxes[0];
+        EXPECT_EQ(view.outcomes, (std::vector<upgrade_outcome>{upgrade_outcome::line_not_set}));
+        EXPECT_FALSE(transfer.module_may_be_in_upgrade_mode());
+        EXPECT_FALSE(step_timer_running());
+    }
+    EXPECT_TRUE(port.writes.empty());
+    EXPECT_TRUE(port.closes.empty()) << "the port is left as it was";
+    EXPECT_TRUE(port.setups.empty());
+    lang::fill_chinese(current_texts);
+    EXPECT_EQ(upgrade_refusal(port, interface_language::chinese).rfind("无法通过此端口升级固件", 0), 0u);
+    port.missing = 0;
+    EXPECT_EQ(upgrade_refusal(port, interface_language::english), "");
 }
 
 TEST_F(upgrade_transfer_test, a_failed_reopening_ends_in_the_time_out_failure)

@@ -9,6 +9,7 @@ Makes a pseudo-terminal, points LINK (for example $WINEPREFIX/dosdevices/com5) a
 received to OUT and the line format the program set (rate, data bits, parity, stop bits) to
 OUT.line; exits 0 when a frame came, 1 when none did. Wine delivers nothing that is sent the
 other way, so nothing is answered."""
+import fcntl
 import os
 import pty
 import select
@@ -18,7 +19,17 @@ import time
 import tty
 
 link, out, seconds = sys.argv[1], sys.argv[2], float(sys.argv[3])
+# The pseudo-terminal is this process's controlling terminal, in a session of its own: else the
+# wineserver, a session leader without one, would take it as its own when it opens the port,
+# and get the hangup when this end closes.
+try:
+    os.setsid()
+    own_session = True
+except OSError:  # a process group's leader (started with job control) cannot
+    own_session = False
 master, slave = pty.openpty()
+if own_session:
+    fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
 tty.setraw(master)
 if os.path.lexists(link):
     os.remove(link)

@@ -13,6 +13,8 @@
 #include "ports/port_doctor.hpp"
 #include "ports/port_names.hpp"
 #include "protocol/line_shortfall.hpp"
+#include "ports/network_failure.hpp"
+#include "protocol/qt/connection_retry.hpp"
 #include "protocol/qt/port_watch.hpp"
 #include "tools/corvel/commands.hpp"
 #include "tools/corvel/port_commands.hpp"
@@ -65,29 +67,43 @@ std::string watched_after_loss(const USB_ADAPTER& adapter, const std::string& de
 
 cli_session::cli_session(const OPTIONS& options, std::string label)
     : options_(options), label_(std::move(label)), connection_(*this),
-      trace_(connection_.serial_link(), options.talk == verbosity::verbose, label_.empty() ? "" : label_ + ": ")
+      trace_(connection_, options.talk == verbosity::verbose, label_.empty() ? "" : label_ + ": ")
 {
     connection_.add_traffic_observer(&trace_);
     if (options_.timeout_ms != 0)
         session().set_reply_timeout(options_.timeout_ms);
     // A port that goes away is explained as a failed opening is: unplugged, or taken by a
-    // daemon that claims such adapters.
+    // daemon that claims such adapters; a network port's server stopped, or the network failed.
     QObject::connect(&connection_, &module_connection::port_lost, [this](const QString&) {
         lost_ = true;
         known_before_ = session().params();
-        comeback_path_ = QString::fromStdString(
-            watched_after_loss(serial_port().adapter(), serial_port().device().toStdString(), options_.port));
+        if (!connection_.is_network())
+            comeback_path_ = QString::fromStdString(watched_after_loss(
+                connection_.serial_link().adapter(), connection_.device().toStdString(), options_.port));
         session().on_port_closing();
         timers().stop(session(), COMMAND_TIMER);
         set_reason(REASON_PORT_LOST);
-        report_diagnosis(serial_port().diagnosis_snapshot(), label_);
+        report_diagnosis(connection_.diagnosis(), label_);
         finish(EXIT_USAGE);
+    });
+    // A network port's connection is made in the background: the opening waits for it.
+    QObject::connect(&connection_, &module_connection::opened, [this] {
+        if (awaiting_open_)
+            finish(EXIT_DONE);
+    });
+    QObject::connect(&connection_, &module_connection::open_failed, [this](const QString&) {
+        if (awaiting_open_)
+            finish(EXIT_USAGE);
+    });
+    QObject::connect(&connection_.network_link(), &CNetworkLink::line_answered, [this] {
+        if (awaiting_line_)
+            finish(EXIT_DONE);
     });
 }
 
 cli_session::~cli_session()
 {
-    if (serial_port().port_is_open())
+    if (connection_.port_is_open())
         session().on_port_closing();
     connection_.remove_traffic_observer(&trace_);
 }
@@ -112,15 +128,34 @@ void cli_session::inform(const std::string& text) const
         keep_message(label_, text);  // the result's text tells it all the same
 }
 
-int cli_session::open() { return open_path(QString::fromStdString(options_.port)); }
+job_task cli_session::open()
+{
+    if (connection_.open_port(QString::fromStdString(options_.port)) != 0)
+        co_return opening_failed();
+    if (connection_.connecting()) {
+        awaiting_open_ = true;
+        const int status = co_await wait();
+        awaiting_open_ = false;
+        if (status == EXIT_USAGE)
+            co_return opening_failed();
+        if (status != EXIT_DONE)
+            co_return status;
+    }
+    co_return EXIT_DONE;
+}
 
 int cli_session::open_path(const QString& path)
 {
-    if (serial_port().open_port(path) == 0)
+    if (connection_.open_port(path) == 0)
         return EXIT_DONE;
+    return opening_failed();
+}
+
+int cli_session::opening_failed()
+{
     session().on_port_open_failed();
     show_failure_status();
-    report_diagnosis(serial_port().diagnosis_snapshot(), label_);
+    report_diagnosis(connection_.diagnosis(), label_);
     set_reason(REASON_PORT_ERROR);
     return EXIT_USAGE;
 }
@@ -138,6 +173,8 @@ job_task cli_session::pause(int ms)
 
 job_task cli_session::come_back(unsigned retry)
 {
+    if (connection_.is_network())
+        co_return co_await connect_again(retry);
     const QString watched = comeback_path_;
     inform(options_.port + " has gone; waiting up to " + std::to_string(PORT_RETURN_WAIT_MS / 1000) +
            " s for it to come back (retry " + std::to_string(retry) + " of " + std::to_string(options_.retries) + ")");
@@ -158,7 +195,7 @@ job_task cli_session::come_back(unsigned retry)
     // Opened where it came back. A node that has just appeared may refuse a moment longer
     // (permissions not yet set, a terminal not yet unlocked): a few tries first.
     constexpr int OPEN_TRIES = 8;
-    for (int tries = 1; serial_port().open_port(watched) != 0; ++tries) {
+    for (int tries = 1; connection_.open_port(watched) != 0; ++tries) {
         if (tries == OPEN_TRIES || interrupted_)
             co_return interrupted_ ? EXIT_SIGNAL_BASE + interrupted_ : open_path(watched);
         co_await pause(CPortWatch::POLL_MS);
@@ -166,6 +203,34 @@ job_task cli_session::come_back(unsigned retry)
     lost_ = false;
     came_back_ = true;
     inform(options_.port + " is back (" + watched.toStdString() + ")");
+    session().on_port_opened();
+    co_return EXIT_DONE;
+}
+
+job_task cli_session::connect_again(unsigned retry)
+{
+    const QString name = QString::fromStdString(options_.port);
+    inform(options_.port + " has gone; trying to connect again for up to " + std::to_string(PORT_RETURN_WAIT_MS / 1000) +
+           " s (retry " + std::to_string(retry) + " of " + std::to_string(options_.retries) + ")");
+    int status = EXIT_USAGE;
+    {
+        CConnectionRetry again(connection_);
+        QObject::connect(&again, &CConnectionRetry::returned, &connection_, [this] { finish(EXIT_DONE); });
+        QObject::connect(&again, &CConnectionRetry::gave_up, &connection_, [this](const QString&) { finish(EXIT_USAGE); });
+        again.retry(name, PORT_RETURN_WAIT_MS);
+        status = co_await wait();
+        again.stop();
+    }
+    if (status != EXIT_DONE) {
+        if (!interrupted_) {
+            say(options_.port + " did not come back within " + std::to_string(PORT_RETURN_WAIT_MS / 1000) + " s");
+            report_diagnosis(connection_.diagnosis(), label_);
+        }
+        co_return status;
+    }
+    lost_ = false;
+    came_back_ = true;
+    inform(options_.port + " is back");
     session().on_port_opened();
     co_return EXIT_DONE;
 }
@@ -192,13 +257,30 @@ int cli_session::same_module_or_stop()
     return EXIT_USAGE;
 }
 
-job_task cli_session::connect(bool always_probe)
+job_task cli_session::connect(bool always_probe, bool needs_line)
 {
     probing_ = options_.auto_baud || always_probe;
-    if (const int status = open(); status != EXIT_DONE)
+    if (const int status = co_await open(); status != EXIT_DONE)
         co_return status;
+    // A command that must set the line (the upgrade) is refused here, before anything is sent.
+    if (needs_line) {
+        if (const std::string refusal = upgrade_refusal(connection_.core_link(), interface_language::english);
+            !refusal.empty()) {
+            say(options_.port + ": " + refusal);
+            set_reason(REASON_LINE_NOT_SET);
+            co_return EXIT_USAGE;
+        }
+    }
+    if (!connection_.sets_line())
+        report_shortfall();  // before the probe: it runs at the server's line
     session().on_port_opened();
     int status = EXIT_DONE;
+    if (!probing_ && connection_.is_network() && connection_.network_link().waiting_for_server()) {
+        // What the server did not acknowledge is known once it has answered (bounded).
+        awaiting_line_ = true;
+        status = co_await wait();
+        awaiting_line_ = false;
+    }
     if (probing_) {
         status = co_await wait();
         for (unsigned retry = 1; may_retry(status) && retry <= options_.retries; ++retry) {
@@ -220,11 +302,17 @@ job_task cli_session::connect(bool always_probe)
         show_failure_status();
         const std::optional<std::string> file =
             options_.command == "upgrade" ? std::optional(options_.arguments.at(0)) : std::nullopt;
-        say("no module answered on " + serial_port().device().toStdString() +
-            " at any of the 16 rates: check the cable, the module's power and the port. A module "
-            "whose firmware upgrade was interrupted waits in upgrade mode at " +
-            std::to_string(TRANSFER_LINE.baud) + " bit/s and answers nothing else; this resumes the upgrade: " +
-            resume_command(options_, file));
+        const std::string device = connection_.device().toStdString();
+        if (!connection_.sets_line())
+            say("no module answered on " + device +
+                " at the server's line: check the server's line settings (the module's rate, data bits, parity "
+                "and stop bits), the cable and the module's power");
+        else
+            say("no module answered on " + device +
+                " at any of the 16 rates: check the cable, the module's power and the port. A module "
+                "whose firmware upgrade was interrupted waits in upgrade mode at " +
+                std::to_string(TRANSFER_LINE.baud) + " bit/s and answers nothing else; this resumes the upgrade: " +
+                resume_command(options_, file));
     }
     co_return status;
 }
@@ -233,7 +321,7 @@ job_task cli_session::run_command(command_kind kind, void (main_session::*start)
 {
     if (interrupted_)
         co_return EXIT_SIGNAL_BASE + interrupted_;
-    if (!serial_port().port_is_open())
+    if (!connection_.port_is_open())
         co_return EXIT_USAGE;
     awaited_ = kind;
     traffic_bytes_ = 0;
@@ -314,7 +402,7 @@ void cli_session::drain_awaiter::await_suspend(std::coroutine_handle<> waiting)
     session_.waiting_ = waiting;
     cli_session& session = session_;
     // A signal may end the wait first; the drain's end then finds another step waiting.
-    session.serial_port().when_drained([&session, waiting] {
+    session.connection_.when_drained([&session, waiting] {
         if (session.waiting_ == waiting)
             session.schedule_resume();
     });
@@ -322,9 +410,9 @@ void cli_session::drain_awaiter::await_suspend(std::coroutine_handle<> waiting)
 
 void cli_session::close_port()
 {
-    if (serial_port().port_is_open() || session().probe_active())
+    if (connection_.port_is_open() || session().probe_active())
         session().on_port_closing();
-    serial_port().close_port();
+    connection_.close_port();
 }
 
 void cli_session::resume()
@@ -374,13 +462,28 @@ void cli_session::set_output(nlohmann::ordered_json data, std::optional<std::str
 
 void cli_session::report_shortfall()
 {
-    const QString missing = serial_port().setup_shortfall();
-    if (missing.isEmpty() || shortfall_reported_)
+    if (shortfall_reported_ || !connection_.port_is_open())
+        return;
+    const std::string device = connection_.device().toStdString();
+    if (!connection_.sets_line()) {
+        // A network port whose line is its server's: whatever --baud says is not in force.
+        shortfall_reported_ = true;
+        const std::string given = options_.auto_baud ? std::string()
+                                                     : "; --baud " + std::to_string(options_.line.baud) + " is not in force";
+        say(network_line_text(device, connection_.network_link().line_kind()).english + given);
+        return;
+    }
+    const QString missing = connection_.setup_shortfall();
+    if (missing.isEmpty())
         return;
     shortfall_reported_ = true;
-    const std::string instead =
-        line_in_use_text(serial_port().line(), serial_port().setup_missing(), interface_language::english);
-    say("this platform cannot set " + missing.toStdString() + " on " + serial_port().device().toStdString() +
+    if (connection_.is_network()) {
+        say("the server did not acknowledge " + missing.toStdString() + " on " + device +
+            ": that part of the line may not be what was asked for");
+        return;
+    }
+    const std::string instead = line_in_use_text(connection_.line(), connection_.setup_missing(), interface_language::english);
+    say("this platform cannot set " + missing.toStdString() + " on " + device +
         (instead.empty() ? "" : "; " + instead) + "; the rest of the line is set as given");
 }
 
@@ -458,7 +561,8 @@ void cli_session::failed_amid_traffic(command_kind, std::size_t bytes) { traffic
 
 void cli_session::probe_ended(bool found, std::int32_t rate)
 {
-    if (found)
+    probe_found_ = found;
+    if (found && rate != 0)  // 0: the rate is unknown, and nothing may remember it
         probed_rate_ = rate;
     if (probing_)
         finish(found ? EXIT_DONE : EXIT_NOT_COMPLETED);

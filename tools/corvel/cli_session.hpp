@@ -38,7 +38,6 @@ public:
     cli_session& operator=(const cli_session&) = delete;
 
     module_connection& connection() { return connection_; }
-    CSerialLink& serial_port() { return connection_.serial_link(); }
     traffic_trace& trace() { return trace_; }
     CTimerService& timers() { return connection_.timers(); }
     main_session& session() { return connection_.session(); }
@@ -46,11 +45,13 @@ public:
     const std::string& label() const { return label_; }
 
     // --- Steps of a command -------------------------------------------------------------
-    // Opens the port of the options and sets up the line; with AUTO (or `always_probe`)
-    // probes for the module's rate first, again up to --retries times (also once a port that
-    // vanished meanwhile is back). EXIT_DONE when the module can be talked to, or an exit
-    // status having said why on stderr.
-    job_task connect(bool always_probe = false);
+    // Opens the port of the options (a network port: waits until its connection is made)
+    // and sets up the line; with AUTO (or `always_probe`) probes for the module's rate first,
+    // again up to --retries times (also once a port that vanished meanwhile is back). With
+    // `needs_line` (the upgrade) a port whose link cannot set the line is refused before
+    // anything is sent (upgrade_refusal). EXIT_DONE when the module can be talked to, or an
+    // exit status having said why on stderr.
+    job_task connect(bool always_probe = false, bool needs_line = false);
     // Runs one configuration command (`start` calls the session's handler) to its end:
     // EXIT_DONE on success, EXIT_NOT_COMPLETED on time-out, EXIT_USAGE if the port goes,
     // 128 + n after signal n.
@@ -74,7 +75,7 @@ public:
     void finish(int status);
 
     // Waits until what was queued has gone out to the line (bounded by the time it needs
-    // there; see CSerialLink::when_drained), or a signal came.
+    // there; see module_connection::when_drained), or a signal came.
     class drain_awaiter {
     public:
         explicit drain_awaiter(cli_session& session) : session_(session) {}
@@ -88,7 +89,7 @@ public:
     drain_awaiter drained() { return drain_awaiter(*this); }
 
     // The run is over: the port closes, what was queued going out first (a program's end lets
-    // it: CSerialLink::finish_closes). A probe or command still running ends with it.
+    // it: module_connection::finish_closes). A probe or command still running ends with it.
     void close_port();
     // Signal `number` arrived: what runs ends with 128 + number.
     void interrupt(int number);
@@ -106,8 +107,10 @@ public:
 
     // The configuration a save sends (taken by collect_params).
     void set_record_to_save(const DEVICE_PARAMS& params) { record_to_save_ = params; }
-    // The rate the probe found, when it found one.
+    // The rate the probe found, when it found one it knows (not on a line that is a server's).
     std::optional<std::int32_t> probed_rate() const { return probed_rate_; }
+    // Whether the probe found a module (at a known rate or not).
+    bool probe_found() const { return probe_found_; }
 
     // --- What the command gives ---------------------------------------------------------
     // Its data for standard output, and how it shows alone (no text: the data as indented
@@ -156,8 +159,13 @@ public:
     static constexpr int PORT_RETURN_WAIT_MS = 30'000;
 
 private:
-    int open();
+    // Opens the port of the options; a network port's connection is waited for.
+    job_task open();
     int open_path(const QString& path);
+    // A failed opening: the status line, the doctor's word, the reason; EXIT_USAGE.
+    int opening_failed();
+    // A lost network port: connects again, for up to PORT_RETURN_WAIT_MS.
+    job_task connect_again(unsigned retry);
     // A vanished port: waits for it to come back and opens it again (with AUTO the probe
     // starts); EXIT_DONE, or an exit status having said why.
     job_task come_back(unsigned retry);
@@ -181,6 +189,9 @@ private:
     traffic_trace trace_;
 
     bool probing_ = false;  // pc_line shows AUTO
+    bool awaiting_open_ = false;  // a network port's connection is waited for
+    bool awaiting_line_ = false;  // ... and the server's answer to the line asked for
+    bool probe_found_ = false;
     bool show_received_ = true;
     std::optional<std::int32_t> probed_rate_;
     std::optional<DEVICE_PARAMS> record_to_save_;

@@ -90,7 +90,7 @@ int fleet_run::exec()
     // a request nobody answered): closing would drop it.
     for (const auto& session : sessions_)
         session->close_port();
-    CSerialLink::finish_closes();
+    module_connection::finish_closes();
     int worst = EXIT_DONE;
     worst = std::max(worst, recordings_.finish());
     for (const auto& session : sessions_)

@@ -171,9 +171,9 @@ std::string prefixed(const std::string& report, const std::string& label)
     return out;
 }
 
-void report_diagnosis(const PORT_SNAPSHOT& snapshot, const std::string& label)
+void report_diagnosis(const std::vector<FINDING>& findings, const std::string& label)
 {
-    const std::string report = doctor_report(diagnose(snapshot), LANGUAGE);
+    const std::string report = doctor_report(findings, LANGUAGE);
     std::istringstream lines(report);
     for (std::string line; std::getline(lines, line);)
         keep_message(label, line);

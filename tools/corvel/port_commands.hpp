@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "ports/port_doctor.hpp"
 
@@ -20,7 +21,7 @@ int run_doctor(const OPTIONS& options);
 // The doctor's diagnosis on standard error: each finding as a "corvel: " line (with the
 // port's `label` before it when several ports run), its ports, rule lines and commands
 // indented below it.
-void report_diagnosis(const PORT_SNAPSHOT& snapshot, const std::string& label = {});
+void report_diagnosis(const std::vector<FINDING>& findings, const std::string& label = {});
 // A report's lines led by "corvel: " and `label`, but for lines that begin with the port's
 // name already and for the indented ones.
 std::string prefixed(const std::string& report, const std::string& label);

@@ -38,6 +38,7 @@ inline constexpr std::string_view REASON_VERIFY_READ_FAILED = "verify_read_faile
 inline constexpr std::string_view REASON_VALUES_DIFFER = "values_differ";            // save --verify
 inline constexpr std::string_view REASON_OTHER_MODULE = "other_module";        // a retry met another module
 inline constexpr std::string_view REASON_UPGRADE_FAILED = "upgrade_failed";    // a wrong block or checksum
+inline constexpr std::string_view REASON_LINE_NOT_SET = "line_not_set";        // upgrade: the port's line is a server's
 inline constexpr std::string_view REASON_PORT_BLOCKED = "port_blocked";        // doctor: a port will not open
 inline constexpr std::string_view REASON_BIND_REFUSED = "bind_refused";        // ports --bind
 inline constexpr std::string_view REASON_OUTPUT_ERROR = "output_error";        // standard output

@@ -6,6 +6,7 @@
 
 #include "protocol/code_tables.hpp"
 #include "protocol/frame.hpp"
+#include "ports/network_failure.hpp"
 #include "tools/corvel/frame_meaning.hpp"
 
 namespace corvel::cli {
@@ -23,12 +24,18 @@ std::string line_text(const LINE_SETTINGS& line)
 
 }  // namespace
 
-traffic_trace::traffic_trace(const CSerialLink& port, bool verbose, std::string label)
+traffic_trace::traffic_trace(const module_connection& port, bool verbose, std::string label)
     : port_(port), verbose_(verbose), label_(std::move(label)), start_(std::chrono::steady_clock::now())
 {
-    QObject::connect(&port_, &CSerialLink::opened, [this] {
+    QObject::connect(&port_, &module_connection::opened, [this] {
         const std::string device = port_.device().toStdString();
-        switch (port_.low_latency_state()) {
+        if (port_.is_network()) {
+            // What the server does with the line, in words.
+            const network_line line = port_.network_link().line_kind();
+            log("connected to " + device + "; " + network_line_text(device, line).english.substr(device.size() + 2));
+            return;
+        }
+        switch (port_.serial_link().low_latency_state()) {
         case CSerialLink::low_latency::set:
             log("port " + device + " opened; low latency set (given back on closing)");
             break;

@@ -16,7 +16,6 @@
 
 #include "protocol/link_interfaces.hpp"
 #include "protocol/qt/module_connection.hpp"
-#include "protocol/qt/serial_link.hpp"
 
 namespace corvel::cli {
 
@@ -28,7 +27,7 @@ struct SENT_FRAME {
 class traffic_trace : public traffic_observer {
 public:
     // `label` goes before every line ("COM7: "), empty for none.
-    traffic_trace(const CSerialLink& port, bool verbose, std::string label = {});
+    traffic_trace(const module_connection& port, bool verbose, std::string label = {});
 
     // traffic_observer
     void sent(const std::uint8_t* data, std::size_t length) override;
@@ -48,7 +47,7 @@ public:
 private:
     void log(const std::string& text) const;
 
-    const CSerialLink& port_;
+    const module_connection& port_;
     const bool verbose_;
     const std::string label_;
     const std::chrono::steady_clock::time_point start_;

@@ -59,11 +59,12 @@ public:
                 std::cerr << (session_.label().empty() ? "" : session_.label() + ": ") << status_ << std::endl;
         }
         session_.set_reason(outcome == upgrade_outcome::image_refused ? REASON_IMAGE_REFUSED
-                            : outcome == upgrade_outcome::timed_out   ? REASON_NO_ANSWER
-                                                                      : REASON_UPGRADE_FAILED);
-        session_.finish(outcome == upgrade_outcome::succeeded       ? EXIT_DONE
-                        : outcome == upgrade_outcome::image_refused ? EXIT_USAGE
-                                                                    : EXIT_NOT_COMPLETED);
+                            : outcome == upgrade_outcome::line_not_set ? REASON_LINE_NOT_SET
+                            : outcome == upgrade_outcome::timed_out    ? REASON_NO_ANSWER
+                                                                       : REASON_UPGRADE_FAILED);
+        session_.finish(outcome == upgrade_outcome::succeeded                                                ? EXIT_DONE
+                        : outcome == upgrade_outcome::image_refused || outcome == upgrade_outcome::line_not_set ? EXIT_USAGE
+                                                                                                             : EXIT_NOT_COMPLETED);
     }
 
     // upgrade_host
@@ -193,7 +194,7 @@ int prepare_upgrade(const OPTIONS& options)
 
 job_task run_upgrade(cli_session& session, const OPTIONS& options)
 {
-    if (const int status = co_await session.connect(); status != EXIT_DONE)
+    if (const int status = co_await session.connect(false, true); status != EXIT_DONE)
         co_return status;
 
     // Each port's transfer loads the image into a buffer of its own.
@@ -214,11 +215,12 @@ job_task run_upgrade(cli_session& session, const OPTIONS& options)
     transfer.abandon();
     session.timers().forget(transfer);
     co_await session.drained();
-    if (session.serial_port().port_is_open())
+    if (session.connection().port_is_open())
         transfer.restore_main_line();
     connection.router().set_upgrade_mode(false);
     connection.set_upgrade_receiver(nullptr);
-    if (status != EXIT_DONE && front.outcome() != upgrade_outcome::image_refused)
+    if (status != EXIT_DONE && front.outcome() != upgrade_outcome::image_refused &&
+        front.outcome() != upgrade_outcome::line_not_set)
         explain_unfinished_upgrade(session, status);
     co_return status;
 }

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "lang/lang.hpp"
-#include "protocol/qt/serial_link.hpp"
+#include "protocol/qt/module_connection.hpp"
 #include "window/qt/application_identity.hpp"
 #include "window/qt/desktop.hpp"
 #include "window/qt/main_window.hpp"
@@ -62,6 +62,6 @@ int main(int argc, char** argv)
     window.show();
     const int status = QApplication::exec();
     // The window has closed its port: what was queued last goes out before the program ends.
-    corvel::CSerialLink::finish_closes();
+    corvel::module_connection::finish_closes();
     return status;
 }

@@ -75,8 +75,12 @@ public:
     std::vector<std::uint64_t> closes;   // times of close_port
     std::vector<std::uint64_t> reopens;  // times of reopen
     int reopen_result = 0;
+    bool line_settable = true;  // false: the line is a server's (raw TCP)
+    unsigned missing = 0;       // LINE_PART_... bits of every setup not in force
 
     bool port_is_open() const override { return open; }
+    bool sets_line() const override { return line_settable; }
+    unsigned setup_missing() const override { return line_settable ? missing : 0xF; }
     bool write_bytes(const std::uint8_t* data, std::size_t length) override
     {
         writes.push_back({clock_.now(), std::vector<std::uint8_t>(data, data + length), line});
