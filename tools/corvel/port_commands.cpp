@@ -2,17 +2,24 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QEventLoop>
+#include <QTimer>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/settings.hpp"
 #include "lang/added_texts.hpp"
+#include "protocol/network_port.hpp"
 #include "protocol/port_names.hpp"
+#include "protocol/qt/link_closes.hpp"
+#include "protocol/qt/network_checkup.hpp"
 #include "protocol/qt/port_survey.hpp"
 #include "tools/corvel/cli_session.hpp"
 #include "tools/corvel/commands.hpp"
@@ -219,6 +226,58 @@ int prepare_doctor(const OPTIONS& o)
     return EXIT_DONE;
 }
 
+// What the ports folder's link COMn names as it is written (a network port's name, a device
+// path); empty when there is no such link.
+std::string bound_name(const fs::path& folder, int n)
+{
+    std::error_code ec;
+    const fs::path target = fs::read_symlink(folder / com_name(n), ec);
+    return ec ? std::string() : target.string();
+}
+
+// The network port a name means (itself, or the one a COMn's link in the ports folder names);
+// empty for every other name.
+std::string network_address(const std::string& name, const fs::path& folder)
+{
+    if (is_network_port_name(name))
+        return name;
+    const std::string device = resolve_port(name, folder).device;
+    return is_network_port_name(device) ? device : std::string();
+}
+
+// The network ports among `names`, each connected to and its server asked for `line`: their
+// findings by name. One after another: two names may reach one device behind its server, and
+// two connections at once would find each other holding it.
+constexpr int SERVER_LETS_GO_MS = 300;
+
+std::map<std::string, std::vector<FINDING>> check_network_ports(const std::vector<std::string>& names,
+                                                                const fs::path& folder, const LINE_SETTINGS& line)
+{
+    std::map<std::string, std::vector<FINDING>> findings;
+    for (const std::string& name : names) {
+        const std::string address = network_address(name, folder);
+        if (address.empty() || findings.contains(name))
+            continue;
+        CNetworkCheckup checkup;
+        QEventLoop loop;
+        QObject::connect(&checkup, &CNetworkCheckup::finished, &loop, &QEventLoop::quit);
+        auto start = [&] {
+            checkup.start(QString::fromStdString(address),
+                          QString::fromStdString(name == address ? std::string() : name), line);
+        };
+        // A server lets a device go a moment after its client has (ser2net: some tens of
+        // milliseconds); until then it refuses the next client as if another held it.
+        if (findings.empty())
+            start();
+        else
+            QTimer::singleShot(SERVER_LETS_GO_MS, &loop, start);
+        loop.exec();
+        findings.emplace(name, checkup.findings());
+    }
+    link_closes::finish();
+    return findings;
+}
+
 int run_doctor(const OPTIONS& o)
 {
     const fs::path folder = ports_directory();
@@ -226,8 +285,19 @@ int run_doctor(const OPTIONS& o)
     bool blocked = false;
     nlohmann::ordered_json json = nlohmann::ordered_json::array();
     std::string text;
+    // The network ports are looked at first (each takes a second or more):
+    // those named, else those the ports folder's links name.
+    std::vector<std::string> bound;
+    if (!o.port_given)
+        for (int n = 1; n <= PORT_COUNT; ++n)
+            if (is_network_port_name(bound_name(folder, n)))
+                bound.push_back(com_name(n));
+    const std::map<std::string, std::vector<FINDING>> network =
+        check_network_ports(o.port_given ? o.ports : bound, folder, o.line);
     auto examine = [&](const std::string& port, bool open_to_learn, const std::string& title) {
-        const std::vector<FINDING> findings = diagnose(gather_snapshot(port, folder, {}, {}, open_to_learn));
+        const auto found = network.find(port);
+        const std::vector<FINDING> findings =
+            found != network.end() ? found->second : diagnose(gather_snapshot(port, folder, {}, {}, open_to_learn));
         blocked = blocked || findings.front().blocks();
         json.push_back({{"port", port}, {"findings", findings_json(findings)}});
         if (title.empty()) {
@@ -248,6 +318,11 @@ int run_doctor(const OPTIONS& o)
         const std::vector<PORT_ENTRY> entries = survey_ports(folder);
         for (const PORT_ENTRY& e : entries)
             examine(e.com > 0 ? com_name(e.com) : e.device, true, port_item_text(e));
+        for (const std::string& com : bound) {
+            BILINGUAL_TEXT unused;
+            const std::optional<NETWORK_PORT> port = parse_network_port(bound_name(folder, com_number(com)), unused);
+            examine(com, true, port ? network_item_text(com, *port) : com);
+        }
         // A copy where a link belongs names no port, and so is in no list: it is named here.
         for (int n = 1; n <= PORT_COUNT; ++n) {
             std::error_code ec;
