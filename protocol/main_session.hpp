@@ -95,6 +95,9 @@ public:
     // lost ends first, as its time-out would end it.
     void check_identity(const MODULE_IDENTITY& expected);
     bool identity_check_running() const { return identity_expected_.has_value(); }
+    // What the last identity check heard: the model, firmware version and serial number
+    // (chunks 1 and 2); the rest of the record stays empty.
+    const DEVICE_PARAMS& identity_found() const { return identity_found_; }
 
     // --- Receive ----------------------------------------------------------------------
     // Handles one delivery of the link to the main window (bytes valid during the call).

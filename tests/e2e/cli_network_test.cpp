@@ -13,7 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -370,6 +372,54 @@ TEST(corvel_network, a_fleet_of_three_network_ports_and_a_local_one_reads_togeth
     EXPECT_EQ(partial[a.rfc2217()]["model"], "CAB1") << worse.out;
     EXPECT_EQ(partial["COM7"]["model"], "DESK");
     EXPECT_TRUE(has(worse.err, b.rfc2217() + ": connection refused")) << worse.err;
+}
+
+// --- A site survey ----------------------------------------------------------------------------
+
+TEST(corvel_network, scan_finds_the_local_and_the_network_modules_and_names_what_it_skips)
+{
+    temp_home home;
+    behind_ser2net kept(home, {"--baud", "115200", "--model", "KEPT", "--serial", "0a0b0c0d0e0f"});
+    behind_ser2net raw(home, {"--baud", "9600", "--model", "RAW"});
+    ASSERT_TRUE(kept.ready() && raw.ready()) << kept.problem() << raw.problem();
+    std::optional<vmodule> local;
+    local.emplace(home, std::vector<std::string>{"--link", "COM7", "--model", "DESK", "--baud", "1200"});
+    // The window keeps one network port in the settings file; the command line names another.
+    fs::create_directories(home.path() / "velmora");
+    std::ofstream(home.path() / "velmora" / "Quenby.ini") << "[network ports]\n1=" << kept.rfc2217() << "\n";
+
+    const RUN text = run_corvel(home, {"--port", raw.raw(), "scan"});
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_TRUE(has(text.out, "PORT")) << text.out;
+    const RUN machine = run_corvel(home, {"--json", "--port", raw.raw(), "scan"});
+    EXPECT_EQ(machine.status, 0) << machine.err;
+    const json result = json::parse(machine.out, nullptr, false);
+    ASSERT_TRUE(result.is_object()) << machine.out;
+    std::map<std::string, json> found;
+    for (const json& module : result["data"])
+        found[module["port"].get<std::string>()] = module;
+    ASSERT_TRUE(found.contains("COM7") && found.contains(kept.rfc2217()) && found.contains(raw.raw())) << machine.out;
+    EXPECT_EQ(found["COM7"]["rate"], 1200);
+    EXPECT_EQ(found["COM7"]["model"], "DESK");
+    EXPECT_EQ(found[kept.rfc2217()]["rate"], 115200);
+    EXPECT_EQ(found[kept.rfc2217()]["serial_no"], "0a0b0c0d0e0f");
+    EXPECT_EQ(found[kept.rfc2217()]["fw_version"], "V1.5");
+    EXPECT_TRUE(found[raw.raw()]["rate"].is_null()) << "no rate claimed on a server's line: " << machine.out;
+    EXPECT_EQ(found[raw.raw()]["model"], "RAW");
+    const std::size_t row = text.out.find("\n" + raw.raw() + " ");
+    const std::string raw_row = row == std::string::npos ? "" : text.out.substr(row + 1, text.out.find('\n', row + 1) - row - 1);
+    EXPECT_TRUE(has(raw_row, " server's line ") && has(raw_row, " RAW ")) << text.out;
+
+    // A port another client holds answers nothing, and nothing answering is exit status 1.
+    holding_client holder(raw.server->raw_port());
+    ASSERT_TRUE(holder.connected());
+    local.reset();  // its link goes with it: COM7 names nothing now
+    kept.server->stop();
+    const RUN none = run_corvel(home, {"--port", raw.rfc2217(), "scan"});
+    const json nothing = json::parse(run_corvel(home, {"--json", "--port", raw.rfc2217(), "scan"}).out, nullptr, false);
+    EXPECT_EQ(none.status, 1) << none.out << none.err;
+    EXPECT_TRUE(has(none.err, "another client probably holds the port")) << none.err;
+    EXPECT_TRUE(nothing["data"].empty()) << nothing;
 }
 
 }  // namespace

@@ -35,25 +35,6 @@ namespace fs = std::filesystem;
 
 constexpr interface_language LANGUAGE = interface_language::english;  // the command line speaks English
 
-// What ports and doctor give: `plain` for people, or with --json their result with `data`.
-int print_result(const OPTIONS& o, int status, std::string_view reason, nlohmann::ordered_json data,
-                 const std::string& plain)
-{
-    int printed = EXIT_DONE;
-    if (o.json) {
-        RUN_RESULT result;
-        result.exit_status = status;
-        result.reason = std::string(status == EXIT_DONE ? REASON_DONE : reason);
-        result.text = kept_text({}, true);
-        if (!data.is_null())
-            result.data = std::move(data);
-        printed = print_output(json_text(result_json(result)));
-    } else {
-        printed = print_output(plain);
-    }
-    return printed != EXIT_DONE ? printed : status;
-}
-
 std::string or_dash(const std::string& s) { return s.empty() ? "-" : s; }
 
 // The device DEVICE names: a path, a name below /dev ("ttyUSB0"), or a port (COMn).
@@ -163,6 +144,44 @@ int bind(const OPTIONS& o)
 
 }  // namespace
 
+// What ports and doctor give: `plain` for people, or with --json their result with `data`.
+int print_result(const OPTIONS& o, int status, std::string_view reason, nlohmann::ordered_json data,
+                 const std::string& plain)
+{
+    int printed = EXIT_DONE;
+    if (o.json) {
+        RUN_RESULT result;
+        result.exit_status = status;
+        result.reason = std::string(status == EXIT_DONE ? REASON_DONE : reason);
+        result.text = kept_text({}, true);
+        if (!data.is_null())
+            result.data = std::move(data);
+        printed = print_output(json_text(result_json(result)));
+    } else {
+        printed = print_output(plain);
+    }
+    return printed != EXIT_DONE ? printed : status;
+}
+
+// What the ports folder's link COMn names as it is written (a network port's name, a device
+// path); empty when there is no such link.
+std::string bound_name(const fs::path& folder, int n)
+{
+    std::error_code ec;
+    const fs::path target = fs::read_symlink(folder / com_name(n), ec);
+    return ec ? std::string() : target.string();
+}
+
+// The network port a name means (itself, or the one a COMn's link in the ports folder names);
+// empty for every other name.
+std::string network_address(const std::string& name, const fs::path& folder)
+{
+    if (is_network_port_name(name))
+        return name;
+    const std::string device = resolve_port(name, folder).device;
+    return is_network_port_name(device) ? device : std::string();
+}
+
 std::string prefixed(const std::string& report, const std::string& label)
 {
     std::istringstream lines(report);
@@ -224,25 +243,6 @@ int prepare_doctor(const OPTIONS& o)
     if (o.remember)
         cli_session::note("--remember has no meaning for doctor; it is ignored");
     return EXIT_DONE;
-}
-
-// What the ports folder's link COMn names as it is written (a network port's name, a device
-// path); empty when there is no such link.
-std::string bound_name(const fs::path& folder, int n)
-{
-    std::error_code ec;
-    const fs::path target = fs::read_symlink(folder / com_name(n), ec);
-    return ec ? std::string() : target.string();
-}
-
-// The network port a name means (itself, or the one a COMn's link in the ports folder names);
-// empty for every other name.
-std::string network_address(const std::string& name, const fs::path& folder)
-{
-    if (is_network_port_name(name))
-        return name;
-    const std::string device = resolve_port(name, folder).device;
-    return is_network_port_name(device) ? device : std::string();
 }
 
 // The network ports among `names`, each connected to and its server asked for `line`: their
