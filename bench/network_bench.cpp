@@ -7,6 +7,8 @@
 //   scan     corvel scan over 8 local ports and 4 network ports against the slowest single
 //            corvel probe of those 12 ports (at most 1.10 times)
 //
+// ser2net runs with the character delay the user guide gives for the upgrade (2 character
+// times); with its default of 20 the upgrade takes some 1.3 times as long as the local one.
 // Each run is the real program from its start to its exit; medians of RUNS runs, alternating
 // so that both sides see the same machine. Prints numbers; judges nothing.
 //
@@ -64,7 +66,7 @@ void report(const char* what, const std::vector<double>& local, const std::vecto
 // A module behind its own ser2net.
 struct served {
     served(const temp_home& home, const std::vector<std::string>& options)
-        : module(home, options), server(home, module.device())
+        : module(home, options), server(home, module.device(), "9600n81", true)
     {
     }
     vmodule module;

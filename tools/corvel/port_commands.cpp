@@ -86,21 +86,7 @@ std::string ports_table(const std::vector<PORT_ENTRY>& entries)
                         a.serial.empty() && !a.usb_path.empty() ? "- (USB " + a.usb_path + ")" : or_dash(a.serial),
                         or_dash(a.driver), port_state_text(e, LANGUAGE)});
     }
-    std::vector<std::size_t> widths(rows[0].size(), 0);
-    for (const auto& row : rows)
-        for (std::size_t i = 0; i < row.size(); ++i)
-            widths[i] = std::max(widths[i], row[i].size());
-    std::string out;
-    for (const auto& row : rows) {
-        std::string line;
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            line += row[i];
-            if (i + 1 < row.size())
-                line += std::string(widths[i] - row[i].size() + 2, ' ');
-        }
-        out += line + "\n";
-    }
-    return out;
+    return aligned_table(rows);
 }
 
 nlohmann::ordered_json findings_json(const std::vector<FINDING>& findings)
@@ -161,6 +147,25 @@ int print_result(const OPTIONS& o, int status, std::string_view reason, nlohmann
         printed = print_output(plain);
     }
     return printed != EXIT_DONE ? printed : status;
+}
+
+std::string aligned_table(const std::vector<std::vector<std::string>>& rows)
+{
+    std::vector<std::size_t> widths(rows.empty() ? 0 : rows[0].size(), 0);
+    for (const auto& row : rows)
+        for (std::size_t i = 0; i < row.size() && i < widths.size(); ++i)
+            widths[i] = std::max(widths[i], row[i].size());
+    std::string out;
+    for (const auto& row : rows) {
+        std::string line;
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            line += row[i];
+            if (i + 1 < row.size() && i < widths.size())
+                line += std::string(widths[i] - row[i].size() + 2, ' ');
+        }
+        out += line + "\n";
+    }
+    return out;
 }
 
 // What the ports folder's link COMn names as it is written (a network port's name, a device

@@ -27,6 +27,9 @@ int run_doctor(const OPTIONS& options);
 int print_result(const OPTIONS& o, int status, std::string_view reason, nlohmann::ordered_json data,
                  const std::string& plain);
 
+// Rows as columns as wide as their widest cell, two blanks apart; a line each.
+std::string aligned_table(const std::vector<std::vector<std::string>>& rows);
+
 // What the ports folder's link COMn names as it is written (a network port's name, a device
 // path); empty when there is no such link.
 std::string bound_name(const std::filesystem::path& folder, int n);

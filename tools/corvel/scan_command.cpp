@@ -67,22 +67,6 @@ job_task probe_and_ask(cli_session& s, const OPTIONS&)
     co_return co_await s.read_identity();
 }
 
-std::string table(const std::vector<std::vector<std::string>>& rows)
-{
-    std::vector<std::size_t> widths(rows[0].size(), 0);
-    for (const auto& row : rows)
-        for (std::size_t i = 0; i < row.size(); ++i)
-            widths[i] = std::max(widths[i], row[i].size());
-    std::string out;
-    for (const auto& row : rows) {
-        std::string line;
-        for (std::size_t i = 0; i < row.size(); ++i)
-            line += row[i] + (i + 1 < row.size() ? std::string(widths[i] - row[i].size() + 2, ' ') : std::string());
-        out += line + "\n";
-    }
-    return out;
-}
-
 }  // namespace
 
 int prepare_scan(const OPTIONS& o)
@@ -141,7 +125,7 @@ int run_scan(const OPTIONS& o)
     if (found.empty())
         cli_session::note("no module answered on any of " + std::to_string(ports.size()) + " ports");
     const int status = found.empty() ? EXIT_NOT_COMPLETED : EXIT_DONE;
-    return print_result(o, status, REASON_NO_MODULE, std::move(found), rows.size() > 1 ? table(rows) : std::string());
+    return print_result(o, status, REASON_NO_MODULE, std::move(found), rows.size() > 1 ? aligned_table(rows) : std::string());
 }
 
 }  // namespace corvel::cli
