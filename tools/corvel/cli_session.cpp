@@ -565,7 +565,8 @@ void cli_session::failed_amid_traffic(command_kind, std::size_t bytes) { traffic
 job_task cli_session::read_identity()
 {
     asking_identity_ = true;
-    session().check_identity({});  // no module has an empty identity: the check tells what it found
+    // No module has an empty identity: the check tells what it found. The probe read the model.
+    session().check_identity({}, probe_found_);
     const int status = co_await wait();
     asking_identity_ = false;
     co_return status;
