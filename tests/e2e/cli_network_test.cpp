@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -91,63 +92,91 @@ bool module_heard_frames(const vmodule& module) { return has(module.log(), "rx #
 
 TEST(corvel_network, the_doctor_names_each_network_fault_with_its_next_step)
 {
-    temp_home home;
-    behind_ser2net bench(home, {"--baud", "9600"});
-    ASSERT_TRUE(bench.ready()) << bench.problem();
+    // Every run meets a server of its own: ser2net lets a device go only a moment after its
+    // client has gone, and a run right after another could find it still held.
+    using names = std::function<std::string(const behind_ser2net&)>;
     const std::string nobody = "rfc2217://127.0.0.1:" + std::to_string(free_local_port());
-    fs::create_directories(home.path() / "velmora" / "ports");
-    fs::create_symlink(bench.server->telnet_name(), home.path() / "velmora" / "ports" / "COM40");
-
     struct CASE {
         const char* what;
-        ARGS args;
+        names port;
+        ARGS options;
         bool hold;  // another client holds the device meanwhile
         const char* finding;
         int status;
-        std::string says;
+        names says;
     };
     const CASE cases[] = {
-        {"ready", {"--port", bench.rfc2217(), "doctor"}, false, "no_problem", 0,
-         bench.rfc2217() + " is ready: nothing stands in the way of opening it."},
-        {"refused", {"--port", nobody, "doctor"}, false, "connection_refused", 2,
-         "connection refused: nothing listens on port " + nobody.substr(nobody.rfind(':') + 1) +
-             " of 127.0.0.1. Check that the serial device server runs and the port number is right."},
-        {"unknown host", {"--port", "tcp://no-such-host.invalid:7003", "doctor"}, false, "resolve_failed", 2,
-         "the host name no-such-host.invalid cannot be resolved. Check the name, or use the server's IP address."},
-        {"held", {"--port", bench.rfc2217(), "doctor"}, true, "held_by_another_client", 2,
-         "the server closed the connection at once (it said \"Port's device already in use\"): another client "
-         "probably holds the port. Let it go there, or wait until it does, and try again."},
-        {"no RFC 2217, through a COMn", {"--port", "COM40", "doctor"}, false, "no_rfc2217", 0,
-         "COM40 (" + bench.server->telnet_name() +
-             "): the server speaks telnet but refused the COM port option of RFC 2217"},
-        {"raw TCP named as RFC 2217", {"--port", bench.server->raw_as_rfc2217_name(), "doctor"}, false, "no_telnet", 0,
-         "the server answers no telnet: this port is raw TCP, and the line's format is the server's. Name it "
-         "tcp://HOST:PORT"},
-        {"raw TCP", {"--port", bench.raw(), "doctor"}, false, "raw_tcp", 0,
-         "raw TCP: the line's format is the server's. The tool can neither set nor learn the rate"},
+        {"ready", [](const behind_ser2net& b) { return b.rfc2217(); }, {}, false, "no_problem", 0,
+         [](const behind_ser2net& b) { return b.rfc2217() + " is ready: nothing stands in the way of opening it."; }},
+        {"refused", [&](const behind_ser2net&) { return nobody; }, {}, false, "connection_refused", 2,
+         [&](const behind_ser2net&) {
+             return "connection refused: nothing listens on port " + nobody.substr(nobody.rfind(':') + 1) +
+                    " of 127.0.0.1. Check that the serial device server runs and the port number is right.";
+         }},
+        {"unknown host", [](const behind_ser2net&) { return std::string("tcp://no-such-host.invalid:7003"); }, {},
+         false, "resolve_failed", 2,
+         [](const behind_ser2net&) {
+             return std::string("the host name no-such-host.invalid cannot be resolved. Check the name, or use the "
+                                "server's IP address.");
+         }},
+        {"held", [](const behind_ser2net& b) { return b.rfc2217(); }, {}, true, "held_by_another_client", 2,
+         [](const behind_ser2net&) {
+             return std::string("the server closed the connection at once (it said \"Port's device already in "
+                                "use\"): another client probably holds the port. Let it go there, or wait until it "
+                                "does, and try again.");
+         }},
+        {"no RFC 2217, through a COMn", [](const behind_ser2net&) { return std::string("COM40"); }, {}, false,
+         "no_rfc2217", 0,
+         [](const behind_ser2net& b) {
+             return "COM40 (" + b.server->telnet_name() +
+                    "): the server speaks telnet but refused the COM port option of RFC 2217";
+         }},
+        {"raw TCP named as RFC 2217", [](const behind_ser2net& b) { return b.server->raw_as_rfc2217_name(); }, {},
+         false, "no_telnet", 0,
+         [](const behind_ser2net&) {
+             return std::string("the server answers no telnet: this port is raw TCP, and the line's format is the "
+                                "server's. Name it tcp://HOST:PORT");
+         }},
+        {"raw TCP", [](const behind_ser2net& b) { return b.raw(); }, {}, false, "raw_tcp", 0,
+         [](const behind_ser2net&) {
+             return std::string("raw TCP: the line's format is the server's. The tool can neither set nor learn "
+                                "the rate");
+         }},
         // ser2net does not acknowledge one and a half stop bits.
-        {"not acknowledged", {"--port", bench.rfc2217(), "--baud", "9600", "--stop", "1.5", "doctor"}, false,
-         "rate_not_acknowledged", 0, "the server did not acknowledge 1.5 stop bits"},
+        {"not acknowledged", [](const behind_ser2net& b) { return b.rfc2217(); }, {"--baud", "9600", "--stop", "1.5"},
+         false, "rate_not_acknowledged", 0,
+         [](const behind_ser2net&) { return std::string("the server did not acknowledge 1.5 stop bits"); }},
     };
     for (const CASE& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::unique_ptr<holding_client> holder;
-        if (c.hold) {
-            holder = std::make_unique<holding_client>(bench.server->raw_port());
-            ASSERT_TRUE(holder->connected());
+        for (const bool as_json : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (as_json ? " (json)" : ""));
+            temp_home home;
+            behind_ser2net bench(home, {"--baud", "9600"});
+            ASSERT_TRUE(bench.ready()) << bench.problem();
+            fs::create_directories(home.path() / "velmora" / "ports");
+            fs::create_symlink(bench.server->telnet_name(), home.path() / "velmora" / "ports" / "COM40");
+            std::unique_ptr<holding_client> holder;
+            if (c.hold) {
+                holder = std::make_unique<holding_client>(bench.server->raw_port());
+                ASSERT_TRUE(holder->connected());
+            }
+            ARGS args = c.options;
+            args.insert(args.end(), {"--port", c.port(bench), "doctor"});
+            if (as_json)
+                args.insert(args.begin(), "--json");
+            const RUN run = run_corvel(home, args);
+            if (as_json) {
+                const json result = json::parse(run.out, nullptr, false);
+                ASSERT_FALSE(result.is_discarded()) << run.out;
+                EXPECT_EQ(result["exit_status"], c.status);
+                EXPECT_EQ(result["data"][0]["findings"][0]["finding"], c.finding) << run.out;
+            } else {
+                EXPECT_EQ(run.status, c.status) << run.out << run.err;
+                EXPECT_TRUE(has(run.out, c.says(bench))) << run.out;
+            }
+            EXPECT_FALSE(module_heard_frames(*bench.module)) << "the doctor sends nothing to the module";
         }
-        RUN text = run_corvel(home, c.args);
-        EXPECT_EQ(text.status, c.status) << text.out << text.err;
-        EXPECT_TRUE(has(text.out, c.says)) << text.out;
-        ARGS json_args = c.args;
-        json_args.insert(json_args.begin(), "--json");
-        const RUN machine = run_corvel(home, json_args);
-        const json result = json::parse(machine.out, nullptr, false);
-        ASSERT_FALSE(result.is_discarded()) << machine.out;
-        EXPECT_EQ(result["exit_status"], c.status);
-        EXPECT_EQ(result["data"][0]["findings"][0]["finding"], c.finding) << machine.out;
     }
-    EXPECT_FALSE(module_heard_frames(*bench.module)) << "the doctor sends nothing to the module";
 }
 
 TEST(corvel_network, the_doctor_without_a_port_looks_at_the_network_ports_the_ports_folder_names)
