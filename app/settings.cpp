@@ -4,10 +4,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <system_error>
 
 #include "app/user_file.hpp"
 #include "lang/c_locale_chars.hpp"
+#include "lang/first_characters.hpp"
 
 namespace corvel {
 
@@ -43,6 +45,10 @@ constexpr KEY keys[] = {
     {CONSOLE_SECTION, "milliseconds", &SETTINGS::milliseconds, nullptr, 0},
     {CONSOLE_SECTION, "history", &SETTINGS::history, nullptr, 0},
     {CONSOLE_SECTION, "logfile", nullptr, &SETTINGS::log_file, SETTINGS_TEXT_LIMIT},
+    {CONSOLE_SECTION, "checksum", nullptr, &SETTINGS::checksum, SETTINGS_TEXT_LIMIT},
+    {CONSOLE_SECTION, "repeatms", &SETTINGS::repeat_ms, nullptr, 0},
+    {CONSOLE_SECTION, "repeatcount", &SETTINGS::repeat_count, nullptr, 0},
+    {CONSOLE_SECTION, "recordfolder", nullptr, &SETTINGS::record_folder, SETTINGS_TEXT_LIMIT},
     {PROFILES_SECTION, "folder", nullptr, &SETTINGS::profile_folder, SETTINGS_TEXT_LIMIT},
 };
 constexpr std::size_t key_count = std::size(keys);
@@ -76,21 +82,93 @@ int leading_integer(std::string_view value)
     return static_cast<int>(signed_value);
 }
 
-// The first max_chars characters of a UTF-8 text. A character is a lead byte with up to
-// three continuation bytes, so no character is split; any other byte counts as one.
-std::string_view first_characters(std::string_view s, std::size_t max_chars)
+// A text in double quotes with its backslashes, quotes and line breaks escaped.
+std::string quoted_text(std::string_view text)
 {
-    std::size_t i = 0;
-    for (std::size_t chars = 0; chars < max_chars && i < s.size(); ++chars) {
-        const auto lead = static_cast<unsigned char>(s[i++]);
-        if (lead >= 0xC0)
-            for (int k = 0; k < 3 && i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80; ++k)
-                ++i;
+    std::string out = "\"";
+    for (const char c : text) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '"': out += "\\\""; break;
+        case '\r': out += "\\r"; break;
+        case '\n': out += "\\n"; break;
+        default: out += c;
+        }
     }
-    return s.substr(0, i);
+    return out + "\"";
+}
+
+// Takes a quoted text from the front of `rest`; nothing when it does not begin with one or
+// holds an escape that quoted_text() does not write.
+std::optional<std::string> take_quoted(std::string_view& rest)
+{
+    if (rest.empty() || rest.front() != '"')
+        return std::nullopt;
+    std::string text;
+    for (std::size_t i = 1; i < rest.size(); ++i) {
+        const char c = rest[i];
+        if (c == '"') {
+            rest.remove_prefix(i + 1);
+            return text;
+        }
+        if (c != '\\') {
+            text += c;
+            continue;
+        }
+        if (++i == rest.size())
+            return std::nullopt;
+        switch (rest[i]) {
+        case '\\': text += '\\'; break;
+        case '"': text += '"'; break;
+        case 'r': text += '\r'; break;
+        case 'n': text += '\n'; break;
+        default: return std::nullopt;
+        }
+    }
+    return std::nullopt;  // no closing quote
+}
+
+// Takes the word before the next comma, and the comma.
+std::optional<std::string_view> take_word(std::string_view& rest)
+{
+    const auto comma = rest.find(',');
+    if (comma == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view word = trim(rest.substr(0, comma));
+    rest.remove_prefix(comma + 1);
+    return word;
 }
 
 }  // namespace
+
+std::string saved_send_value(const SAVED_SEND& send)
+{
+    return std::string(send.hex ? "hex" : "text") + "," + send.checksum + "," + quoted_text(send.name) + "," +
+           quoted_text(send.text);
+}
+
+std::optional<SAVED_SEND> parse_saved_send(std::string_view value)
+{
+    SAVED_SEND send;
+    const std::optional<std::string_view> mode = take_word(value);
+    const std::optional<std::string_view> checksum = take_word(value);
+    if (!mode || !checksum || !(same_ascii_name(*mode, "hex") || same_ascii_name(*mode, "text")))
+        return std::nullopt;
+    send.hex = same_ascii_name(*mode, "hex");
+    send.checksum = std::string(*checksum);
+    value = trim(value);
+    std::optional<std::string> name = take_quoted(value);
+    value = trim(value);
+    if (!name || value.empty() || value.front() != ',')
+        return std::nullopt;
+    value = trim(value.substr(1));
+    std::optional<std::string> text = take_quoted(value);
+    if (!text || !trim(value).empty() || text->empty())
+        return std::nullopt;
+    send.name = first_characters(*name, SAVED_SEND_NAME_LIMIT);
+    send.text = first_characters(*text, SAVED_SEND_TEXT_LIMIT);
+    return send;
+}
 
 SETTINGS parse_settings(std::string_view content)
 {
@@ -119,6 +197,13 @@ SETTINGS parse_settings(std::string_view content)
             add_network_port(settings, value);
             continue;
         }
+        if (same_ascii_name(section, SAVED_SENDS_SECTION)) {
+            // Every line in the order of the file; its key only numbers it.
+            if (settings.saved_sends.size() < SAVED_SENDS_LIMIT)
+                if (std::optional<SAVED_SEND> send = parse_saved_send(value))
+                    settings.saved_sends.push_back(std::move(*send));
+            continue;
+        }
         if (same_ascii_name(section, REMEMBERED_RATES_SECTION)) {
             // The first line of a port counts, as for every key.
             if (remembered_rate(settings, key) == 0 && leading_integer(value) > 0)
@@ -144,8 +229,11 @@ SETTINGS parse_settings(std::string_view content)
 std::string format_settings(const SETTINGS& settings)
 {
     const SETTINGS defaults;
-    const bool console_options = settings.milliseconds != defaults.milliseconds ||
-                                 settings.history != defaults.history || settings.log_file != defaults.log_file;
+    const bool console_options =
+        settings.milliseconds != defaults.milliseconds || settings.history != defaults.history ||
+        settings.log_file != defaults.log_file || settings.checksum != defaults.checksum ||
+        settings.repeat_ms != defaults.repeat_ms || settings.repeat_count != defaults.repeat_count ||
+        settings.record_folder != defaults.record_folder;
     // The sections beyond the first are written only when they hold something, so that a
     // file with the defaults stays as it always was.
     auto written = [&](std::string_view section) {
@@ -184,6 +272,11 @@ std::string format_settings(const SETTINGS& settings)
         add_section(NETWORK_PORTS_SECTION);
         for (std::size_t i = 0; i < settings.network_ports.size(); ++i)
             add_key(std::to_string(i + 1), settings.network_ports[i]);
+    }
+    if (!settings.saved_sends.empty()) {
+        add_section(SAVED_SENDS_SECTION);
+        for (std::size_t i = 0; i < settings.saved_sends.size(); ++i)
+            add_key(std::to_string(i + 1), saved_send_value(settings.saved_sends[i]));
     }
     return out;
 }

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,17 @@ struct REMEMBERED_RATE {
     std::string port;  // the port's name as the tool opens it: "COM33", or a device path
     std::int32_t rate = 0;
     friend bool operator==(const REMEMBERED_RATE&, const REMEMBERED_RATE&) = default;
+};
+
+// One of the console's saved sends: a name, the text as the send box held it, whether it is
+// hexadecimal, and the checksum that goes out behind it, by its word ("modbus"; empty: none;
+// window/send_checksum reads it).
+struct SAVED_SEND {
+    std::string name;
+    std::string text;
+    bool hex = false;
+    std::string checksum;
+    friend bool operator==(const SAVED_SEND&, const SAVED_SEND&) = default;
 };
 
 // The ten values, with the defaults of a missing file or key. Each field names its meaning;
@@ -52,6 +64,14 @@ struct SETTINGS {
     int milliseconds = 0;  // the log's time suffix shows milliseconds
     int history = 0;       // the send box remembers the texts sent (up and down arrows)
     std::string log_file;  // every log entry is also appended to this file (empty: none)
+    std::string checksum;  // "checksum": the word of the checksum a send ends with (empty: none)
+    int repeat_ms = 1000;  // "repeatms": the repeat's interval
+    int repeat_count = 0;  // "repeatcount": how many sends a repeat makes (0: until stopped)
+    std::string record_folder;  // "recordfolder": the folder of the last recording of the traffic
+
+    // The console's saved sends, in the order the list shows them, in a section of their own
+    // written only when there are some.
+    std::vector<SAVED_SEND> saved_sends;
 
     // The folder the window last exported a profile to or imported one from, in a section of
     // its own written only when it is set.
@@ -72,6 +92,7 @@ inline constexpr std::string_view CONSOLE_SECTION = "console";
 inline constexpr std::string_view PROFILES_SECTION = "profiles";
 inline constexpr std::string_view REMEMBERED_RATES_SECTION = "auto baud";
 inline constexpr std::string_view NETWORK_PORTS_SECTION = "network ports";
+inline constexpr std::string_view SAVED_SENDS_SECTION = "saved sends";
 inline constexpr std::string_view SETTINGS_FILE_NAME = "Quenby.ini";
 
 // path, name, the log file and the profile folder are cut to this many characters when read,
@@ -89,6 +110,21 @@ bool add_network_port(SETTINGS& settings, std::string_view name);
 // At most this many ports keep a remembered rate; remembering one more forgets the oldest.
 inline constexpr std::size_t REMEMBERED_RATES_LIMIT = 64;
 
+// At most this many saved sends are read; a saved send's name and text are cut to these many
+// characters when read.
+inline constexpr std::size_t SAVED_SENDS_LIMIT = 32;
+inline constexpr std::size_t SAVED_SEND_NAME_LIMIT = 64;
+inline constexpr std::size_t SAVED_SEND_TEXT_LIMIT = 4096;
+
+// A saved send as the value of its key: its mode ("hex" or "text"), its checksum word, its
+// name and its text, the last two in double quotes with a backslash before a backslash, a
+// double quote, a carriage return (r) or a line feed (n) in them:
+//   1=hex,modbus,"Read 1 register","01 03 00 00 00 01"
+// The text keeps its blanks at either end. parse_saved_send gives nothing for a value that
+// is not one.
+std::string saved_send_value(const SAVED_SEND& send);
+std::optional<SAVED_SEND> parse_saved_send(std::string_view value);
+
 // The rate remembered for `port` (names match without regard to case); 0 when none.
 std::int32_t remembered_rate(const SETTINGS& settings, std::string_view port);
 
@@ -101,9 +137,10 @@ bool remember_rate(SETTINGS& settings, std::string_view port, std::int32_t rate)
 SETTINGS parse_settings(std::string_view content);
 
 // The whole file that save_settings writes: the section, then the ten keys in order; then
-// the console section with its three keys when one of them is set; then the profiles section
-// with its folder when one is set; then the remembered rates, one key per port
-// ("COM33=9600"), when there are any.
+// the console section with its keys when one of them is not its default; then the profiles
+// section with its folder when one is set; then the remembered rates, one key per port
+// ("COM33=9600"), when there are any; then the saved sends, one key each numbered from 1, when
+// there are any.
 std::string format_settings(const SETTINGS& settings);
 
 // Reads the settings file at file; a missing, unreadable or oversized file gives defaults.

@@ -32,6 +32,8 @@ enum class control_kind {
     report_list,     // list in report view: columns, grid lines, full-row selection
     progress_bar,
     picture_label,   // a picture (the window's icon)
+    spin_box,        // a whole number with up and down arrows
+    item_list,       // a plain list of items, one column, single selection
 };
 
 // A control's text: an entry of current_texts (read when the text is set), or a fixed text

@@ -150,14 +150,6 @@ inline constexpr ADDED_TEXT CHECK_LOG_FILE{"记录到文件", "Log to file"};
 inline constexpr ADDED_TEXT TEXT_LOG_FILE_FAILED{"无法写入记录文件 %1（%2）。记录到文件已关闭。",
                                                   "Cannot write the log file %1 (%2). Logging to a file is off."};
 
-// The checksums a console send may end with (window/send_checksum), as the choice names them.
-inline constexpr ADDED_TEXT CHECKSUM_NONE{"无校验", "No checksum"};
-inline constexpr ADDED_TEXT CHECKSUM_MODBUS{"Modbus CRC-16（低字节在前）", "Modbus CRC-16 (low byte first)"};
-inline constexpr ADDED_TEXT CHECKSUM_CCITT_FALSE{"CRC-16/CCITT-FALSE（高字节在前）", "CRC-16/CCITT-FALSE (high byte first)"};
-inline constexpr ADDED_TEXT CHECKSUM_SUM8{"累加和（8位）", "Sum (8 bits)"};
-inline constexpr ADDED_TEXT CHECKSUM_XOR8{"异或校验（8位）", "XOR (8 bits)"};
-inline constexpr ADDED_TEXT CHECKSUM_CRC8{"CRC-8", "CRC-8"};
-
 // Parts of the line format, as a notice names them: the rate, data bits, parity, stop bits
 // (%1 the value), and what parts two of them.
 inline constexpr ADDED_TEXT TEXT_PART_BAUD{"波特率%1", "%1 bit/s"};

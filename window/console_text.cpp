@@ -41,7 +41,10 @@ int parse_hex_text(std::string_view text, std::span<std::uint8_t> out, bool* inp
     return static_cast<int>(produced);
 }
 
-CONSOLE_SEND prepare_send(std::string_view gbk_text, bool hex_mode, std::span<std::uint8_t, SEND_BUFFER_SIZE> buffer)
+namespace {
+
+// The data of one send, without its checksum.
+CONSOLE_SEND prepare_data(std::string_view gbk_text, bool hex_mode, std::span<std::uint8_t, SEND_BUFFER_SIZE> buffer)
 {
     CONSOLE_SEND send;
     if (gbk_text.empty())
@@ -64,16 +67,43 @@ CONSOLE_SEND prepare_send(std::string_view gbk_text, bool hex_mode, std::span<st
     return send;
 }
 
+}  // namespace
+
+CONSOLE_SEND prepare_send(std::string_view gbk_text, bool hex_mode, std::span<std::uint8_t, SEND_BUFFER_SIZE> buffer,
+                          send_checksum checksum)
+{
+    CONSOLE_SEND send = prepare_data(gbk_text, hex_mode, buffer);
+    if (send.refused || send.length == 0)
+        return send;  // nothing to send, nor to sum
+    const std::size_t extra = checksum_kind(checksum).size;
+    send.wanted += extra;
+    if (send.cut || send.length + extra > buffer.size()) {
+        send.cut = true;
+        return send;
+    }
+    const std::vector<std::uint8_t> sum = checksum_bytes(checksum, buffer.data(), send.length);
+    std::copy(sum.begin(), sum.end(), buffer.begin() + static_cast<std::ptrdiff_t>(send.length));
+    send.length += sum.size();
+    return send;
+}
+
 std::string format_log_entry(const std::uint8_t* bytes, std::size_t n, char direction, bool hex_display,
-                             int hour, int minute, int second, int millisecond)
+                             int hour, int minute, int second, int millisecond, std::size_t checksum_length)
 {
     std::string entry(direction == 'i' ? GBK_LABEL_INCOMING : GBK_LABEL_OUTGOING);
     entry.reserve(entry.size() + n * 3 + 32);
+    const std::size_t data = n - std::min(checksum_length, n);
     for (std::size_t i = 0; i < n; ++i) {
+        char hex[4];
         if (hex_display) {
-            char hex[4];
             std::snprintf(hex, sizeof hex, "%02X ", static_cast<unsigned>(bytes[i]));
             entry += hex;
+        } else if (i >= data) {  // the checksum, in hexadecimal within brackets
+            std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(bytes[i]));
+            entry += i == data ? "[" : " ";
+            entry += hex;
+            if (i + 1 == n)
+                entry += ']';
         } else if (bytes[i] != 0) {
             entry += static_cast<char>(bytes[i]);
         }

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "window/send_checksum.hpp"
+
 namespace corvel {
 
 // One press of Send transmits at most this many bytes.
@@ -42,20 +44,25 @@ int parse_hex_text(std::string_view text, std::span<std::uint8_t> out, bool* inp
 struct CONSOLE_SEND {
     std::size_t length = 0;   // bytes in the send buffer to send and log; 0: nothing happens
     bool refused = false;     // hexadecimal input with a bad character: show MSG_HEX_INPUT
-    bool cut = false;         // the input held more than SEND_BUFFER_SIZE bytes; the rest is not sent
-    std::size_t wanted = 0;   // bytes the input holds (hexadecimal: the bytes its digits give)
+    bool cut = false;         // the input (and checksum) held more than SEND_BUFFER_SIZE bytes: nothing is sent
+    std::size_t wanted = 0;   // bytes the input holds (hexadecimal: the bytes its digits give), checksum included
 };
 // Empty text: nothing. Hexadecimal mode: the parsed bytes (blanks only: nothing). Otherwise the
-// text's bytes as they are, blanks included, without a terminator.
-CONSOLE_SEND prepare_send(std::string_view gbk_text, bool hex_mode,
-                          std::span<std::uint8_t, SEND_BUFFER_SIZE> buffer);
+// text's bytes as they are, blanks included, without a terminator. Behind the bytes, the
+// checksum's (window/send_checksum), which count against the send buffer: `wanted` counts
+// them too, and data and checksum together beyond it are `cut`.
+CONSOLE_SEND prepare_send(std::string_view gbk_text, bool hex_mode, std::span<std::uint8_t, SEND_BUFFER_SIZE> buffer,
+                          send_checksum checksum = send_checksum::none);
 
 // One log entry as GBK bytes: the label of the direction ('i' incoming, anything else
 // outgoing), each byte as "%02X " when `hex_display`, else the byte itself (a zero byte adds
 // nothing), then " 时间: %02d:%02d:%02d\r\n" with the local time given. With `millisecond`
-// 0..999 (the console's millisecond option) the time reads %02d:%02d:%02d.%03d.
+// 0..999 (the console's millisecond option) the time reads %02d:%02d:%02d.%03d. The last
+// `checksum_length` bytes are a send's checksum: without `hex_display` they follow the text
+// in hexadecimal within brackets ("AT[C5 CD]"), never as characters.
 std::string format_log_entry(const std::uint8_t* bytes, std::size_t n, char direction, bool hex_display,
-                             int hour, int minute, int second, int millisecond = -1);
+                             int hour, int minute, int second, int millisecond = -1,
+                             std::size_t checksum_length = 0);
 
 // The texts sent from the console, for the up and down arrows of the send box: the newest
 // last, a text sent twice in a row kept once, at most HISTORY_LIMIT texts.

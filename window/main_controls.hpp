@@ -26,6 +26,9 @@ enum : int {
     console_log = 1053, send_edit = 1055, send_button = 1056, hex_send_check = 1036,
     // The console's options beyond the classic ones.
     milliseconds_check = 2010, history_check = 2011, log_file_check = 2012, log_file_label = 2013,
+    // The console as a test bench: recording, saved sends, checksum and repeat.
+    record_button = 2014, record_label = 2015, saved_list = 2016, add_saved_button = 2017, checksum_list = 2018,
+    repeat_check = 2019, repeat_interval = 2020, repeat_count = 2021, saved_caption = 2022,
 };
 
 }  // namespace corvel::main_controls

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lang/added_texts.hpp"
+#include "lang/console_texts.hpp"
 
 namespace corvel {
 
@@ -22,17 +22,18 @@ struct SEND_CHECKSUM_KIND {
     send_checksum kind;
     std::string_view name;   // the word of the command line and the settings file
     ADDED_TEXT text;         // what the choice shows, in each language
+    ADDED_TEXT tip;          // what the choice says about it (its size and byte order)
     std::size_t size;        // bytes appended
 };
 
 // Every kind, in the order the choice lists them (none first).
 inline constexpr std::array<SEND_CHECKSUM_KIND, 6> SEND_CHECKSUM_KINDS{{
-    {send_checksum::none, "none", CHECKSUM_NONE, 0},
-    {send_checksum::modbus_crc16, "modbus", CHECKSUM_MODBUS, 2},
-    {send_checksum::crc16_ccitt_false, "ccitt-false", CHECKSUM_CCITT_FALSE, 2},
-    {send_checksum::sum8, "sum8", CHECKSUM_SUM8, 1},
-    {send_checksum::xor8, "xor8", CHECKSUM_XOR8, 1},
-    {send_checksum::crc8, "crc8", CHECKSUM_CRC8, 1},
+    {send_checksum::none, "none", CHECKSUM_NONE, TIP_CHECKSUM_NONE, 0},
+    {send_checksum::modbus_crc16, "modbus", CHECKSUM_MODBUS, TIP_CHECKSUM_MODBUS, 2},
+    {send_checksum::crc16_ccitt_false, "ccitt-false", CHECKSUM_CCITT_FALSE, TIP_CHECKSUM_CCITT_FALSE, 2},
+    {send_checksum::sum8, "sum8", CHECKSUM_SUM8, TIP_CHECKSUM_SUM8, 1},
+    {send_checksum::xor8, "xor8", CHECKSUM_XOR8, TIP_CHECKSUM_XOR8, 1},
+    {send_checksum::crc8, "crc8", CHECKSUM_CRC8, TIP_CHECKSUM_CRC8, 1},
 }};
 
 // The row of a kind.

@@ -8,10 +8,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTableWidget>
 
 #include "lang/added_texts.hpp"
@@ -129,6 +131,14 @@ QWidget* create_widget(const CONTROL_TEMPLATE& row, QWidget* parent)
         auto* bar = new QProgressBar(parent);
         bar->setTextVisible(false);
         return bar;
+    }
+    case control_kind::spin_box:
+        return new QSpinBox(parent);
+    case control_kind::item_list: {
+        auto* list = new QListWidget(parent);
+        list->setSelectionMode(QAbstractItemView::SingleSelection);
+        list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        return list;
     }
     }
     return new QWidget(parent);

@@ -1,5 +1,7 @@
 #include "protocol/qt/traffic_recorder.hpp"
 
+#include <QTimer>
+
 #include <chrono>
 #include <utility>
 
@@ -51,8 +53,15 @@ void traffic_recorder::stop()
 
 void traffic_recorder::record(traffic_event event, const std::uint8_t* data, std::size_t length)
 {
-    if (writer_.is_open() && !writer_.write(now_us(), event, data, length))
-        problem_ = writer_.error();
+    if (!writer_.is_open() || writer_.write(now_us(), event, data, length))
+        return;
+    problem_ = writer_.error();
+    // Told from the event loop: this runs inside the link's or the session's handlers.
+    if (when_failed_)
+        QTimer::singleShot(0, this, [this] {
+            if (when_failed_)
+                std::exchange(when_failed_, {})();
+        });
 }
 
 void traffic_recorder::record(std::string_view status)

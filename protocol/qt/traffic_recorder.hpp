@@ -11,8 +11,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "protocol/pcap_file.hpp"
 #include "protocol/qt/module_connection.hpp"
@@ -37,6 +39,9 @@ public:
     // Why the recording stopped before its end (the file could not be written, without the
     // path); empty while it is whole.
     const BILINGUAL_TEXT& problem() const { return problem_; }
+    // `call` runs once, from the event loop, when a write has failed and the recording has
+    // stopped (problem() says why): a window says so at once.
+    void when_failed(std::function<void()> call) { when_failed_ = std::move(call); }
 
     // traffic_observer
     void sent(const std::uint8_t* data, std::size_t length) override;
@@ -56,6 +61,7 @@ private:
     const std::filesystem::path path_;
     pcap_writer writer_;
     BILINGUAL_TEXT problem_;
+    std::function<void()> when_failed_;
 };
 
 }  // namespace corvel

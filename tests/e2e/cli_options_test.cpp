@@ -259,6 +259,12 @@ TEST(cli_completion, the_script_lists_the_programs_own_commands_options_and_valu
     EXPECT_EQ(script_words(script, "parity_words"), words(parity_words()));
     EXPECT_EQ(script_words(script, "data_bits_words"), words(data_bits_words()));
     EXPECT_EQ(script_words(script, "stop_words"), words(stop_bits_words()));
+    std::vector<std::string> checksums;
+    for (const SEND_CHECKSUM_KIND& kind : SEND_CHECKSUM_KINDS)
+        checksums.emplace_back(kind.name);
+    EXPECT_EQ(script_words(script, "checksum_words"), checksums);
+    for (const std::string& word : script_words(script, "checksum_words"))
+        EXPECT_TRUE(parsed({"send", "41", "--checksum", word}).command == "send") << word;
     // Every value offered is one corvel takes.
     for (const auto& [option, list] : {std::pair{"--baud", "baud_words"}, std::pair{"--parity", "parity_words"},
                                        std::pair{"--data-bits", "data_bits_words"}, std::pair{"--stop", "stop_words"}})
@@ -303,6 +309,9 @@ TEST(cli_completion, bash_completes_commands_options_and_their_values)
         {{"corvel", "--stop", "1"}, "1 1.5"},
         {{"corvel", "read", "--j"}, "--json"},
         {{"corvel", "--timeout", "2", "fa"}, "factory-reset"},
+        {{"corvel", "send", "0103", "--checksum", "c"}, "ccitt-false crc8"},
+        {{"corvel", "send", "--rep"}, "--repeat-ms"},
+        {{"corvel", "--count", "3", "se"}, "send"},
     };
     for (const CASE& c : cases)
         EXPECT_EQ(completed(c.typed), c.offered) << ::testing::PrintToString(c.typed);

@@ -1,9 +1,13 @@
 // Makes the screenshots of the user guide from the real windows, in both languages: the main
 // window with a configuration read from the virtual module, folded and unfolded, the filter
 // editor, the custom baud-rate dialog, the upgrade window, the marks of an imported profile and
-// the comparison with the module.
+// the comparison with the module, and the console as a test bench.
 // Usage: docs_screenshots OUTPUT_FOLDER (scripts/screenshots runs it).
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QPixmap>
@@ -23,6 +27,8 @@
 #include "upgrade/qt/upgrade_window.hpp"
 #include "window/qt/application_identity.hpp"
 #include "window/qt/compare_window.hpp"
+#include "window/qt/console_recording.hpp"
+#include "window/qt/saved_sends_panel.hpp"
 #include "window/qt/filter_editor.hpp"
 #include "window/qt/profile_commands.hpp"
 
@@ -70,6 +76,47 @@ DEVICE_PARAMS sample_configuration()
     return p;
 }
 
+bool bench_console(main_window& window, const std::filesystem::path& recording, const QString& name)
+{
+    using namespace main_controls;
+    console_panel& console = window.console();
+    auto* box = static_cast<QLineEdit*>(window.control(send_edit));
+    auto* checksums = static_cast<QComboBox*>(window.control(checksum_list));
+    auto choose = [&](send_checksum kind) { checksums->setCurrentIndex(checksums->findData(static_cast<int>(kind))); };
+    static_cast<QPlainTextEdit*>(window.control(console_log))->clear();
+    static_cast<QCheckBox*>(window.control(hex_display_check))->setChecked(true);
+    static_cast<QCheckBox*>(window.control(hex_send_check))->setChecked(true);
+    if (console.saved().list().size() == 0) {
+        const struct {
+            const char* text;
+            send_checksum checksum;
+        } saved[] = {{"01 03 00 00 00 02", send_checksum::modbus_crc16},
+                     {"01 06 00 01 00 64", send_checksum::modbus_crc16},
+                     {"AA 55 01 02", send_checksum::sum8}};
+        for (const auto& row : saved) {
+            choose(row.checksum);
+            console.saved().add(row.text, true, row.checksum);
+        }
+    }
+    box->setText(QStringLiteral("01 03 00 00 00 02"));
+    choose(send_checksum::modbus_crc16);
+    static_cast<QCheckBox*>(window.control(repeat_check))->setChecked(true);
+    static_cast<QSpinBox*>(window.control(repeat_interval))->setValue(500);
+    static_cast<QSpinBox*>(window.control(repeat_count))->setValue(0);
+    if (!console.recording().start(recording))
+        return false;
+    static_cast<QPushButton*>(window.control(send_button))->click();
+    QTest::qWait(1300);  // a few sends, and the module's traffic among them
+    const bool saved = save(&window, name);
+    static_cast<QPushButton*>(window.control(send_button))->click();  // Stop
+    console.recording().stop();
+    static_cast<QCheckBox*>(window.control(repeat_check))->setChecked(false);
+    static_cast<QCheckBox*>(window.control(hex_display_check))->setChecked(false);
+    static_cast<QCheckBox*>(window.control(hex_send_check))->setChecked(false);
+    choose(send_checksum::none);
+    return saved;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -112,6 +159,11 @@ int main(int argc, char** argv)
         static_cast<QPushButton*>(window->control(main_controls::send_button))->click();
         QTest::qWait(900);  // the module's text (every 400 ms) reaches the log
         ok &= save(window.get(), QStringLiteral("main_window_console_%1.png").arg(suffix));
+
+        // The console as a test bench: saved sends, a Modbus request with its CRC repeated
+        // every 500 ms, the log in hexadecimal, a recording running.
+        ok &= bench_console(*window, config.root() / QStringLiteral("bench-%1.pcap").arg(suffix).toStdString(),
+                            QStringLiteral("console_bench_%1.png").arg(suffix));
 
         static_cast<QTableWidget*>(window->control(main_controls::filter_list))->selectRow(1);
         window->filters().on_modify();

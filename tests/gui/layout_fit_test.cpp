@@ -1,5 +1,6 @@
 // Every text of the windows fits its place in both languages: each control's text needs no
 // more room than its template gives it, measured with the fonts this platform renders with.
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -16,6 +17,7 @@
 
 #include "window/qt/about_box.hpp"
 #include "lang/added_texts.hpp"
+#include "lang/console_texts.hpp"
 #include "protocol/line_shortfall.hpp"
 #include "window/qt/main_window_template.hpp"
 #include "timing/qt/custom_rate_dialog_template.hpp"
@@ -82,10 +84,16 @@ QSize needed_size(const QWidget* widget)
         int widest = 0;
         for (int i = 0; i < list->count(); ++i) {
             const QVariant own = list->itemData(i);  // the port list's items keep their own text here
+            if (own.isValid() && own.typeId() != QMetaType::QString) {  // a number behind the text
+                widest = std::max(widest, metrics.horizontalAdvance(list->itemText(i)));
+                continue;
+            }
             widest = std::max(widest, metrics.horizontalAdvance(own.isValid() ? own.toString() : list->itemText(i)));
         }
         return {list->width() - field.width() + widest + 2, std::min(list->height(), metrics.height())};
     }
+    if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(widget))
+        return {spin->sizeHint().width(), std::min(spin->height(), metrics.height())};  // its widest value, its arrows
     return {};
 }
 
@@ -167,7 +175,18 @@ private slots:
                       with_arguments(TEXT_BOUND, {"COM255", "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"}),
                       language)),
                   std::string(in_language(TEXT_SEND_NOT_TAKEN, language)),
-                  traffic_failure_text(command_kind::factory_reset, 99999, language)}) {
+                  traffic_failure_text(command_kind::factory_reset, 99999, language),
+                  // The console's repeat, saved sends and recording (the file by its name).
+                  with_arguments(in_language(TEXT_REPEAT_RUNNING, language), {"3600000"}),
+                  with_arguments(in_language(TEXT_REPEAT_DONE, language), {"99999"}),
+                  with_arguments(in_language(TEXT_REPEAT_STOPPED, language), {"99999"}),
+                  with_arguments(in_language(TEXT_REPEAT_PORT_CLOSED, language), {"99999"}),
+                  with_arguments(in_language(TEXT_REPEAT_LINE_FULL, language), {"99999"}),
+                  with_arguments(in_language(TEXT_REPEAT_UPGRADE, language), {"99999"}),
+                  with_arguments(in_language(TEXT_SAVED_FULL, language), {"32"}),
+                  std::string(in_language(TEXT_NOTHING_TO_SAVE, language)),
+                  with_arguments(in_language(TEXT_RECORDING, language), {"corvel-20261231-235959.pcap"}),
+                  with_arguments(in_language(TEXT_RECORDING_ENDED, language), {"corvel-20261231-235959.pcap"})}) {
                 window->show_status(message);
                 found += fits(QString::fromStdString(message));
             }
@@ -251,11 +270,18 @@ private slots:
             imported.carry_frame_id = 1;
             window->form().import_params(shown, imported);
             QCOMPARE(window->form().marked().size(), std::size_t{14});
-            // Both states of the open/close button.
+            // Both states of the open/close button, and of the console's Send and Record (a
+            // repeat and a recording running).
             for (const bool open : {false, true}) {
                 static_cast<QPushButton*>(window->controls().widget("open_close_button"))
                     ->setText(QString::fromStdString(open ? current_texts.button_close_port
                                                           : current_texts.button_open_port));
+                static_cast<QPushButton*>(window->controls().widget("send_button"))
+                    ->setText(open ? QString::fromStdString(std::string(in_language(BUTTON_STOP_REPEAT, language)))
+                                   : QString::fromStdString(current_texts.button_send));
+                static_cast<QPushButton*>(window->controls().widget("record_button"))
+                    ->setText(QString::fromStdString(
+                        std::string(in_language(open ? BUTTON_STOP_RECORDING : BUTTON_RECORD, language))));
                 const QStringList found = misfits(window.get());
                 QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("language %1: ").arg(QString::fromUtf8(setting_of_language(language))) +
                                                      found.join(QStringLiteral("; "))));

@@ -2,6 +2,7 @@
 // is its control's label, values are the names of the controls that show them, controls
 // without a caption are described in the window's language, and the status line is named by
 // its message and announces each new one.
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
@@ -58,7 +59,12 @@ private slots:
                 if (row.caption_of == NO_CONTROL)
                     continue;
                 QWidget* caption = window->controls().widget(row.name);
-                QVERIFY2(labelled_by(window->control(row.caption_of), caption), row.name.data());
+                QWidget* control = window->control(row.caption_of);
+                // A list is heard as a table, which has no labelled-by: its caption is its name.
+                if (qobject_cast<QAbstractItemView*>(control) != nullptr)
+                    QCOMPARE(iface(control)->text(QAccessible::Name), widget_text(caption));
+                else
+                    QVERIFY2(labelled_by(control, caption), row.name.data());
                 QCOMPARE(iface(caption)->text(QAccessible::Name), widget_text(caption));
             }
             // Described, not named: the name stays what the control shows.

@@ -72,6 +72,7 @@ struct SEND_CASE {
     bool refused;
     bool cut;
     std::size_t wanted;
+    send_checksum checksum = send_checksum::none;
 };
 
 TEST(console_text, what_one_press_of_send_transmits)
@@ -91,11 +92,31 @@ TEST(console_text, what_one_press_of_send_transmits)
         {long_hex.substr(0, 2 * SEND_BUFFER_SIZE), true, bytes(SEND_BUFFER_SIZE, 0xAA), false, false,
          SEND_BUFFER_SIZE},
         {long_hex, true, bytes(SEND_BUFFER_SIZE, 0xAA), false, true, SEND_BUFFER_SIZE + 1},
+        // A checksum goes out behind the data and counts against the send buffer; nothing to
+        // send has no checksum either.
+        {"01 03 00 00 00 01", true, {0x01, 0x03, 0x00, 0x00, 0x00, 0x01, 0x84, 0x0A}, false, false, 8,
+         send_checksum::modbus_crc16},
+        {"123456789", false, {'1', '2', '3', '4', '5', '6', '7', '8', '9', 0x29, 0xB1}, false, false, 11,
+         send_checksum::crc16_ccitt_false},
+        {"FF 02", true, {0xFF, 0x02, 0x01}, false, false, 3, send_checksum::sum8},
+        {"   ", true, {}, false, false, 0, send_checksum::modbus_crc16},
+        {"", false, {}, false, false, 0, send_checksum::crc8},
+        {"0x41", true, {}, true, false, 0, send_checksum::xor8},
+        {long_hex.substr(0, 2 * SEND_BUFFER_SIZE - 2), true, bytes(SEND_BUFFER_SIZE - 1, 0xAA), false, true,
+         SEND_BUFFER_SIZE + 1, send_checksum::modbus_crc16},
+        {long_hex.substr(0, 2 * SEND_BUFFER_SIZE - 2), true,
+         [] {
+             bytes b(SEND_BUFFER_SIZE - 1, 0xAA);
+             b.push_back(crc8(b.data(), b.size()));
+             return b;
+         }(), false, false,
+         SEND_BUFFER_SIZE, send_checksum::crc8},
     };
     for (const auto& c : cases) {
         std::array<std::uint8_t, SEND_BUFFER_SIZE> buffer{};
-        const CONSOLE_SEND send = prepare_send(c.text, c.hex, buffer);
-        SCOPED_TRACE('"' + c.text.substr(0, 20) + "\" hex " + std::to_string(c.hex));
+        const CONSOLE_SEND send = prepare_send(c.text, c.hex, buffer, c.checksum);
+        SCOPED_TRACE('"' + c.text.substr(0, 20) + "\" hex " + std::to_string(c.hex) + " " +
+                     std::string(checksum_kind(c.checksum).name));
         EXPECT_EQ(bytes(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(send.length)), c.sent);
         EXPECT_EQ(send.refused, c.refused);
         EXPECT_EQ(send.cut, c.cut);
@@ -125,6 +146,14 @@ TEST(console_text, log_entries_are_gbk_with_label_bytes_and_time)
     // The millisecond option.
     EXPECT_EQ(format_log_entry(ab, 2, 'o', false, 8, 30, 5, 7), outgoing + "AB" + time_word + "08:30:05.007\r\n");
     EXPECT_EQ(format_log_entry(ab, 2, 'o', false, 8, 30, 5, 999), outgoing + "AB" + time_word + "08:30:05.999\r\n");
+    // A send's checksum: in hexadecimal within brackets behind the text (a zero byte too), as
+    // any other bytes in the hexadecimal display.
+    const std::uint8_t at_crc[] = {'A', 'T', 0x00, 0xCD};
+    EXPECT_EQ(format_log_entry(at_crc, 4, 'o', false, 1, 2, 3, -1, 2), outgoing + "AT[00 CD]" + time_word + "01:02:03\r\n");
+    EXPECT_EQ(format_log_entry(at_crc, 4, 'o', true, 1, 2, 3, -1, 2), outgoing + "41 54 00 CD " + time_word + "01:02:03\r\n");
+    EXPECT_EQ(format_log_entry(at_crc, 3, 'o', false, 1, 2, 3, -1, 1), outgoing + "AT[00]" + time_word + "01:02:03\r\n");
+    EXPECT_EQ(format_log_entry(at_crc, 1, 'o', false, 1, 2, 3, -1, 2), outgoing + "[41]" + time_word + "01:02:03\r\n")
+        << "never more checksum than bytes";
 }
 
 TEST(console_text, the_send_history_walks_back_and_forth_and_keeps_the_draft)

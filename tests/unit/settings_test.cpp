@@ -131,7 +131,8 @@ TEST_F(settings_file, console_options_live_in_their_own_section_written_only_whe
     ASSERT_TRUE(save_settings(file, s));
     const std::string with_options = read();
     EXPECT_EQ(with_options, format_settings(SETTINGS{}) + "[console]" + eol + "milliseconds=0" + eol + "history=1" +
-                                eol + "logfile=" + eol);
+                                eol + "logfile=" + eol + "checksum=" + eol + "repeatms=1000" + eol + "repeatcount=0" +
+                                eol + "recordfolder=" + eol);
     s.milliseconds = 1;
     s.log_file = "/home/技术员/总线.log";
     ASSERT_TRUE(save_settings(file, s));
@@ -146,6 +147,73 @@ TEST_F(settings_file, console_options_live_in_their_own_section_written_only_whe
     EXPECT_EQ(crossed.history, 0);
     EXPECT_EQ(crossed.hex_display, 0);
     EXPECT_EQ(crossed.milliseconds, 1);
+}
+
+TEST_F(settings_file, the_consoles_checksum_repeat_and_recording_folder_read_back)
+{
+    SETTINGS s;
+    s.checksum = "modbus";
+    s.repeat_ms = 10;
+    s.repeat_count = 500;
+    s.record_folder = "/home/技术员/录制 2024";
+    ASSERT_TRUE(save_settings(file, s));
+    EXPECT_NE(read().find("[console]" + eol), std::string::npos);
+    const SETTINGS back = load_settings(file);
+    EXPECT_EQ(back.checksum, "modbus");
+    EXPECT_EQ(back.repeat_ms, 10);
+    EXPECT_EQ(back.repeat_count, 500);
+    EXPECT_EQ(back.record_folder, s.record_folder);
+    // Missing keys give the defaults: a repeat every second until stopped, no checksum.
+    const SETTINGS defaults = load_text(section() + "[console]" + eol + "history=1" + eol);
+    EXPECT_EQ(defaults.repeat_ms, 1000);
+    EXPECT_EQ(defaults.repeat_count, 0);
+    EXPECT_EQ(defaults.checksum, "");
+    // The interval alone changed is enough to write the section.
+    SETTINGS interval_only;
+    interval_only.repeat_ms = 250;
+    EXPECT_NE(format_settings(interval_only).find("repeatms=250"), std::string::npos);
+}
+
+TEST_F(settings_file, saved_sends_live_in_their_own_section_and_keep_every_character)
+{
+    SETTINGS s;
+    EXPECT_EQ(format_settings(s).find("saved sends"), std::string::npos) << "none yet, the file as ever";
+    s.saved_sends = {
+        {"Read 1 register", "01 03 00 00 00 01", true, "modbus"},
+        {"  \"Hello\", said = he\\ ", "  AT+ID?\r\n ", false, "none"},  // blanks, quotes, '=', line breaks
+        {"中文名", "中文", false, "sum8"},
+    };
+    remember_rate(s, "COM7", 9600);
+    ASSERT_TRUE(save_settings(file, s));
+    const std::string written = read();
+    EXPECT_NE(written.find("[saved sends]" + eol + "1=hex,modbus,\"Read 1 register\",\"01 03 00 00 00 01\"" + eol +
+                           "2=text,none,\"  \\\"Hello\\\", said = he\\\\ \",\"  AT+ID?\\r\\n \"" + eol +
+                           "3=text,sum8,\"中文名\",\"中文\"" + eol),
+              std::string::npos)
+        << written;
+    EXPECT_GT(written.find("[saved sends]"), written.find("[auto baud]")) << "the last section";
+    const SETTINGS back = load_settings(file);
+    EXPECT_EQ(back.saved_sends, s.saved_sends);
+    EXPECT_EQ(back.remembered_rates, s.remembered_rates);
+    expect_defaults(back);
+
+    // Lines that are no saved send are skipped; the others keep the order of the file, whatever
+    // their keys; names and texts are cut at their limits.
+    const std::string long_name(SAVED_SEND_NAME_LIMIT + 10, 'n');
+    const SETTINGS read_back = load_text(
+        section() + "[Saved Sends]" + eol + "9=HEX , xor8 , \"b\" , \"0F\"" + eol + "1=text,none,\"a\"" + eol +
+        "2=binary,none,\"a\",\"b\"" + eol + "3=text,none,\"a\",\"\"" + eol + "4=text,none,\"a\",\"b\\x\"" + eol +
+        "5=text,none,\"a\",\"b\" tail" + eol + "6=text,crc8,\"" + long_name + "\",\"t\"" + eol);
+    EXPECT_EQ(read_back.saved_sends, (std::vector<SAVED_SEND>{{"b", "0F", true, "xor8"},
+                                                                {std::string(SAVED_SEND_NAME_LIMIT, 'n'), "t", false, "crc8"}}));
+
+    // At most the list's limit is read.
+    std::string many = section() + "[saved sends]" + eol;
+    for (std::size_t i = 0; i < SAVED_SENDS_LIMIT + 5; ++i)
+        many += std::to_string(i + 1) + "=text,none,\"n\",\"" + std::to_string(i) + "\"" + eol;
+    const SETTINGS limited = load_text(many);
+    ASSERT_EQ(limited.saved_sends.size(), SAVED_SENDS_LIMIT);
+    EXPECT_EQ(limited.saved_sends.back().text, std::to_string(SAVED_SENDS_LIMIT - 1));
 }
 
 TEST_F(settings_file, the_profile_folder_lives_in_its_own_section_written_only_when_set)

@@ -539,7 +539,7 @@ void cli_session::collect_params(DEVICE_PARAMS& params)
 
 void cli_session::log_traffic(const std::uint8_t* data, std::size_t length, char direction)
 {
-    if (direction == 'i' && options_.talk != verbosity::quiet)
+    if (direction == 'i' && show_received_ && options_.talk != verbosity::quiet)
         std::cerr << (label_.empty() ? "" : label_ + ": ") << "received: " << escaped(data, length) << std::endl;
 }
 

@@ -105,6 +105,10 @@ public:
     bool done() const { return status_.has_value(); }
     int status() const { return status_.value_or(EXIT_NOT_RUN); }
 
+    // Whether received data that is no frame is said on standard error (as it comes; so by
+    // default), or left to the command (send prints it on standard output).
+    void show_received(bool shown) { show_received_ = shown; }
+
     // The configuration a save sends (taken by collect_params).
     void set_record_to_save(const DEVICE_PARAMS& params) { record_to_save_ = params; }
     // The rate the probe found, when it found one it knows (not on a line that is a server's).
@@ -194,6 +198,7 @@ private:
     bool awaiting_open_ = false;  // a network port's connection is waited for
     bool awaiting_line_ = false;  // ... and the server's answer to the line asked for
     bool probe_found_ = false;
+    bool show_received_ = true;
     std::optional<std::int32_t> probed_rate_;
     std::optional<DEVICE_PARAMS> record_to_save_;
     std::optional<command_kind> awaited_;

@@ -8,6 +8,7 @@
 #include "tools/corvel/port_commands.hpp"
 #include "tools/corvel/run_result.hpp"
 #include "tools/corvel/scan_command.hpp"
+#include "tools/corvel/send_command.hpp"
 #include "tools/corvel/upgrade_command.hpp"
 #include "upgrade/upgrade_transfer.hpp"
 
@@ -28,6 +29,9 @@ const COMMAND COMMANDS[] = {
     {"factory-reset", "factory-reset", "restore the module's factory settings", 0, 0, nullptr, run_factory_reset},
     {"upgrade", "upgrade FILE", "replace the module's firmware with the image in FILE", 1, 1, prepare_upgrade,
      run_upgrade, nullptr, REASON_IMAGE_REFUSED},
+    {"send", "send HEX|--text TEXT", "send bytes as the console does (--checksum, --repeat-ms with --count)\n"
+                                     "                        and print what comes back (--listen-ms, default 1000)",
+     0, 1, prepare_send_command, run_send},
     {"ports", "ports [--bind COMn DEVICE]", "list the ports and their adapters (--json);\n"
                                            "                        --bind makes COMn name the adapter DEVICE across replugs",
      0, 1, prepare_ports, nullptr, run_ports},

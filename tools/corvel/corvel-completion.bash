@@ -34,13 +34,14 @@ _corvel_ports()
 
 _corvel()
 {
-    local commands="probe read save diff restart factory-reset upgrade ports doctor scan"
-    local value_options="--port --baud --data-bits --parity --stop --retries --timeout --bind --record"
+    local commands="probe read save diff restart factory-reset upgrade send ports doctor scan"
+    local value_options="--port --baud --data-bits --parity --stop --retries --timeout --bind --record --text --checksum --repeat-ms --count --listen-ms"
     local flag_options="--remember --verbose --quiet --json --verify --force --help --version"
     local baud_words="AUTO 1200 2400 4800 9600 14400 19200 38400 56000 57600 115200 128000 230400 256000 460800 921600 1024000"
     local parity_words="none odd even"
     local data_bits_words="7 8"
     local stop_words="1 1.5 2"
+    local checksum_words="none modbus ccitt-false sum8 xor8 crc8"
 
     local cur=${COMP_WORDS[COMP_CWORD]}
     local option=""
@@ -69,7 +70,8 @@ _corvel()
     --parity) COMPREPLY=($(compgen -W "$parity_words" -- "$cur")); return ;;
     --data-bits) COMPREPLY=($(compgen -W "$data_bits_words" -- "$cur")); return ;;
     --stop) COMPREPLY=($(compgen -W "$stop_words" -- "$cur")); return ;;
-    --retries | --timeout) return ;;  # a number
+    --checksum) COMPREPLY=($(compgen -W "$checksum_words" -- "$cur")); return ;;
+    --retries | --timeout | --repeat-ms | --count | --listen-ms | --text) return ;;  # a number, or send's text
     esac
 
     if [[ $cur == -* ]]; then

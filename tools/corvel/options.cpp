@@ -18,6 +18,7 @@
 #include "lang/closest_name.hpp"
 #include "tools/common/line_words.hpp"
 #include "tools/corvel/commands.hpp"
+#include "window/send_repeat.hpp"
 
 namespace corvel::cli {
 
@@ -54,7 +55,32 @@ bool parse_baud(const std::string& text, OPTIONS& o)
 }
 
 // The options with a value, in the order of the usage text; the flags follow.
-const std::string_view VALUE_OPTIONS[] = {"port", "baud", "data-bits", "parity", "stop", "retries", "timeout", "bind", "record"};
+const std::string_view VALUE_OPTIONS[] = {"port",  "baud",     "data-bits", "parity",    "stop",  "retries",
+                                          "timeout", "bind",  "record",    "text",      "checksum", "repeat-ms",
+                                          "count",   "listen-ms"};
+// The options that go with send only.
+const std::string_view SEND_OPTIONS[] = {"text", "checksum", "repeat-ms", "count", "listen-ms"};
+
+// A whole number from `low` to `high`, nothing else.
+std::optional<unsigned> number_in(const std::string& text, unsigned low, unsigned high)
+{
+    unsigned n = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || n < low || n > high)
+        return std::nullopt;
+    return n;
+}
+
+// "none, modbus, ccitt-false, sum8, xor8 or crc8"
+std::string checksum_names()
+{
+    std::string text;
+    for (const SEND_CHECKSUM_KIND& kind : SEND_CHECKSUM_KINDS)
+        text += std::string(kind.name) + (kind.kind == SEND_CHECKSUM_KINDS.back().kind ? ""
+                                          : &kind == &SEND_CHECKSUM_KINDS[SEND_CHECKSUM_KINDS.size() - 2] ? " or "
+                                                                                                         : ", ");
+    return text;
+}
 const std::string_view FLAG_OPTIONS[] = {"remember", "verbose", "quiet", "json", "verify", "force", "help", "version"};
 
 // Blanks and tabs at the ends of a name in a list ("COM7, COM9").
@@ -147,11 +173,32 @@ bool take_value(std::string_view name, const std::string& v, OPTIONS& o, std::st
             return refuse("the name of the file to record into");
         o.record = v;
     } else if (name == "retries") {
-        unsigned n = 0;
-        const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-        if (v.empty() || ec != std::errc() || end != v.data() + v.size() || n > MAX_RETRIES)
+        const std::optional<unsigned> n = number_in(v, 0, MAX_RETRIES);
+        if (!n)
             return refuse("a number of retries from 0 to " + std::to_string(MAX_RETRIES));
-        o.retries = n;
+        o.retries = *n;
+    } else if (name == "text") {
+        o.text = v;
+    } else if (name == "checksum") {
+        const std::optional<send_checksum> kind = checksum_of_name(v);
+        if (!kind)
+            return refuse(checksum_names());
+        o.checksum = *kind;
+    } else if (name == "repeat-ms") {
+        const std::optional<unsigned> n = number_in(v, REPEAT_MIN_MS, REPEAT_MAX_MS);
+        if (!n)
+            return refuse("milliseconds from " + std::to_string(REPEAT_MIN_MS) + " to " + std::to_string(REPEAT_MAX_MS));
+        o.repeat_ms = *n;
+    } else if (name == "count") {
+        const std::optional<unsigned> n = number_in(v, 1, REPEAT_COUNT_MAX);
+        if (!n)
+            return refuse("a number of sends from 1 to " + std::to_string(REPEAT_COUNT_MAX));
+        o.count = *n;
+    } else if (name == "listen-ms") {
+        const std::optional<unsigned> n = number_in(v, 0, MAX_LISTEN_MS);
+        if (!n)
+            return refuse("milliseconds from 0 to " + std::to_string(MAX_LISTEN_MS));
+        o.listen_ms = *n;
     }
     return true;
 }
@@ -263,6 +310,21 @@ std::optional<OPTIONS> parse_options(const std::vector<std::string>& args, std::
         error = "--record goes with a command that talks to a module, not with " + o.command;
         return std::nullopt;
     }
+    for (const std::string_view name : SEND_OPTIONS)
+        if (o.command != "send" && parser.isSet(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())))) {
+            error = "--" + std::string(name) + " goes with send only";
+            return std::nullopt;
+        }
+    if (o.command == "send") {
+        if (o.text.has_value() == !o.arguments.empty()) {
+            error = "send takes the bytes to send as HEX or as --text TEXT: one of the two";
+            return std::nullopt;
+        }
+        if ((o.repeat_ms != 0) != (o.count != 0)) {
+            error = "--repeat-ms and --count go together: send every N ms, K times";
+            return std::nullopt;
+        }
+    }
     if (o.verify && o.command != "save") {
         error = "--verify goes with save only: it reads the configuration back after saving";
         return std::nullopt;
@@ -339,8 +401,9 @@ std::string usage_text()
         "                        file_refused or no_answer), text (what corvel said on\n"
         "                        standard error) and data (read: the profile; probe: rate and\n"
         "                        model; diff: a list of {field, module, file}; ports: the table;\n"
-        "                        doctor: the findings; scan: what answered); with several ports\n"
-        "                        each port's object is under ports\n"
+        "                        doctor: the findings; scan: what answered; send: sent, sends\n"
+        "                        and received, each delivery's ms after the first send and\n"
+        "                        bytes); with several ports each port's object is under ports\n"
         "  --verify              (save) read the configuration back after the commit and check\n"
         "                        that every field the file names holds its value\n"
         "  --force               (save, diff) take values the window cannot show (a serial rate\n"
@@ -350,6 +413,13 @@ std::string usage_text()
         "                        Wireshark (with corvel-cfg's dissector) and corvel-vmodule --replay;\n"
         "                        with several ports, one file each: FILE with the port's name before\n"
         "                        its extension (run-COM33.pcap)\n"
+        "  --text TEXT           (send) send TEXT's bytes as they are instead of HEX\n"
+        "  --checksum KIND       (send) add a checksum behind the bytes (modbus: CRC-16/MODBUS,\n"
+        "                        low byte first): " + checksum_names() + "\n"
+        "  --repeat-ms N         (send, with --count) send every N ms (10 to 3600000) ...\n"
+        "  --count K             ... K times in all (1 to " + std::to_string(REPEAT_COUNT_MAX) + ")\n"
+        "  --listen-ms N         (send) after the last send, print what comes back for N ms\n"
+        "                        (default " + std::to_string(DEFAULT_LISTEN_MS) + "; 0 to " + std::to_string(MAX_LISTEN_MS) + ")\n"
         "  -h, --help            this text\n"
         "  --version             the version\n"
         "\n"
@@ -366,7 +436,7 @@ std::string usage_text()
         "  0    done (diff: the module holds every value the file names)\n"
         "  1    the module did not complete the command (no answer, a failed upgrade, a save\n"
         "       whose --verify found other values); diff: some fields differ; scan: no module\n"
-        "       answered\n"
+        "       answered; send: nothing came back, or the line took nothing (its queue full)\n"
         "  2    usage error; a file that cannot be read or is refused (save and diff: also one\n"
         "       that sets values the window cannot show, without --force); a port that cannot be\n"
         "       opened or vanished (doctor: it found something that keeps a port from opening);\n"

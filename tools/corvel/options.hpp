@@ -13,10 +13,15 @@
 #include <vector>
 
 #include "protocol/link_interfaces.hpp"
+#include "window/send_checksum.hpp"
 
 namespace corvel::cli {
 
 enum class verbosity { quiet, normal, verbose };
+
+// send listens this long after its last send unless --listen-ms says otherwise.
+inline constexpr unsigned DEFAULT_LISTEN_MS = 1000;
+inline constexpr unsigned MAX_LISTEN_MS = 3'600'000;
 
 struct OPTIONS {
     std::string port = "COM1";          // COMn or a device path: the first (or only) port
@@ -35,6 +40,13 @@ struct OPTIONS {
     bool json = false;                  // --json: standard output is JSON for every command
     bool verify = false;                // --verify (save): read back and check what the file names
     std::string record;                 // --record FILE: the traffic as a pcap file (tools/corvel/recordings)
+    // send: the bytes as text (--text) instead of HEX, the checksum behind them, the repeat
+    // (--repeat-ms with --count; 0: one send) and how long to listen after the last send.
+    std::optional<std::string> text;
+    send_checksum checksum = send_checksum::none;
+    unsigned repeat_ms = 0;
+    unsigned count = 0;
+    unsigned listen_ms = DEFAULT_LISTEN_MS;
     bool help = false;
     bool version = false;
 };

@@ -42,6 +42,7 @@ inline constexpr std::string_view REASON_LINE_NOT_SET = "line_not_set";        /
 inline constexpr std::string_view REASON_PORT_BLOCKED = "port_blocked";        // doctor: a port will not open
 inline constexpr std::string_view REASON_BIND_REFUSED = "bind_refused";        // ports --bind
 inline constexpr std::string_view REASON_OUTPUT_ERROR = "output_error";        // standard output
+inline constexpr std::string_view REASON_LINE_FULL = "line_full";              // send: the line took nothing
 inline constexpr std::string_view REASON_INTERRUPTED = "interrupted";          // a signal
 
 // The words of an exit status when the command has none of its own, and its reason when none

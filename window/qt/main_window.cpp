@@ -71,7 +71,7 @@ main_window::main_window(QWidget* parent, std::optional<std::filesystem::path> s
     ports_ = std::make_unique<port_row>(controls_, connection_, *this, this, settings_file_);
     form_ = std::make_unique<config_form>(controls_, this);
     filters_ = std::make_unique<filter_table>(controls_, this);
-    console_ = std::make_unique<console_panel>(controls_, this);
+    console_ = std::make_unique<console_panel>(controls_, this, connection_, *this);
     profiles_ = std::make_unique<profile_commands>(this, *form_, *filters_, connection_, *this);
     profiles_->add_actions(device_menu_);
     upgrade_window_ = new upgrade_window(this, connection_.core_link(), connection_.timers(), *this, image_);
@@ -132,15 +132,7 @@ void main_window::connect_controls()
     connect(button(restart_button), &QPushButton::clicked, this, [&session] { session.on_restart(); });
     connect(button(factory_reset_button), &QPushButton::clicked, this, [&session] { session.on_factory_reset(); });
     connect(controls_.get<QScrollBar>(console_fold), &QScrollBar::actionTriggered, this, &main_window::on_console_arrow);
-    connect(console_.get(), &console_panel::send_requested, this, [this, &session](const QByteArray& bytes) {
-        const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
-        const auto length = static_cast<std::size_t>(bytes.size());
-        if (session.send_console_bytes(data, length) == main_session::console_send::line_full) {
-            show_status(std::string(in_language(TEXT_SEND_NOT_TAKEN, language_)));
-            return;
-        }
-        console_->log_traffic(data, length, 'o');
-    });
+    connect(ports_.get(), &port_row::closing, console_.get(), &console_panel::stop_repeat_for_closing);
     connect(upgrade_window_, &QDialog::finished, this, &main_window::on_upgrade_window_closed);
     connect(upgrade_window_, &upgrade_window::ended, this, [this](upgrade_outcome outcome) {
         // The warning that the module may wait in its upgrade mode is over once it took the image.
@@ -249,7 +241,9 @@ void main_window::on_menu_upgrade()
         show_status(current_texts.msg_port_not_open);
         return;
     }
-    // The upgrade window takes the link: received frames go to its transfer from now on.
+    // The upgrade window takes the link: received frames go to its transfer from now on, and
+    // the console's repeat sends no more.
+    console_->stop_repeat_for_upgrade();
     connection_.router().set_upgrade_mode(true);
     upgrade_window_->open_window(language_);
 }

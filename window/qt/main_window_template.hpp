@@ -15,7 +15,10 @@ using namespace main_controls;
 // platform's fonts (tests/gui/layout_fit_test measures every text in both languages): the
 // lists of the top row and of the serial side, the CAN rate list, the custom rate button and
 // label, the model caption, the Modify and Delete buttons, Clear and the two "HEX" boxes are
-// a few units wider, and their neighbours moved over.
+// a few units wider, and their neighbours moved over. The console band holds more than the
+// classic one in the same height (the unfolded window must fit a 1280x720 screen): the log is
+// narrower, with the saved sends and their caption beside it, and the send box shorter, with the checksum and the
+// repeat beside it.
 inline constexpr CONTROL_TEMPLATE controls[] = {
         // The PC side of the line.
         {port_caption, k::label_right, 7, 9, 41, 10, {&lang::label_port}, "port_caption", false, port_list},
@@ -101,17 +104,27 @@ inline constexpr CONTROL_TEMPLATE controls[] = {
          "factory_reset_button"},
         {console_fold, k::fold_arrows, 8, 327, 8, 12, {}, "console_fold"},
         {status_line, k::status_line, 16, 330, 366, 12, {}, "status_line"},
-        // The test console band.
+        // The test console band: its options and the recording above the log, the saved sends
+        // beside it, the send row below it.
         {clear_button, k::push_button, 451, 349, 26, 14, {&lang::button_clear}, "clear_button", true},
         {hex_display_check, k::check_box, 480, 349, 30, 16, {nullptr, "HEX"}, "hex_display_check", true},
         {milliseconds_check, k::check_box, 15, 350, 58, 13, {}, "milliseconds_check", true},
         {history_check, k::check_box, 76, 350, 76, 13, {}, "history_check", true},
         {log_file_check, k::check_box, 155, 350, 62, 13, {}, "log_file_check", true},
-        {log_file_label, k::label, 219, 351, 228, 10, {}, "log_file_label", true},
-        {console_log, k::log, 15, 365, 489, 54, {}, "console_log"},
-        {send_edit, k::edit, 15, 421, 407, 14, {}, "send_edit"},
-        {send_button, k::push_button, 423, 421, 26, 14, {&lang::button_send}, "send_button"},
-        {hex_send_check, k::check_box, 452, 422, 30, 13, {nullptr, "HEX"}, "hex_send_check"},
+        {log_file_label, k::label, 219, 351, 72, 10, {}, "log_file_label", true},
+        {record_button, k::push_button, 294, 349, 62, 14, {}, "record_button", true},
+        {record_label, k::label, 359, 351, 89, 10, {}, "record_label", true},
+        {console_log, k::log, 15, 365, 366, 54, {}, "console_log"},
+        {saved_caption, k::label, 384, 365, 120, 10, {}, "saved_caption", false, saved_list},
+        {saved_list, k::item_list, 384, 376, 120, 43, {}, "saved_list"},
+        {send_edit, k::edit, 15, 421, 169, 14, {}, "send_edit"},
+        {add_saved_button, k::push_button, 186, 421, 16, 14, {nullptr, "+"}, "add_saved_button"},
+        {checksum_list, k::combo, 205, 421, 87, 30, {}, "checksum_list"},
+        {repeat_check, k::check_box, 295, 422, 37, 13, {}, "repeat_check"},
+        {repeat_interval, k::spin_box, 334, 421, 59, 14, {}, "repeat_interval"},
+        {repeat_count, k::spin_box, 395, 421, 47, 14, {}, "repeat_count"},
+        {send_button, k::push_button, 445, 421, 26, 14, {&lang::button_send}, "send_button"},
+        {hex_send_check, k::check_box, 474, 422, 30, 13, {nullptr, "HEX"}, "hex_send_check"},
 };
 }  // namespace main_window_rows
 

@@ -223,6 +223,7 @@ void port_row::port_opened()
 
 void port_row::close_port()
 {
+    emit closing();
     connection_.session().on_port_closing();
     awaiting_connection_ = false;
     connection_.close_port();

@@ -84,6 +84,11 @@ public:
     // the port added is chosen (while no port is open) and kept in the settings file.
     void add_network_port_asked();
 
+signals:
+    // The port is being closed (its queued output still going out): what sends on a
+    // schedule stops now, not when the close has finished.
+    void closing();
+
 private:
     std::string chosen_port() const;
     // The position of the entry that adds a network port (the list's last).
