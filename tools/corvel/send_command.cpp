@@ -48,7 +48,7 @@ public:
     // send_repeat::sender
     main_session::console_send send_repeated(const std::uint8_t* data, std::size_t length) override
     {
-        if (!session_.serial_port().port_is_open())
+        if (!session_.connection().port_is_open())
             return main_session::console_send::port_not_open;
         if (!first_)
             first_ = clock::now();
