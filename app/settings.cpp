@@ -193,6 +193,10 @@ SETTINGS parse_settings(std::string_view content)
             continue;
         const std::string_view key = trim(line.substr(0, equals));
         const std::string_view value = trim(line.substr(equals + 1));
+        if (same_ascii_name(section, NETWORK_PORTS_SECTION)) {
+            add_network_port(settings, value);
+            continue;
+        }
         if (same_ascii_name(section, SAVED_SENDS_SECTION)) {
             // Every line in the order of the file; its key only numbers it.
             if (settings.saved_sends.size() < SAVED_SENDS_LIMIT)
@@ -264,12 +268,30 @@ std::string format_settings(const SETTINGS& settings)
         for (const REMEMBERED_RATE& r : settings.remembered_rates)
             add_key(r.port, std::to_string(r.rate));
     }
+    if (!settings.network_ports.empty()) {
+        add_section(NETWORK_PORTS_SECTION);
+        for (std::size_t i = 0; i < settings.network_ports.size(); ++i)
+            add_key(std::to_string(i + 1), settings.network_ports[i]);
+    }
     if (!settings.saved_sends.empty()) {
         add_section(SAVED_SENDS_SECTION);
         for (std::size_t i = 0; i < settings.saved_sends.size(); ++i)
             add_key(std::to_string(i + 1), saved_send_value(settings.saved_sends[i]));
     }
     return out;
+}
+
+bool add_network_port(SETTINGS& settings, std::string_view name)
+{
+    const bool fits = name.find("://") != std::string_view::npos && trim(name) == name &&
+                      name.find_first_of("\n\r") == std::string_view::npos && name.size() <= SETTINGS_TEXT_LIMIT;
+    if (!fits || settings.network_ports.size() >= NETWORK_PORTS_LIMIT)
+        return false;
+    for (const std::string& kept : settings.network_ports)
+        if (same_ascii_name(kept, name))
+            return false;
+    settings.network_ports.emplace_back(name);
+    return true;
 }
 
 std::int32_t remembered_rate(const SETTINGS& settings, std::string_view port)

@@ -80,12 +80,18 @@ struct SETTINGS {
     // The rate AUTO found last on each port, oldest first, in a section of its own written
     // only when it holds one (see remember_rate).
     std::vector<REMEMBERED_RATE> remembered_rates;
+
+    // The network ports added to the window's port list ("rfc2217://cab3:7003"), in order, in
+    // a section of their own written only when it holds one ("1=rfc2217://cab3:7003"). The
+    // port list shows them after COM255: "serial" counts on through them.
+    std::vector<std::string> network_ports;
 };
 
 inline constexpr std::string_view SETTINGS_SECTION = "*****************pc serial****************";
 inline constexpr std::string_view CONSOLE_SECTION = "console";
 inline constexpr std::string_view PROFILES_SECTION = "profiles";
 inline constexpr std::string_view REMEMBERED_RATES_SECTION = "auto baud";
+inline constexpr std::string_view NETWORK_PORTS_SECTION = "network ports";
 inline constexpr std::string_view SAVED_SENDS_SECTION = "saved sends";
 inline constexpr std::string_view SETTINGS_FILE_NAME = "Quenby.ini";
 
@@ -95,6 +101,11 @@ inline constexpr std::size_t SETTINGS_TEXT_LIMIT = 1023;
 
 // A settings file longer than this is not read at all (treated as missing).
 inline constexpr std::size_t SETTINGS_FILE_LIMIT = 1024 * 1024;
+
+// At most this many network ports are kept; a name that is no network port's (no "://"), one
+// kept already (without regard to case) or one that cannot stand in the file is not.
+inline constexpr std::size_t NETWORK_PORTS_LIMIT = 64;
+bool add_network_port(SETTINGS& settings, std::string_view name);
 
 // At most this many ports keep a remembered rate; remembering one more forgets the oldest.
 inline constexpr std::size_t REMEMBERED_RATES_LIMIT = 64;

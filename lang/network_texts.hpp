@@ -121,4 +121,18 @@ inline constexpr ADDED_TEXT TEXT_UPGRADE_RATE_NOT_ACKNOWLEDGED{
     "On a network port, check the serial device server's RFC 2217 setup (ser2net: a telnet(rfc2217) accepter). "
     "Nothing was sent."};
 
+// --- The window's port list: adding a network port -----------------------------------------
+// The last item of the port list, and the port list's context menu.
+inline constexpr ADDED_TEXT MENU_ADD_NETWORK_PORT{"添加网络端口…", "Add a network port…"};
+inline constexpr ADDED_TEXT TEXT_NETWORK_DIALOG_TITLE{"添加网络端口", "Add a network port"};
+inline constexpr ADDED_TEXT TEXT_NETWORK_KIND{"类型(&K)：", "&Kind:"};
+inline constexpr ADDED_TEXT TEXT_NETWORK_KIND_RFC2217{"RFC 2217（本工具设置线路）", "RFC 2217 (the tool sets the line)"};
+inline constexpr ADDED_TEXT TEXT_NETWORK_KIND_RAW{"原始 TCP（线路由服务器决定）", "Raw TCP (the server's line)"};
+inline constexpr ADDED_TEXT TEXT_NETWORK_HOST{"主机(&H)：", "&Host:"};
+inline constexpr ADDED_TEXT TEXT_NETWORK_PORT_NUMBER{"端口(&P)：", "&Port:"};
+inline constexpr ADDED_TEXT TEXT_NETWORK_ADD{"添加", "Add"};
+inline constexpr ADDED_TEXT TEXT_NETWORK_CANCEL{"取消", "Cancel"};
+// The status line while a network port's connection is made; %1 the port.
+inline constexpr ADDED_TEXT TEXT_NETWORK_CONNECTING{"正在连接 %1…\r\n", "Connecting to %1…\r\n"};
+
 }  // namespace corvel

@@ -203,11 +203,27 @@ std::optional<NETWORK_PORT> parse_network_port(std::string_view name, BILINGUAL_
     return port;
 }
 
-std::string network_port_name(const NETWORK_PORT& port)
+namespace {
+
+// "cab3:7003", "[::1]:4001".
+std::string host_and_port(const NETWORK_PORT& port)
 {
     const bool brackets = port.host.find(':') != std::string::npos;
-    return std::string(network_kind_word(port.kind)) + "://" + (brackets ? "[" + port.host + "]" : port.host) + ":" +
-           std::to_string(port.port);
+    return (brackets ? "[" + port.host + "]" : port.host) + ":" + std::to_string(port.port);
+}
+
+}  // namespace
+
+std::string network_port_name(const NETWORK_PORT& port)
+{
+    return std::string(network_kind_word(port.kind)) + "://" + host_and_port(port);
+}
+
+std::string network_item_text(const std::string& com, const NETWORK_PORT& port)
+{
+    if (com.empty())
+        return network_port_name(port);
+    return com + "  " + std::string(network_kind_word(port.kind)) + " \xC2\xB7 " + host_and_port(port);
 }
 
 }  // namespace corvel

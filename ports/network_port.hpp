@@ -48,4 +48,8 @@ std::string_view network_kind_word(network_kind kind);
 // The port's name in its plain form: "rfc2217://cab3:7003", "tcp://[::1]:4001".
 std::string network_port_name(const NETWORK_PORT& port);
 
+// The port list's item of a network port: "COM40  rfc2217 · cab3:7003" where the COMn `com`
+// names it, else its plain name.
+std::string network_item_text(const std::string& com, const NETWORK_PORT& port);
+
 }  // namespace corvel

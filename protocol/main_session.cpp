@@ -251,7 +251,7 @@ std::string traffic_failure_text(command_kind kind, std::size_t bytes, interface
 
 // --- Identity check -------------------------------------------------------------------
 
-void main_session::check_identity(const MODULE_IDENTITY& expected)
+void main_session::check_identity(const MODULE_IDENTITY& expected, bool model_known)
 {
     if (!port_.port_is_open())
         return;
@@ -262,6 +262,11 @@ void main_session::check_identity(const MODULE_IDENTITY& expected)
     identity_expected_ = expected;
     identity_found_ = {};
     view_.set_command_buttons_enabled(false);
+    if (model_known) {
+        identity_found_.model = params_.model;
+        request_chunk(IDENTITY_CHUNK);
+        return;
+    }
     request_chunk(FIRST_CHUNK);
 }
 

@@ -93,8 +93,13 @@ public:
     // (main_view::identity_checked); the command buttons wait meanwhile. The record and the
     // controls stay as they are. An exchange still waiting for a reply on the port that was
     // lost ends first, as its time-out would end it.
-    void check_identity(const MODULE_IDENTITY& expected);
+    // With `model_known` (a probe has just read chunk 1 on this port) only chunk 2 is asked
+    // for, and the model is the one read.
+    void check_identity(const MODULE_IDENTITY& expected, bool model_known = false);
     bool identity_check_running() const { return identity_expected_.has_value(); }
+    // What the last identity check heard: the model, firmware version and serial number
+    // (chunks 1 and 2); the rest of the record stays empty.
+    const DEVICE_PARAMS& identity_found() const { return identity_found_; }
 
     // --- Receive ----------------------------------------------------------------------
     // Handles one delivery of the link to the main window (bytes valid during the call).

@@ -82,7 +82,7 @@ public:
     virtual void probe_ended(bool found, std::int32_t rate) = 0;
     // The identity check of a reopened port ended (main_session::check_identity); `found` is
     // what the module said (empty when it said nothing). Only a front end that reopens a
-    // port starts one.
+    // port starts one, or one that asks a module who it is (corvel scan).
     virtual void identity_checked(identity_check outcome, const MODULE_IDENTITY& found)
     {
         (void)outcome;

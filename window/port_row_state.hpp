@@ -6,6 +6,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "app/settings.hpp"
 #include "protocol/code_tables.hpp"
@@ -21,11 +22,12 @@ inline constexpr const char* AUTO_RATE_ITEM = "AUTO";
 inline constexpr int PC_RATE_ITEMS = 1 + static_cast<int>(UART_RATE_CODES.rows.size());
 
 struct PORT_ROW_STATE {
-    int port_position = -1;       // port_list: COMn at n - 1
+    int port_position = -1;       // port_list: COMn at n - 1, then the network ports
     int rate_position = -1;       // baud_list
     int parity_position = -1;     // parity_list
     int data_bits_position = -1;  // data_bits_list
     int stop_bits_position = -1;  // stop_bits_list
+    std::vector<std::string> network_ports;  // the network ports the list holds after COM255, as added
     friend bool operator==(const PORT_ROW_STATE&, const PORT_ROW_STATE&) = default;
 };
 

@@ -2,6 +2,12 @@
 
 #include <algorithm>
 
+#ifdef __linux__
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#endif
+
 #include "protocol/line_shortfall.hpp"
 #include "protocol/line_time.hpp"
 #include "protocol/qt/link_closes.hpp"
@@ -328,6 +334,14 @@ void CNetworkLink::on_ready_read()
 {
     QTcpSocket* socket = socket_;
     const QByteArray bytes = socket->readAll();
+#ifdef __linux__
+    // What arrived is acknowledged at once, not some 40 ms later: a server that sends a reply
+    // in pieces (ser2net as its device delivers them) waits for that acknowledgement before
+    // the next piece, and the module's reply would wait with it. Linux turns this off again
+    // by itself, so it is asked for after every read.
+    const int quick = 1;
+    ::setsockopt(static_cast<int>(socket->socketDescriptor()), IPPROTO_TCP, TCP_QUICKACK, &quick, sizeof quick);
+#endif
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
     const auto n = static_cast<std::size_t>(bytes.size());
     received_.clear();

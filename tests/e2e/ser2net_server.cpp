@@ -79,20 +79,21 @@ std::uint16_t free_local_port()
     return port;
 }
 
-ser2net_server::ser2net_server(const temp_home& home, const std::string& device, const std::string& line)
+ser2net_server::ser2net_server(const temp_home& home, const std::string& device, const std::string& line,
+                               bool prompt)
 {
     static std::atomic<int> count{0};
     const std::string n = std::to_string(count++);
     config_ = home.path() / ("ser2net-" + n + ".yaml");
     log_ = home.path() / ("ser2net-" + n + ".log");
     // Another program may take a chosen port before ser2net binds it: then again with others.
-    for (int attempt = 0; attempt < 3 && !start(home, device, line); ++attempt)
+    for (int attempt = 0; attempt < 3 && !start(home, device, line, prompt); ++attempt)
         stop();
 }
 
 ser2net_server::~ser2net_server() { stop(); }
 
-bool ser2net_server::start(const temp_home& home, const std::string& device, const std::string& line)
+bool ser2net_server::start(const temp_home& home, const std::string& device, const std::string& line, bool prompt)
 {
     int fds[3];
     for (int i = 0; i < 3; ++i)
@@ -104,7 +105,8 @@ bool ser2net_server::start(const temp_home& home, const std::string& device, con
         problem_ = "no free port on 127.0.0.1";
         return false;
     }
-    const std::string connector = "serialdev," + device + "," + line + ",local";
+    const std::string connector = "serialdev," + device + "," + line + ",local" +
+                                  (prompt ? "\n  options:\n    chardelay-scale: 2\n    chardelay-min: 100" : "");
     std::ofstream(config_) << "connection: &rfc2217\n"
                            << "  accepter: telnet(rfc2217),tcp,127.0.0.1," << ports_[0] << "\n"
                            << "  connector: " << connector << "\n"

@@ -5,7 +5,10 @@
 //   rfc2217  telnet(rfc2217),tcp   the tool sets the line
 //   raw      tcp                   raw bytes at the server's line
 //   telnet   telnet,tcp            telnet that refuses the COM port option
-// The device is opened at `line` (ser2net's form, "9600n81") whenever a client connects.
+// The device is opened at `line` (ser2net's form, "9600n81") whenever a client connects. With
+// `prompt`, ser2net passes on what the device gave after 2 character times of quiet (at least
+// 0.1 ms) instead of its default 20 (at least 1 ms): the setting the user guide gives for
+// the firmware upgrade's speed.
 #pragma once
 
 #include <sys/types.h>
@@ -20,7 +23,8 @@ namespace corvel::test {
 
 class ser2net_server {
 public:
-    ser2net_server(const temp_home& home, const std::string& device, const std::string& line = "9600n81");
+    ser2net_server(const temp_home& home, const std::string& device, const std::string& line = "9600n81",
+                   bool prompt = false);
     ~ser2net_server();
     ser2net_server(const ser2net_server&) = delete;
     ser2net_server& operator=(const ser2net_server&) = delete;
@@ -43,7 +47,7 @@ public:
     std::string log() const;
 
 private:
-    bool start(const temp_home& home, const std::string& device, const std::string& line);
+    bool start(const temp_home& home, const std::string& device, const std::string& line, bool prompt);
 
     pid_t pid_ = -1;
     std::uint16_t ports_[3] = {};

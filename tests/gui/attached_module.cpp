@@ -62,7 +62,8 @@ bool open_port(main_window& window, int timeout_ms)
 {
     QSignalSpy probe(&window, &main_window::probe_finished);
     window.on_open_close();
-    if (!window.connection().serial_link().port_is_open())
+    // A network port's connection is made in the background: the port counts as open meanwhile.
+    if (!window.connection().port_is_open())
         return false;
     if (!window.pc_line().auto_baud)
         return true;

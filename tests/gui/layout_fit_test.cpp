@@ -18,6 +18,7 @@
 #include "window/qt/about_box.hpp"
 #include "lang/added_texts.hpp"
 #include "lang/console_texts.hpp"
+#include "ports/port_names.hpp"
 #include "protocol/line_shortfall.hpp"
 #include "window/qt/main_window_template.hpp"
 #include "timing/qt/custom_rate_dialog_template.hpp"
@@ -81,8 +82,13 @@ QSize needed_size(const QWidget* widget)
         option.initFrom(list);
         option.rect = list->rect();
         const QRect field = style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
+        // The port list closed shows a COMn; the network ports after them are addresses of any
+        // length, shown whole in the open list and in their tooltip, and the entry that adds one
+        // is never shown closed.
+        const int shown = list->objectName() == QLatin1String("port_list") ? std::min(list->count(), PORT_COUNT)
+                                                                            : list->count();
         int widest = 0;
-        for (int i = 0; i < list->count(); ++i)
+        for (int i = 0; i < shown; ++i)
             widest = std::max(widest, metrics.horizontalAdvance(list->itemText(i)));  // the texts the user sees
         return {list->width() - field.width() + widest + 2, std::min(list->height(), metrics.height())};
     }

@@ -126,8 +126,11 @@ private slots:
         private_config config;
         auto window = make_window(config);
         auto list = [&](const char* name) { return static_cast<QComboBox*>(window->controls().widget(name)); };
-        QCOMPARE(list("port_list")->count(), 255);
+        // COM1..COM255, then the entry that adds a network port (it names no port).
+        QCOMPARE(list("port_list")->count(), 256);
         QCOMPARE(list("port_list")->itemText(254), QStringLiteral("COM255"));
+        QCOMPARE(list("port_list")->itemText(255), QStringLiteral("添加网络端口…"));
+        QVERIFY(list("port_list")->itemData(255).toString().isEmpty());
         QCOMPARE(items(list("baud_list")).first(), QStringLiteral("AUTO"));
         QCOMPARE(list("baud_list")->count(), 17);
         QCOMPARE(items(list("uart_rate_list")), items(list("baud_list")).mid(1));

@@ -1139,6 +1139,23 @@ TEST_F(main_session_test, the_identity_check_asks_for_chunks_1_and_2_and_says_wh
     }
 }
 
+TEST_F(main_session_test, with_the_model_known_the_identity_check_asks_for_chunk_2_alone)
+{
+    module.record = sample_record();
+    session.on_read_params();
+    run_for(1);
+    const MODULE_IDENTITY expected = *session.identity_read();
+    const std::size_t first = port.writes.size();
+    session.check_identity({}, true);
+    run_for(1500);
+    ASSERT_EQ(port.writes.size(), first + 1);
+    EXPECT_EQ(port.writes[first].bytes, frame_bytes(CMD_READ, 2));
+    ASSERT_EQ(view.identity_checks.size(), 1u);
+    EXPECT_EQ(view.identity_checks[0].first, identity_check::other) << "no module has an empty identity";
+    EXPECT_EQ(view.identity_checks[0].second, expected) << "the model read before, the serial number now";
+    EXPECT_EQ(session.identity_found().fw_version, sample_record().fw_version);
+}
+
 TEST_F(main_session_test, a_command_that_waited_on_the_lost_port_ends_before_the_identity_check)
 {
     module.record = sample_record();

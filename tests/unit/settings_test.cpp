@@ -274,6 +274,29 @@ TEST_F(settings_file, remembered_rates_live_in_their_own_section_written_only_wh
               (std::vector<REMEMBERED_RATE>{{"COM5", 19200}, {"COM8", 57600}}));
 }
 
+TEST_F(settings_file, network_ports_live_in_their_own_section_in_order_each_once)
+{
+    SETTINGS s;
+    EXPECT_EQ(format_settings(s).find("network ports"), std::string::npos);
+    EXPECT_TRUE(add_network_port(s, "rfc2217://cab3:7003"));
+    EXPECT_TRUE(add_network_port(s, "tcp://[::1]:4001"));
+    EXPECT_FALSE(add_network_port(s, "RFC2217://CAB3:7003")) << "kept already";
+    for (const char* name : {"", "COM40", "/dev/ttyUSB0", " tcp://a:1", "tcp://a:1\nCOM1"})
+        EXPECT_FALSE(add_network_port(s, name)) << name;
+    ASSERT_TRUE(remember_rate(s, "rfc2217://cab3:7003", 1200));
+    ASSERT_TRUE(save_settings(file, s));
+    EXPECT_EQ(read(), format_settings(SETTINGS{}) + "[auto baud]" + eol + "rfc2217://cab3:7003=1200" + eol +
+                          "[network ports]" + eol + "1=rfc2217://cab3:7003" + eol + "2=tcp://[::1]:4001" + eol);
+    const SETTINGS back = load_settings(file);
+    EXPECT_EQ(back.network_ports, s.network_ports);
+    EXPECT_EQ(remembered_rate(back, "rfc2217://cab3:7003"), 1200);
+    // Read in the file's order; what is no network port or twice is dropped.
+    EXPECT_EQ(load_text("[Network Ports]" + eol + "2=tcp://b:2" + eol + "1=COM7" + eol + "3=TCP://B:2" + eol +
+                        "4= rfc2217://a:1 " + eol)
+                  .network_ports,
+              (std::vector<std::string>{"tcp://b:2", "rfc2217://a:1"}));
+}
+
 TEST_F(settings_file, remembering_one_port_more_than_the_limit_forgets_the_oldest)
 {
     SETTINGS s;

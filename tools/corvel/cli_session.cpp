@@ -117,7 +117,10 @@ void cli_session::note(const std::string& text)
 void cli_session::say(const std::string& text) const
 {
     keep_message(label_, text);
-    std::cerr << "corvel: " << (label_.empty() ? text : label_ + ": " + text) << std::endl;
+    // A text that names the port first needs no label before it ("tcp://cab3:7004: raw TCP ...").
+    const bool named = !label_.empty() && text.rfind(label_, 0) == 0 && text.size() > label_.size() &&
+                       (text[label_.size()] == ':' || text[label_.size()] == ' ');
+    std::cerr << "corvel: " << (label_.empty() || named ? text : label_ + ": " + text) << std::endl;
 }
 
 void cli_session::inform(const std::string& text) const
@@ -558,6 +561,22 @@ void cli_session::command_ended(command_kind kind, command_outcome outcome)
 }
 
 void cli_session::failed_amid_traffic(command_kind, std::size_t bytes) { traffic_bytes_ = bytes; }
+
+job_task cli_session::read_identity()
+{
+    asking_identity_ = true;
+    // No module has an empty identity: the check tells what it found. The probe read the model.
+    session().check_identity({}, probe_found_);
+    const int status = co_await wait();
+    asking_identity_ = false;
+    co_return status;
+}
+
+void cli_session::identity_checked(identity_check outcome, const MODULE_IDENTITY&)
+{
+    if (asking_identity_)
+        finish(outcome == identity_check::unanswered ? EXIT_NOT_COMPLETED : EXIT_DONE);
+}
 
 void cli_session::probe_ended(bool found, std::int32_t rate)
 {

@@ -59,6 +59,10 @@ public:
     // The read command, run again up to --retries times while it fails (also once a port
     // that vanished meanwhile is back).
     job_task read_configuration();
+    // Asks the module who it is (model, firmware version, serial number) without reading the
+    // rest: session().identity_found() holds it. EXIT_DONE when it answered, EXIT_NOT_COMPLETED
+    // when it did not.
+    job_task read_identity();
 
     // Waits until finish() (at once after a signal) and gives finish's status.
     class end_awaiter {
@@ -152,6 +156,7 @@ public:
     void command_ended(command_kind kind, command_outcome outcome) override;
     void failed_amid_traffic(command_kind kind, std::size_t bytes) override;
     void probe_ended(bool found, std::int32_t rate) override;
+    void identity_checked(identity_check outcome, const MODULE_IDENTITY& found) override;
 
     static constexpr int EXIT_NOT_RUN = -1;
 
@@ -189,6 +194,7 @@ private:
     traffic_trace trace_;
 
     bool probing_ = false;  // pc_line shows AUTO
+    bool asking_identity_ = false;  // read_identity waits for the identity check
     bool awaiting_open_ = false;  // a network port's connection is waited for
     bool awaiting_line_ = false;  // ... and the server's answer to the line asked for
     bool probe_found_ = false;

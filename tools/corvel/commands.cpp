@@ -8,6 +8,7 @@
 #include "tools/corvel/options.hpp"
 #include "tools/corvel/port_commands.hpp"
 #include "tools/corvel/run_result.hpp"
+#include "tools/corvel/scan_command.hpp"
 #include "tools/corvel/send_command.hpp"
 #include "tools/corvel/upgrade_command.hpp"
 #include "upgrade/upgrade_transfer.hpp"
@@ -37,6 +38,9 @@ const COMMAND COMMANDS[] = {
      0, 1, prepare_ports, nullptr, run_ports},
     {"doctor", "doctor", "say why a port (--port, else every port) will not open, and the fix", 0, 0, prepare_doctor,
      nullptr, run_doctor},
+    {"scan", "scan", "probe every free local port and every network port known (the ports folder,\n"
+                     "                        the settings file, --port) at once; print what answers",
+     0, 0, prepare_scan, nullptr, run_scan},
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 # bash completion for corvel, the command line of Corvel_cfg: its commands, its options and
-# the values of those that take a fixed list, port names (the links of the ports folder and
-# the COMn of the USB serial devices that exist) and files. Installed as
+# the values of those that take a fixed list, port names (the links of the ports folder, the
+# COMn of the USB serial devices that exist, the network ports the settings file keeps, and
+# the forms rfc2217:// and tcp://) and files. Installed as
 # share/bash-completion/completions/corvel; the lists below are checked against the program's
 # own (tests/e2e/cli_options_test.cpp), so an option added to corvel must be added here.
 
@@ -21,11 +22,19 @@ _corvel_ports()
         /dev/ttyACM*) printf 'COM%d\n' $((65 + 10#$n)) ;;
         esac
     done
+    # Network ports: those the window added (the settings file's section [network ports]),
+    # and the two forms to write one.
+    local settings=${folder%/ports}/Quenby.ini
+    [[ -n ${CORVEL_PORTS_DIR:-} ]] && settings=${XDG_CONFIG_HOME:-$HOME/.config}/velmora/Quenby.ini
+    if [[ -r $settings ]]; then
+        sed -n '/^\[network ports\]/I,/^\[/{s/^[^=[]*=[[:space:]]*\([a-zA-Z0-9]*:\/\/[^[:space:]]*\).*/\1/p}' "$settings"
+    fi
+    printf '%s\n' rfc2217:// tcp://
 }
 
 _corvel()
 {
-    local commands="probe read save diff restart factory-reset upgrade send ports doctor"
+    local commands="probe read save diff restart factory-reset upgrade send ports doctor scan"
     local value_options="--port --baud --data-bits --parity --stop --retries --timeout --bind --record --text --checksum --repeat-ms --count --listen-ms"
     local flag_options="--remember --verbose --quiet --json --verify --force --help --version"
     local baud_words="AUTO 1200 2400 4800 9600 14400 19200 38400 56000 57600 115200 128000 230400 256000 460800 921600 1024000"

@@ -2,18 +2,25 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QEventLoop>
+#include <QTimer>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/settings.hpp"
 #include "lang/added_texts.hpp"
+#include "ports/network_port.hpp"
 #include "ports/port_names.hpp"
 #include "ports/port_survey.hpp"
+#include "protocol/qt/link_closes.hpp"
+#include "protocol/qt/network_checkup.hpp"
 #include "tools/corvel/cli_session.hpp"
 #include "tools/corvel/commands.hpp"
 #include "tools/corvel/options.hpp"
@@ -27,25 +34,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr interface_language LANGUAGE = interface_language::english;  // the command line speaks English
-
-// What ports and doctor give: `plain` for people, or with --json their result with `data`.
-int print_result(const OPTIONS& o, int status, std::string_view reason, nlohmann::ordered_json data,
-                 const std::string& plain)
-{
-    int printed = EXIT_DONE;
-    if (o.json) {
-        RUN_RESULT result;
-        result.exit_status = status;
-        result.reason = std::string(status == EXIT_DONE ? REASON_DONE : reason);
-        result.text = kept_text({}, true);
-        if (!data.is_null())
-            result.data = std::move(data);
-        printed = print_output(json_text(result_json(result)));
-    } else {
-        printed = print_output(plain);
-    }
-    return printed != EXIT_DONE ? printed : status;
-}
 
 std::string or_dash(const std::string& s) { return s.empty() ? "-" : s; }
 
@@ -98,21 +86,7 @@ std::string ports_table(const std::vector<PORT_ENTRY>& entries)
                         a.serial.empty() && !a.usb_path.empty() ? "- (USB " + a.usb_path + ")" : or_dash(a.serial),
                         or_dash(a.driver), port_state_text(e, LANGUAGE)});
     }
-    std::vector<std::size_t> widths(rows[0].size(), 0);
-    for (const auto& row : rows)
-        for (std::size_t i = 0; i < row.size(); ++i)
-            widths[i] = std::max(widths[i], row[i].size());
-    std::string out;
-    for (const auto& row : rows) {
-        std::string line;
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            line += row[i];
-            if (i + 1 < row.size())
-                line += std::string(widths[i] - row[i].size() + 2, ' ');
-        }
-        out += line + "\n";
-    }
-    return out;
+    return aligned_table(rows);
 }
 
 nlohmann::ordered_json findings_json(const std::vector<FINDING>& findings)
@@ -155,6 +129,63 @@ int bind(const OPTIONS& o)
 }
 
 }  // namespace
+
+// What ports and doctor give: `plain` for people, or with --json their result with `data`.
+int print_result(const OPTIONS& o, int status, std::string_view reason, nlohmann::ordered_json data,
+                 const std::string& plain)
+{
+    int printed = EXIT_DONE;
+    if (o.json) {
+        RUN_RESULT result;
+        result.exit_status = status;
+        result.reason = std::string(status == EXIT_DONE ? REASON_DONE : reason);
+        result.text = kept_text({}, true);
+        if (!data.is_null())
+            result.data = std::move(data);
+        printed = print_output(json_text(result_json(result)));
+    } else {
+        printed = print_output(plain);
+    }
+    return printed != EXIT_DONE ? printed : status;
+}
+
+std::string aligned_table(const std::vector<std::vector<std::string>>& rows)
+{
+    std::vector<std::size_t> widths(rows.empty() ? 0 : rows[0].size(), 0);
+    for (const auto& row : rows)
+        for (std::size_t i = 0; i < row.size() && i < widths.size(); ++i)
+            widths[i] = std::max(widths[i], row[i].size());
+    std::string out;
+    for (const auto& row : rows) {
+        std::string line;
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            line += row[i];
+            if (i + 1 < row.size() && i < widths.size())
+                line += std::string(widths[i] - row[i].size() + 2, ' ');
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
+// What the ports folder's link COMn names as it is written (a network port's name, a device
+// path); empty when there is no such link.
+std::string bound_name(const fs::path& folder, int n)
+{
+    std::error_code ec;
+    const fs::path target = fs::read_symlink(folder / com_name(n), ec);
+    return ec ? std::string() : target.string();
+}
+
+// The network port a name means (itself, or the one a COMn's link in the ports folder names);
+// empty for every other name.
+std::string network_address(const std::string& name, const fs::path& folder)
+{
+    if (is_network_port_name(name))
+        return name;
+    const std::string device = resolve_port(name, folder).device;
+    return is_network_port_name(device) ? device : std::string();
+}
 
 std::string prefixed(const std::string& report, const std::string& label)
 {
@@ -219,6 +250,39 @@ int prepare_doctor(const OPTIONS& o)
     return EXIT_DONE;
 }
 
+// The network ports among `names`, each connected to and its server asked for `line`: their
+// findings by name. One after another: two names may reach one device behind its server, and
+// two connections at once would find each other holding it.
+constexpr int SERVER_LETS_GO_MS = 300;
+
+std::map<std::string, std::vector<FINDING>> check_network_ports(const std::vector<std::string>& names,
+                                                                const fs::path& folder, const LINE_SETTINGS& line)
+{
+    std::map<std::string, std::vector<FINDING>> findings;
+    for (const std::string& name : names) {
+        const std::string address = network_address(name, folder);
+        if (address.empty() || findings.contains(name))
+            continue;
+        CNetworkCheckup checkup;
+        QEventLoop loop;
+        QObject::connect(&checkup, &CNetworkCheckup::finished, &loop, &QEventLoop::quit);
+        auto start = [&] {
+            checkup.start(QString::fromStdString(address),
+                          QString::fromStdString(name == address ? std::string() : name), line);
+        };
+        // A server lets a device go a moment after its client has (ser2net: some tens of
+        // milliseconds); until then it refuses the next client as if another held it.
+        if (findings.empty())
+            start();
+        else
+            QTimer::singleShot(SERVER_LETS_GO_MS, &loop, start);
+        loop.exec();
+        findings.emplace(name, checkup.findings());
+    }
+    link_closes::finish();
+    return findings;
+}
+
 int run_doctor(const OPTIONS& o)
 {
     const fs::path folder = ports_directory();
@@ -226,8 +290,19 @@ int run_doctor(const OPTIONS& o)
     bool blocked = false;
     nlohmann::ordered_json json = nlohmann::ordered_json::array();
     std::string text;
+    // The network ports are looked at first (each takes a second or more):
+    // those named, else those the ports folder's links name.
+    std::vector<std::string> bound;
+    if (!o.port_given)
+        for (int n = 1; n <= PORT_COUNT; ++n)
+            if (is_network_port_name(bound_name(folder, n)))
+                bound.push_back(com_name(n));
+    const std::map<std::string, std::vector<FINDING>> network =
+        check_network_ports(o.port_given ? o.ports : bound, folder, o.line);
     auto examine = [&](const std::string& port, bool open_to_learn, const std::string& title) {
-        const std::vector<FINDING> findings = diagnose(gather_snapshot(port, folder, {}, {}, open_to_learn));
+        const auto found = network.find(port);
+        const std::vector<FINDING> findings =
+            found != network.end() ? found->second : diagnose(gather_snapshot(port, folder, {}, {}, open_to_learn));
         blocked = blocked || findings.front().blocks();
         json.push_back({{"port", port}, {"findings", findings_json(findings)}});
         if (title.empty()) {
@@ -248,6 +323,11 @@ int run_doctor(const OPTIONS& o)
         const std::vector<PORT_ENTRY> entries = survey_ports(folder);
         for (const PORT_ENTRY& e : entries)
             examine(e.com > 0 ? com_name(e.com) : e.device, true, port_item_text(e));
+        for (const std::string& com : bound) {
+            BILINGUAL_TEXT unused;
+            const std::optional<NETWORK_PORT> port = parse_network_port(bound_name(folder, com_number(com)), unused);
+            examine(com, true, port ? network_item_text(com, *port) : com);
+        }
         // A copy where a link belongs names no port, and so is in no list: it is named here.
         for (int n = 1; n <= PORT_COUNT; ++n) {
             std::error_code ec;

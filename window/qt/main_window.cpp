@@ -222,7 +222,7 @@ void main_window::on_open_close() { ports_->on_open_close(); }
 
 void main_window::on_save_clicked()
 {
-    if (connection_.serial_link().port_is_open()) {
+    if (connection_.port_is_open()) {
         if (const std::string refusal = form_->unchosen_list_refusal(language_); !refusal.empty()) {
             show_status(refusal);  // nothing is sent
             return;
@@ -233,7 +233,7 @@ void main_window::on_save_clicked()
 
 void main_window::on_menu_upgrade()
 {
-    if (!connection_.serial_link().port_is_open()) {
+    if (!connection_.port_is_open()) {
         show_status(current_texts.msg_port_not_open);
         return;
     }
@@ -252,7 +252,7 @@ void main_window::on_upgrade_window_closed()
     upgrade_transfer& transfer = upgrade_window_->transfer();
     transfer.give_back_link();
     connection_.router().set_upgrade_mode(false);
-    if (!connection_.serial_link().port_is_open())
+    if (!connection_.port_is_open())
         ports_->close_port();
     if (transfer.module_may_be_in_upgrade_mode()) {
         show_status(std::string(in_language(TEXT_UPGRADE_INTERRUPTED, language_)));
@@ -439,7 +439,7 @@ void main_window::on_window_close()
     if (upgrade_window_->isVisible())
         upgrade_window_->on_exit();
     // A probe or a command that is running ends with the port.
-    if (connection_.serial_link().port_is_open() || connection_.session().probe_active())
+    if (connection_.port_is_open() || connection_.session().probe_active())
         ports_->close_port();
     store_settings(settings_.values());
     settings_.save();

@@ -8,12 +8,15 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <span>
 #include <utility>
 
 #include "kit/qt/message_box.hpp"
 #include "kit/qt/pictures.hpp"
 #include "lang/added_texts.hpp"
+#include "lang/network_texts.hpp"
+#include "ports/network_port.hpp"
 #include "ports/port_doctor.hpp"
 #include "ports/port_names.hpp"
 #include "ports/port_survey.hpp"
@@ -22,6 +25,7 @@
 #include "protocol/line_shortfall.hpp"
 #include "window/form_values.hpp"
 #include "window/qt/main_window_template.hpp"
+#include "window/qt/network_port_dialog.hpp"
 
 namespace corvel {
 
@@ -65,6 +69,18 @@ port_row::port_row(const built_dialog& controls, module_connection& connection, 
         connect(controls_.get<QComboBox>(id), &QComboBox::activated, this, [this, id] { on_line_chosen(id == baud_list); });
     reopen_timer_.setSingleShot(true);
     connect(&reopen_timer_, &QTimer::timeout, this, &port_row::try_reopen);
+    // A network port's connection is made in the background.
+    connect(&connection_, &module_connection::opened, this, [this] {
+        if (std::exchange(awaiting_connection_, false))
+            port_opened();
+    });
+    connect(&connection_, &module_connection::open_failed, this, [this] {
+        if (!std::exchange(awaiting_connection_, false))
+            return;
+        connection_.session().on_port_open_failed();
+        show_state();
+        show_diagnosis();
+    });
 }
 
 void port_row::fill_lists()
@@ -73,6 +89,8 @@ void port_row::fill_lists()
     auto* ports = controls_.get<QComboBox>(port_list);
     for (int n = 1; n <= PORT_COUNT; ++n)
         ports->addItem(qs(com_name(n)));
+    // The network ports added follow (render), then the entry that adds one: it names no port.
+    ports->addItem(qs(in_language(MENU_ADD_NETWORK_PORT, language_)));
     auto* rates = controls_.get<QComboBox>(baud_list);
     rates->addItem(QString::fromLatin1(AUTO_RATE_ITEM));  // the probe finds the rate
     // The line's lists show the rows of their tables; their positions are what the settings keep.
@@ -92,15 +110,40 @@ void port_row::fill_lists()
 void port_row::render()
 {
     rendering_ = true;
+    // The network ports of the model between COM255 and the entry that adds one.
+    auto* ports = controls_.get<QComboBox>(port_list);
+    while (ports->count() > PORT_COUNT + 1)
+        ports->removeItem(PORT_COUNT);
+    for (std::size_t k = 0; k < row_.network_ports.size(); ++k) {
+        const int at = PORT_COUNT + static_cast<int>(k);
+        ports->insertItem(at, qs(row_.network_ports[k]));
+        ports->setItemData(at, qs(row_.network_ports[k]), Qt::ToolTipRole);  // the closed list may show only its start
+    }
     for (const LIST_FIELD& field : LIST_FIELDS)
         controls_.get<QComboBox>(field.id)->setCurrentIndex(row_.*field.position);
     rendering_ = false;
+}
+
+int port_row::add_entry_index() const { return controls_.get<QComboBox>(port_list)->count() - 1; }
+
+int port_row::add_network_item(const QString& name)
+{
+    const std::string wanted = to_std(name);
+    auto& names = row_.network_ports;
+    auto found = std::find(names.begin(), names.end(), wanted);
+    if (found == names.end()) {
+        names.push_back(wanted);
+        render();
+        found = names.end() - 1;
+    }
+    return PORT_COUNT + static_cast<int>(found - names.begin());
 }
 
 void port_row::apply_settings(const SETTINGS& settings)
 {
     row_ = port_row_of_settings(settings);
     render();
+    last_port_index_ = row_.port_position;
 }
 
 void port_row::store_settings(SETTINGS& settings) const { store_port_row(row_, settings); }
@@ -108,6 +151,7 @@ void port_row::store_settings(SETTINGS& settings) const { store_port_row(row_, s
 void port_row::retranslate(interface_language language)
 {
     language_ = language;
+    controls_.get<QComboBox>(port_list)->setItemText(add_entry_index(), qs(in_language(MENU_ADD_NETWORK_PORT, language_)));
     show_state();
 }
 
@@ -124,12 +168,12 @@ void port_row::on_open_close()
     returned_path_.clear();
     CSerialLink& link = connection_.serial_link();
     main_session& session = connection_.session();
-    if (link.port_is_open()) {
+    if (connection_.port_is_open()) {
         const bool was_reopened = reopened_;
         close_port();
         // The status line may still say that the port was opened again.
         if (was_reopened)
-            view_.show_status(with_arguments(in_language(TEXT_PORT_CLOSED, language_), {to_std(link.name())}));
+            view_.show_status(with_arguments(in_language(TEXT_PORT_CLOSED, language_), {to_std(connection_.port_name())}));
         return;
     }
     const std::string port = chosen_port();
@@ -148,26 +192,43 @@ void port_row::on_open_close()
         return;
     }
     forget_lost_port();
-    if (link.open_port(qs(port)) != 0) {
+    awaiting_connection_ = false;
+    if (connection_.open_port(qs(port)) != 0) {
         session.on_port_open_failed();
         show_diagnosis();
         return;
     }
+    if (connection_.connecting()) {
+        // The button closes it meanwhile; opened() or open_failed() follows.
+        awaiting_connection_ = true;
+        show_state();
+        view_.show_status(with_arguments(in_language(TEXT_NETWORK_CONNECTING, language_), {port}));
+        return;
+    }
+    port_opened();
+}
+
+void port_row::port_opened()
+{
     // AUTO tries first the rate found last time on this port.
+    const std::string port = to_std(connection_.port_name());
+    main_session& session = connection_.session();
     session.set_remembered_rate(settings_.remembered_rate(port));
     session.on_port_opened();
     show_state();
-    // What the platform cannot set (Linux has no 1.5 stop bits) is not passed over in silence.
-    if (link.setup_missing() != 0 && !pc_line().auto_baud)
+    // What the platform or the server cannot set (Linux has no 1.5 stop bits, a raw TCP port
+    // has the server's line) is not passed over in silence.
+    if (connection_.setup_missing() != 0 && !pc_line().auto_baud)
         view_.show_status(with_arguments(in_language(TEXT_LINE_SHORTFALL, language_),
-                                         {line_parts_text(link.line(), link.setup_missing(), language_)}));
+                                         {line_parts_text(connection_.line(), connection_.setup_missing(), language_)}));
 }
 
 void port_row::close_port()
 {
     emit closing();
     connection_.session().on_port_closing();
-    connection_.serial_link().close_port();
+    awaiting_connection_ = false;
+    connection_.close_port();
     reopened_ = false;
     show_state();
     controls_.widget(open_close_button)->setEnabled(true);
@@ -175,7 +236,7 @@ void port_row::close_port()
 
 void port_row::show_state()
 {
-    const bool open = connection_.serial_link().port_is_open();
+    const bool open = connection_.port_is_open();
     auto* button = controls_.get<QPushButton>(open_close_button);
     const picture shown = open ? picture::port_open : picture::port_closed;
     button->setIcon(picture_icon(shown));
@@ -185,15 +246,16 @@ void port_row::show_state()
 
 void port_row::probe_ended(bool found, std::int32_t rate)
 {
-    if (found)
-        settings_.rate_found(to_std(connection_.serial_link().name()), rate);
+    // A rate found on a line the tool does not set (a server's) is none (rate 0).
+    if (found && rate > 0)
+        settings_.rate_found(to_std(connection_.port_name()), rate);
 }
 
 void port_row::on_line_chosen(bool rate_list)
 {
     // The link's line may be set at any time while the port is open; the status line says
     // what the open port has now.
-    const CSerialLink& link = connection_.serial_link();
+    const module_connection& link = connection_;
     switch (connection_.session().on_line_changed(rate_list)) {
     case main_session::line_change::port_closed:
         return;  // the opening sets the line
@@ -218,12 +280,21 @@ void port_row::refresh_port_items(bool with_devices)
     // show their device and adapter, with the adapter's details as tooltip. The chosen port is
     // the model's position, whatever an item shows.
     auto* ports = controls_.get<QComboBox>(port_list);
-    for (int i = 0; i < ports->count(); ++i) {
+    // (The network ports after them and the entry that adds one keep their texts.)
+    for (int i = 0; i < std::min(ports->count(), PORT_COUNT); ++i) {
         ports->setItemText(i, qs(com_name(i + 1)));
         ports->setItemData(i, QVariant(), Qt::ToolTipRole);
     }
     if (!with_devices)
         return;
+    // A COMn whose ports-folder link names a network port: "COM40  rfc2217 · cab3:7003".
+    for (int n = 1; n <= PORT_COUNT; ++n) {
+        std::error_code ec;
+        const std::string target = std::filesystem::read_symlink(ports_directory() / com_name(n), ec).string();
+        BILINGUAL_TEXT unused;
+        if (const std::optional<NETWORK_PORT> net = ec ? std::nullopt : parse_network_port(target, unused))
+            ports->setItemText(n - 1, qs(network_item_text(com_name(n), *net)));
+    }
     for (const PORT_ENTRY& entry : survey_ports(ports_directory())) {
         if (entry.com < 1 || entry.com > ports->count())
             continue;
@@ -246,6 +317,9 @@ void port_row::show_port_menu(const QPoint& at)
     bind->setObjectName(QStringLiteral("bind_adapter"));
     bind->setEnabled(!port.empty());
     connect(bind, &QAction::triggered, this, &port_row::bind_chosen_port);
+    QAction* add = menu->addAction(qs(in_language(MENU_ADD_NETWORK_PORT, language_)));
+    add->setObjectName(QStringLiteral("add_network_port"));
+    connect(add, &QAction::triggered, this, &port_row::add_network_port_asked);
     menu->popup(ports->mapToGlobal(at));
 }
 
@@ -285,7 +359,7 @@ QMessageBox* port_row::show_diagnosis()
 {
     // The cause and the one fix, in the window's language; the commands can be selected
     // and copied.
-    const std::string report = doctor_report(diagnose(connection_.serial_link().diagnosis_snapshot()), language_);
+    const std::string report = doctor_report(connection_.diagnosis(), language_);
     QMessageBox* box = show_message(window_, qs(report));
     box->setObjectName(QStringLiteral("port_doctor_box"));
     box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -306,6 +380,16 @@ void port_row::on_port_lost()
     // The adapter or the far end has gone: the port is closed as the button closes it, the
     // doctor says why (naming the port as it was opened and the device that went), and the
     // name is watched for what comes back.
+    if (connection_.is_network()) {
+        // A connection that ended: the doctor says why; the button connects again.
+        awaiting_connection_ = false;
+        lost_port_ = connection_.port_name();
+        lost_device_ = connection_.device();
+        lost_identity_.reset();
+        close_port();
+        loss_box_ = show_diagnosis();
+        return;
+    }
     const CSerialLink& link = connection_.serial_link();
     lost_port_ = link.name();
     lost_device_ = link.device();
@@ -422,9 +506,34 @@ void port_row::forget_lost_port()
 
 void port_row::on_port_chosen()
 {
+    auto* ports = controls_.get<QComboBox>(port_list);
+    if (ports->currentIndex() == add_entry_index()) {
+        add_network_port_asked();
+        return;
+    }
+    last_port_index_ = ports->currentIndex();
     // Another port chosen: what came back at the lost one is no longer this row's business.
-    if (!lost_port_.isEmpty() && qs(chosen_port()) != lost_port_ && !connection_.serial_link().port_is_open())
+    if (!lost_port_.isEmpty() && qs(chosen_port()) != lost_port_ && !connection_.port_is_open())
         forget_lost_port();
+}
+
+void port_row::add_network_port_asked()
+{
+    // The list shows the port chosen before until a network port is added.
+    row_.port_position = last_port_index_;
+    render();
+    auto* dialog = new network_port_dialog(language_, window_);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        auto* list = controls_.get<QComboBox>(port_list);
+        const int at = add_network_item(dialog->name());
+        if (connection_.port_is_open())
+            return;  // the open port stays chosen; the new one is in the list
+        list->setCurrentIndex(at);
+        on_port_chosen();
+    });
+    dialog->open();
 }
 
 }  // namespace corvel

@@ -83,6 +83,9 @@ public:
     bool comeback_offered() const { return offered_; }
     // The context menu's action: binds the chosen COMn to the adapter at it.
     void bind_chosen_port();
+    // The port list's last entry and its context menu: the dialog that adds a network port;
+    // the port added is chosen (while no port is open) and kept in the settings file.
+    void add_network_port_asked();
 
 signals:
     // The port is being closed (its queued output still going out): what sends on a
@@ -92,6 +95,13 @@ signals:
 private:
     std::string chosen_port() const { return chosen_port_name(row_); }
     void render();
+    // The position of the entry that adds a network port (the list's last).
+    int add_entry_index() const;
+    // The network port `name` in the list (added to the model before the entry when it is not
+    // there yet): its position.
+    int add_network_item(const QString& name);
+    // The port is open (a network port: its connection is made): the session starts.
+    void port_opened();
     void refresh_port_items(bool with_devices);
     void show_port_menu(const QPoint& at);
     QMessageBox* show_diagnosis();
@@ -122,6 +132,8 @@ private:
     bool offered_ = false;                              // ... not provably the same adapter: the button opens it
     QTimer reopen_timer_;                               // paces the tries to open it there
     int reopen_tries_ = 0;
+    bool awaiting_connection_ = false;                  // a network port's connection is being made
+    int last_port_index_ = -1;                          // the port chosen last (not the entry that adds one)
     bool reopened_ = false;                             // the open port was opened again after a loss
 };
 

@@ -1,0 +1,149 @@
+// The window's network ports with the real programs: the virtual module behind a real
+// ser2net on 127.0.0.1. A network port added in the port list's dialog is chosen, opened
+// through RFC 2217 (AUTO finds the module), read, and kept in the settings file; a COMn whose
+// ports-folder link names one shows it in the list; a port that cannot be reached is explained
+// by the doctor in the window's language.
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+
+#include <filesystem>
+
+#include "tests/e2e/programs.hpp"
+#include "tests/e2e/ser2net_server.hpp"
+#include "tests/gui/attached_module.hpp"
+#include "tests/gui/gui_support.hpp"
+#include "window/qt/main_window_template.hpp"
+#include "window/qt/network_port_dialog.hpp"
+#include "window/qt/port_row.hpp"
+
+namespace corvel::test {
+
+using namespace main_controls;
+
+namespace {
+
+QComboBox* port_combo(main_window& window) { return static_cast<QComboBox*>(window.control(port_list)); }
+
+// Pictures of what the user sees, for a person to look at, when CORVEL_GRAB_DIR names a folder.
+void grab(QWidget* widget, const char* name)
+{
+    const QByteArray folder = qgetenv("CORVEL_GRAB_DIR");
+    if (!folder.isEmpty())
+        widget->grab().save(QString::fromUtf8(folder) + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
+}
+
+}  // namespace
+
+class window_network_e2e_test : public QObject {
+    Q_OBJECT
+private slots:
+    void a_network_port_added_in_the_dialog_is_opened_read_and_remembered()
+    {
+        for (const bool english : {false, true}) {
+            private_config config;
+            config.write_settings(english ? "bitrate=0\nenglish=e\n" : "bitrate=0\n");  // AUTO
+            attached_module module({"--baud", "19200"});
+            QVERIFY(module.started());
+            temp_home home;
+            ser2net_server server(home, module.device());
+            QVERIFY2(server.running(), server.problem().c_str());
+
+            auto window = make_window(config);
+            window->show();
+            QComboBox* ports = port_combo(*window);
+            const int add_entry = ports->count() - 1;
+            QCOMPARE(ports->itemText(add_entry), english ? QStringLiteral("Add a network port…") : QStringLiteral("添加网络端口…"));
+            QVERIFY(ports->itemData(add_entry).toString().isEmpty());
+
+            // Choosing the entry asks for the port; the list keeps the port chosen before.
+            const int before = ports->currentIndex();
+            ports->setCurrentIndex(add_entry);
+            QMetaObject::invokeMethod(ports, "activated", Q_ARG(int, add_entry));
+            auto* dialog = window->findChild<network_port_dialog*>();
+            QVERIFY(dialog != nullptr);
+            QTRY_VERIFY(dialog->isVisible());
+            QCOMPARE(ports->currentIndex(), before);
+            auto* add = dialog->findChild<QPushButton*>(QStringLiteral("network_add"));
+            QVERIFY2(!add->isEnabled(), "nothing to add without a host");
+            // A host that is no host name is refused in the dialog, which stays open.
+            dialog->findChild<QLineEdit*>(QStringLiteral("network_host"))->setText(QStringLiteral("cab 3"));
+            dialog->findChild<QSpinBox*>(QStringLiteral("network_port_number"))->setValue(server.rfc2217_port());
+            add->click();
+            QVERIFY(dialog->isVisible());
+            const QString problem = dialog->findChild<QLabel*>(QStringLiteral("network_problem"))->text();
+            QVERIFY2(problem.contains(english ? QStringLiteral("is no host name") : QStringLiteral("不是主机名")),
+                     qPrintable(problem));
+            grab(dialog, english ? "network_dialog_en" : "network_dialog_zh");
+            dialog->findChild<QLineEdit*>(QStringLiteral("network_host"))->setText(QStringLiteral("127.0.0.1"));
+            add->click();
+            QTRY_VERIFY(window->findChild<network_port_dialog*>() == nullptr || !dialog->isVisible());
+
+            const QString name = QString::fromStdString(server.rfc2217_name());
+            QCOMPARE(ports->currentText(), name);
+            // The open list keeps its text and the entry's.
+            ports->showPopup();
+            QCOMPARE(ports->currentText(), name);
+            QCOMPARE(ports->itemText(ports->count() - 1),
+                     english ? QStringLiteral("Add a network port…") : QStringLiteral("添加网络端口…"));
+            ports->hidePopup();
+
+            // Opened through RFC 2217: AUTO finds the module's rate there, and a read goes through.
+            QVERIFY(open_port(*window));
+            QVERIFY(window->connection().is_network());
+            QVERIFY(run_command(*window, read_button));
+            grab(window.get(), english ? "network_read_en" : "network_read_zh");
+            window->close();
+            window.reset();
+
+            // Kept: the next window lists it, chosen, and AUTO tries the rate found first.
+            const SETTINGS kept = load_settings(config.settings_file());
+            QCOMPARE(kept.network_ports, std::vector<std::string>{server.rfc2217_name()});
+            QCOMPARE(remembered_rate(kept, server.rfc2217_name()), 19200);
+            auto again = make_window(config);
+            QCOMPARE(port_combo(*again)->currentText(), name);
+        }
+    }
+
+    void a_comn_bound_to_a_network_port_shows_it_and_an_unreachable_one_is_explained()
+    {
+        for (const bool english : {false, true}) {
+            private_config config;
+            const std::uint16_t nobody = free_local_port();
+            const std::string address = "rfc2217://127.0.0.1:" + std::to_string(nobody);
+            std::filesystem::create_directories(config.root() / "velmora" / "ports");
+            std::filesystem::create_symlink(address, config.root() / "velmora" / "ports" / "COM40");
+            config.write_settings(english ? "serial=39\nbitrate=4\nenglish=e\n" : "serial=39\nbitrate=4\n");
+            auto window = make_window(config);
+            window->show();
+            QComboBox* ports = port_combo(*window);
+            QCOMPARE(ports->currentText(), QStringLiteral("COM40"));
+            ports->showPopup();
+            QCOMPARE(ports->itemText(39), QStringLiteral("COM40  rfc2217 \u00b7 127.0.0.1:%1").arg(nobody));
+            grab(ports->view()->window(), english ? "network_list_en" : "network_list_zh");
+            ports->hidePopup();
+
+            window->on_open_close();
+            QWidget* box = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((box = open_message_box(window.get())) != nullptr, 10000);
+            const QString text = message_box_text(box);
+            const QString says = english ? QStringLiteral("COM40 (%1): connection refused").arg(QString::fromStdString(address))
+                                         : QStringLiteral("COM40 (%1)：连接被拒绝").arg(QString::fromStdString(address));
+            QVERIFY2(text.startsWith(says), qPrintable(text));
+            QVERIFY(!window->connection().port_is_open());
+            QCOMPARE(window->control(open_close_button)->property("text").toString(),
+                     english ? QStringLiteral("Open Serial") : QStringLiteral("打开串口"));
+            grab(window.get(), english ? "network_refused_en" : "network_refused_zh");
+            close_message_boxes(window.get());
+        }
+    }
+};
+
+}  // namespace corvel::test
+
+QTEST_MAIN(corvel::test::window_network_e2e_test)
+#include "window_network_e2e_test.moc"
