@@ -15,7 +15,7 @@
 
 #include "lang/added_texts.hpp"
 #include "lang/lang.hpp"
-#include "protocol/link_interfaces.hpp"
+#include "ports/line_settings.hpp"
 
 namespace corvel {
 

@@ -6,16 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace corvel {
+#include "ports/line_settings.hpp"
 
-// Line format of the PC side of the serial link.
-struct LINE_SETTINGS {
-    std::int32_t baud = 0;        // bit/s
-    std::uint8_t data_bits = 8;   // 7 or 8
-    std::uint8_t parity = 0;      // 0 none, 1 odd, 2 even
-    std::uint8_t stop_bits = 0;   // 0 one, 1 one and a half, 2 two
-    friend bool operator==(const LINE_SETTINGS&, const LINE_SETTINGS&) = default;
-};
+namespace corvel {
 
 // The most output a link queues beyond what the line (the driver, the network) has taken:
 // sixteen full console sends, some 1.4 s of line at 115200 bit/s (2.3 min at 1200). Only a
