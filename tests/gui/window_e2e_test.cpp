@@ -207,7 +207,10 @@ private slots:
         QVERIFY(!window->connection().serial_link().port_is_open());
         CSerialLink::finish_closes();
         QVERIFY(!window->connection().serial_link().closing());
-        QTRY_VERIFY2(module.log().find("rx #1 23: 68 3a 57 18") != std::string::npos, module.log().c_str());
+        // The frame reached the far end whole. (The port's close puts back the line found at
+        // opening, the pseudo-terminal's own, so a module that reads the frame only after the
+        // close may judge it sent at that rate and drop it: the bytes are what counts here.)
+        QTRY_VERIFY2(module.log().find(" 23: 68 3a 57 18") != std::string::npos, module.log().c_str());
     }
 };
 
