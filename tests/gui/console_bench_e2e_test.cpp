@@ -116,11 +116,11 @@ class console_bench_e2e_test : public QObject {
 private slots:
     void a_repeat_sends_on_its_clock_until_its_count_or_a_stop_or_a_closed_port()
     {
+        virtual_clock clock;  // made before the window, which ends its repeat on it
         window_on_module setup;
         QVERIFY(setup.window);
         main_window* window = window_ = setup.window.get();
         const attached_module& module = setup.module;
-        virtual_clock clock;
         window->console().run_repeats_on(clock);
         get<QCheckBox>(hex_display_check)->setChecked(true);
 
@@ -202,9 +202,9 @@ private slots:
     void a_repeat_the_line_does_not_take_stops_and_says_so()
     {
         // Nobody reads the far end: the driver's buffer fills, then the link's queue.
+        virtual_clock clock;  // made before the window, which ends its repeat on it
         window_on_pty setup("bitrate=4\n", true);
         window_ = setup.window.get();
-        virtual_clock clock;
         window_->console().run_repeats_on(clock);
         fill(QString(SEND_BUFFER_SIZE - 2, QLatin1Char('x')), false, send_checksum::modbus_crc16, true, 10, 0);
         send_press()->click();
