@@ -43,8 +43,13 @@ std::optional<LINE_SETTINGS> line_of(std::string_view text)
     const CODE_ROW* stop = row_of_word(UART_STOP_CODES, text.substr(blank + 3));
     if (!baud || (data != '7' && data != '8') || parity == nullptr || stop == nullptr)
         return std::nullopt;
-    return LINE_SETTINGS{static_cast<std::int32_t>(*baud), static_cast<std::uint8_t>(data - '0'),
-                         static_cast<std::uint8_t>(parity->line), static_cast<std::uint8_t>(stop->line)};
+    const LINE_SETTINGS line{static_cast<std::int32_t>(*baud), static_cast<std::uint8_t>(data - '0'),
+                             static_cast<std::uint8_t>(parity->line), static_cast<std::uint8_t>(stop->line)};
+    // Only the form a recording writes is a line ("09600" or another spelling of a word is not),
+    // so that a line read back is written back the same.
+    if (line_format_text(line) != text)
+        return std::nullopt;
+    return line;
 }
 
 }  // namespace

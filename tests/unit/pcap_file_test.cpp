@@ -251,6 +251,9 @@ TEST(traffic_record, status_texts_name_the_line_and_the_port)
         EXPECT_EQ(s.what, TRAFFIC_STATUS::kind::line) << c.text;
         EXPECT_EQ(s.line, c.line) << c.text;
     }
+    // Only the written form is a line: another spelling would be written back differently.
+    for (const char* other : {"line 09600 8N1", "line +9600 8N1", "line 9600 8N1.50", "line 9600 8n1"})
+        EXPECT_NE(parse_status(other).what, TRAFFIC_STATUS::kind::line) << other;
     using kind = TRAFFIC_STATUS::kind;
     EXPECT_EQ(parse_status(open_status("/dev/pts/7")).what, kind::open);
     EXPECT_EQ(parse_status(open_status("/dev/pts/7")).text, "/dev/pts/7");
