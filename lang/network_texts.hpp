@@ -134,5 +134,15 @@ inline constexpr ADDED_TEXT TEXT_NETWORK_ADD{"添加", "Add"};
 inline constexpr ADDED_TEXT TEXT_NETWORK_CANCEL{"取消", "Cancel"};
 // The status line while a network port's connection is made; %1 the port.
 inline constexpr ADDED_TEXT TEXT_NETWORK_CONNECTING{"正在连接 %1…\r\n", "Connecting to %1…\r\n"};
+// A network port whose connection ended is connected again by itself (%1 the port).
+inline constexpr ADDED_TEXT TEXT_NETWORK_RETRYING{
+    "%1 的连接已断开：每秒尝试重新连接一次，最多十分钟。\r\n",
+    "The connection to %1 has ended: connecting again every second, for up to ten minutes.\r\n"};
+inline constexpr ADDED_TEXT TEXT_NETWORK_BACK{"已重新连接 %1，线路按原设置。\r\n",
+                                              "Connected to %1 again, with the same line.\r\n"};
+inline constexpr ADDED_TEXT TEXT_NETWORK_GAVE_UP{
+    "%1 在十分钟内未能重新连接，已停止尝试。请检查串口服务器，然后点“打开串口”。\r\n",
+    "%1 could not be connected again within ten minutes; no more tries. Check the serial device server, then "
+    "press Open Serial.\r\n"};
 
 }  // namespace corvel

@@ -403,6 +403,28 @@ TEST(corvel_network, a_fleet_of_three_network_ports_and_a_local_one_reads_togeth
     EXPECT_TRUE(has(worse.err, b.rfc2217() + ": connection refused")) << worse.err;
 }
 
+TEST(corvel_network, with_retries_a_read_goes_on_once_the_server_is_back)
+{
+    // The server stops mid-read and starts again on the same port a moment later: --retries
+    // connects again, and the read starts over and ends with the module's configuration.
+    temp_home home;
+    behind_ser2net bench(home, {"--baud", "9600", "--reply-delay-ms", "300"});
+    ASSERT_TRUE(bench.ready()) << bench.problem();
+    const std::string port = bench.rfc2217();
+    corvel_process read(home, {"--port", port, "--baud", "9600", "--retries=1", "--json", "read"});
+    ASSERT_TRUE(bench.module->wait_for_log("rx #3")) << bench.module->log();
+    bench.server->stop();
+    ASSERT_TRUE(bench.server->start_again(bench.module->device())) << bench.server->problem();
+    const RUN ended = read.wait();
+    EXPECT_EQ(ended.status, 0) << ended.err;
+    EXPECT_TRUE(has(ended.err, "corvel: " + port + " has gone; trying to connect again for up to 30 s (retry 1 of 1)"))
+        << ended.err;
+    EXPECT_TRUE(has(ended.err, "corvel: " + port + " is back")) << ended.err;
+    const json j = json::parse(ended.out, nullptr, false);
+    EXPECT_EQ(j["reason"], "done") << ended.out;
+    EXPECT_EQ(j["data"]["model"], "CVL-CAN232") << ended.out;
+}
+
 // --- A site survey ----------------------------------------------------------------------------
 
 TEST(corvel_network, scan_finds_the_local_and_the_network_modules_and_names_what_it_skips)

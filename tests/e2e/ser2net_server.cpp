@@ -81,32 +81,41 @@ std::uint16_t free_local_port()
 
 ser2net_server::ser2net_server(const temp_home& home, const std::string& device, const std::string& line,
                                bool prompt)
+    : home_(home.path()), line_(line), prompt_(prompt)
 {
     static std::atomic<int> count{0};
     const std::string n = std::to_string(count++);
     config_ = home.path() / ("ser2net-" + n + ".yaml");
     log_ = home.path() / ("ser2net-" + n + ".log");
     // Another program may take a chosen port before ser2net binds it: then again with others.
-    for (int attempt = 0; attempt < 3 && !start(home, device, line, prompt); ++attempt)
+    for (int attempt = 0; attempt < 3 && !start(device, true); ++attempt)
         stop();
+}
+
+bool ser2net_server::start_again(const std::string& device)
+{
+    stop();
+    return start(device, false);
 }
 
 ser2net_server::~ser2net_server() { stop(); }
 
-bool ser2net_server::start(const temp_home& home, const std::string& device, const std::string& line, bool prompt)
+bool ser2net_server::start(const std::string& device, bool new_ports)
 {
-    int fds[3];
-    for (int i = 0; i < 3; ++i)
-        fds[i] = bind_free_port(ports_[i]);
-    for (int fd : fds)
-        if (fd >= 0)
-            ::close(fd);
-    if (fds[0] < 0 || fds[1] < 0 || fds[2] < 0) {
-        problem_ = "no free port on 127.0.0.1";
-        return false;
+    if (new_ports) {
+        int fds[3];
+        for (int i = 0; i < 3; ++i)
+            fds[i] = bind_free_port(ports_[i]);
+        for (int fd : fds)
+            if (fd >= 0)
+                ::close(fd);
+        if (fds[0] < 0 || fds[1] < 0 || fds[2] < 0) {
+            problem_ = "no free port on 127.0.0.1";
+            return false;
+        }
     }
-    const std::string connector = "serialdev," + device + "," + line + ",local" +
-                                  (prompt ? "\n  options:\n    chardelay-scale: 2\n    chardelay-min: 100" : "");
+    const std::string connector = "serialdev," + device + "," + line_ + ",local" +
+                                  (prompt_ ? "\n  options:\n    chardelay-scale: 2\n    chardelay-min: 100" : "");
     std::ofstream(config_) << "connection: &rfc2217\n"
                            << "  accepter: telnet(rfc2217),tcp,127.0.0.1," << ports_[0] << "\n"
                            << "  connector: " << connector << "\n"
@@ -120,7 +129,7 @@ bool ser2net_server::start(const temp_home& home, const std::string& device, con
     const int out = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     const pid_t pid = ::fork();
     if (pid == 0) {
-        ::setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", home_.c_str(), 1);
         ::dup2(null_in, 0);
         ::dup2(out, 1);
         ::dup2(out, 2);

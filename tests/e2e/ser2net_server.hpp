@@ -43,12 +43,18 @@ public:
 
     // Stops it (SIGTERM) and waits until it has ended.
     void stop();
+    // Starts it again after stop(), on the same ports, with `device` behind them (a server
+    // restarted, perhaps with another module at its serial port); whether it listens again.
+    bool start_again(const std::string& device);
     // What it wrote to standard output and error.
     std::string log() const;
 
 private:
-    bool start(const temp_home& home, const std::string& device, const std::string& line, bool prompt);
+    bool start(const std::string& device, bool new_ports);
 
+    std::filesystem::path home_;
+    std::string line_;
+    bool prompt_ = false;
     pid_t pid_ = -1;
     std::uint16_t ports_[3] = {};
     std::filesystem::path config_;

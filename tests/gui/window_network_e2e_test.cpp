@@ -2,21 +2,26 @@
 // ser2net on 127.0.0.1. A network port added in the port list's dialog is chosen, opened
 // through RFC 2217 (AUTO finds the module), read, and kept in the settings file; a COMn whose
 // ports-folder link names one shows it in the list; a port that cannot be reached is explained
-// by the doctor in the window's language.
+// by the doctor in the window's language; a connection that ends is made again by itself once
+// the server is back, and the module behind it checked.
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
 
 #include <filesystem>
 
+#include "ports/port_names.hpp"
 #include "tests/e2e/programs.hpp"
 #include "tests/e2e/ser2net_server.hpp"
 #include "tests/gui/attached_module.hpp"
 #include "tests/gui/gui_support.hpp"
+#include "tests/vmodule/module_process.hpp"
 #include "window/qt/main_window_template.hpp"
 #include "window/qt/network_port_dialog.hpp"
 #include "window/qt/port_row.hpp"
@@ -36,6 +41,8 @@ void grab(QWidget* widget, const char* name)
     if (!folder.isEmpty())
         widget->grab().save(QString::fromUtf8(folder) + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
 }
+
+QString status_of(main_window& window) { return window.control(status_line)->property("text").toString(); }
 
 }  // namespace
 
@@ -140,6 +147,110 @@ private slots:
             grab(window.get(), english ? "network_refused_en" : "network_refused_zh");
             close_message_boxes(window.get());
         }
+    }
+
+    void a_lost_connection_is_made_again_by_itself_and_the_module_behind_it_checked()
+    {
+        // The server stops while the port is open and starts again on the same port: with the
+        // same module behind it, the port is open again by itself; with another module
+        // behind it, that module is named and the port closed, so that nothing meant for the
+        // first reaches it.
+        const struct {
+            const char* label;
+            bool same_module;
+            bool english;
+        } cases[] = {{"the same module back", true, false}, {"another module behind the server", false, true}};
+        for (const auto& c : cases) {
+            qInfo("%s", c.label);
+            private_config config;
+            temp_home home;
+            attached_module module({"--baud", "19200"});
+            QVERIFY(module.started());
+            ser2net_server server(home, module.device());
+            QVERIFY2(server.running(), server.problem().c_str());
+            const std::string name = server.rfc2217_name();
+            config.write_settings(std::string(c.english ? "english=e\n" : "") + "serial=" + std::to_string(PORT_COUNT) +
+                                  "\nbitrate=0\n[network ports]\n1=" + name + "\n");
+            auto window = make_window(config);
+            window->show();
+            QCOMPARE(port_combo(*window)->currentText(), QString::fromStdString(name));
+            QVERIFY(open_port(*window));
+            QVERIFY(run_command(*window, read_button));  // the module's identity is known
+
+            server.stop();
+            QMessageBox* loss = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((loss = window->findChild<QMessageBox*>(QStringLiteral("port_doctor_box"))) != nullptr &&
+                                         loss->isVisible(),
+                                     10000);
+            QVERIFY(!window->connection().port_is_open());
+            QVERIFY(window->ports().connection_retry().retrying());
+            QCOMPARE(status_of(*window),
+                     c.english ? QStringLiteral("Tips->The connection to %1 has ended: connecting again every second, for "
+                                                "up to ten minutes.")
+                                     .arg(QString::fromStdString(name))
+                               : QStringLiteral("提示->%1 的连接已断开：每秒尝试重新连接一次，最多十分钟。")
+                                     .arg(QString::fromStdString(name)));
+            // Tries against a server that is not there yet fail and go on.
+            QTRY_VERIFY_WITH_TIMEOUT(window->ports().connection_retry().attempts() >= 2, 10000);
+            QVERIFY(!window->connection().port_is_open());
+
+            std::unique_ptr<module_process> other;
+            if (!c.same_module) {
+                other = std::make_unique<module_process>(
+                    std::vector<std::string>{"--baud", "19200", "--model", "CVL-CAN485", "--serial", "fedcba987654"});
+                QVERIFY(!other->device().empty());
+            }
+            QVERIFY2(server.start_again(c.same_module ? module.device() : other->device()), server.problem().c_str());
+            QSignalSpy checked(window.get(), &main_window::identity_check_finished);
+            QVERIFY(checked.wait(15000));
+            QVERIFY(!window->ports().connection_retry().retrying());
+            QVERIFY2(window->findChild<QMessageBox*>(QStringLiteral("port_doctor_box")) == nullptr ||
+                         !window->findChild<QMessageBox*>(QStringLiteral("port_doctor_box"))->isVisible(),
+                     "the word on the loss is out of date");
+            if (c.same_module) {
+                QCOMPARE(checked.first().at(0).value<identity_check>(), identity_check::same);
+                QVERIFY(window->connection().port_is_open());
+                QCOMPARE(status_of(*window), QStringLiteral("提示->%1 已重新打开，仍是原来的模块（S/N 0123456789ab）。")
+                                                 .arg(QString::fromStdString(name)));
+                QVERIFY(run_command(*window, read_button));  // and it works as before
+            } else {
+                QCOMPARE(checked.first().at(0).value<identity_check>(), identity_check::other);
+                QVERIFY(!window->connection().port_is_open());
+                QCOMPARE(status_of(*window), QStringLiteral("Tips->Another module is at %1 now (S/N fedcba987654); the port "
+                                                            "was closed.")
+                                                 .arg(QString::fromStdString(name)));
+                QMessageBox* box = window->findChild<QMessageBox*>(QStringLiteral("other_module_box"));
+                QVERIFY(box != nullptr && box->isVisible());
+                grab(window.get(), "network_other_module_en");
+                QVERIFY2(!window->ports().connection_retry().retrying(), "not connected again behind the user's back");
+            }
+            close_message_boxes(window.get());
+            window->close();
+        }
+    }
+
+    void a_lost_connection_is_no_longer_tried_once_the_user_chooses_another_port()
+    {
+        private_config config;
+        temp_home home;
+        attached_module module({"--baud", "19200"});
+        QVERIFY(module.started());
+        ser2net_server server(home, module.device());
+        QVERIFY2(server.running(), server.problem().c_str());
+        config.write_settings("serial=" + std::to_string(PORT_COUNT) + "\nbitrate=4\n[network ports]\n1=" +
+                              server.rfc2217_name() + "\n");
+        auto window = make_window(config);
+        window->show();
+        QVERIFY(open_port(*window));
+        server.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(window->ports().connection_retry().retrying(), 10000);
+        close_message_boxes(window.get());
+        QComboBox* ports = port_combo(*window);
+        ports->setCurrentIndex(0);
+        QMetaObject::invokeMethod(ports, "activated", Q_ARG(int, 0));
+        QVERIFY(!window->ports().connection_retry().retrying());
+        QVERIFY(!window->connection().port_is_open() && !window->connection().connecting());
+        window->close();
     }
 };
 

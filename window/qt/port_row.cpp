@@ -48,7 +48,8 @@ constexpr LIST_FIELD LIST_FIELDS[] = {
 
 port_row::port_row(const built_dialog& controls, module_connection& connection, main_view& view, QWidget* window,
                    settings_keeper& settings)
-    : controls_(controls), connection_(connection), view_(view), window_(window), settings_(settings)
+    : controls_(controls), connection_(connection), view_(view), window_(window), settings_(settings),
+      retry_(connection)
 {
     for (const LIST_FIELD& field : LIST_FIELDS)
         connect(controls_.get<QComboBox>(field.id), &QComboBox::currentIndexChanged, this,
@@ -64,6 +65,11 @@ port_row::port_row(const built_dialog& controls, module_connection& connection, 
     connect(ports, &QWidget::customContextMenuRequested, this, &port_row::show_port_menu);
     connect(&connection_, &module_connection::port_lost, this, &port_row::on_port_lost);
     connect(&watch_, &CPortWatch::returned, this, &port_row::on_adapter_back);
+    connect(&retry_, &CConnectionRetry::returned, this, &port_row::on_connection_back);
+    connect(&retry_, &CConnectionRetry::gave_up, this, [this] {
+        view_.show_status(with_arguments(in_language(TEXT_NETWORK_GAVE_UP, language_), {lost_port_title()}));
+        forget_lost_port();
+    });
     connect(ports, &QComboBox::activated, this, &port_row::on_port_chosen);
     for (const int id : {baud_list, parity_list, data_bits_list, stop_bits_list})
         connect(controls_.get<QComboBox>(id), &QComboBox::activated, this, [this, id] { on_line_chosen(id == baud_list); });
@@ -160,8 +166,10 @@ PC_LINE port_row::pc_line() const { return pc_line_of(row_); }
 void port_row::on_open_close()
 {
     // The user decides now: a lost port is no longer opened again by itself. A device that
-    // came back at its name and was offered is what this press opens.
+    // came back at its name and was offered is what this press opens. A try to connect a
+    // lost network port again ends (the press connects now).
     watch_.stop();
+    retry_.stop();
     reopen_timer_.stop();
     const QString offered = offered_ && qs(chosen_port()) == lost_port_ ? returned_path_ : QString();
     offered_ = false;
@@ -381,13 +389,18 @@ void port_row::on_port_lost()
     // doctor says why (naming the port as it was opened and the device that went), and the
     // name is watched for what comes back.
     if (connection_.is_network()) {
-        // A connection that ended: the doctor says why; the button connects again.
+        // A connection that ended: the doctor says why, and the same address is connected
+        // again (a server restarted, a network back). The address names one server port;
+        // the module behind it is checked once connected.
         awaiting_connection_ = false;
         lost_port_ = connection_.port_name();
         lost_device_ = connection_.device();
-        lost_identity_.reset();
+        lost_identity_ = connection_.session().identity_read();
+        offered_ = false;
         close_port();
         loss_box_ = show_diagnosis();
+        view_.show_status(with_arguments(in_language(TEXT_NETWORK_RETRYING, language_), {lost_port_title()}));
+        retry_.retry(lost_port_);
         return;
     }
     const CSerialLink& link = connection_.serial_link();
@@ -420,6 +433,13 @@ void port_row::on_adapter_back(const QString& path)
     offered_ = true;
     const std::string title = to_std(lost_port_) + " (" + (ec ? to_std(path) : device.string()) + ")";
     view_.show_status(with_arguments(in_language(TEXT_DEVICE_BACK, language_), {title}));
+}
+
+void port_row::on_connection_back()
+{
+    if (loss_box_)
+        loss_box_->done(QMessageBox::Ok);
+    opened_again();
 }
 
 void port_row::try_reopen()
@@ -458,7 +478,8 @@ void port_row::opened_again()
     show_state();
     const std::string title = lost_port_title();
     if (!lost_identity_) {
-        view_.show_status(with_arguments(in_language(TEXT_PORT_BACK, language_), {title}));
+        view_.show_status(with_arguments(
+            in_language(connection_.is_network() ? TEXT_NETWORK_BACK : TEXT_PORT_BACK, language_), {title}));
         return;
     }
     view_.show_status(with_arguments(in_language(TEXT_PORT_BACK_CHECKING, language_), {title}));
@@ -498,6 +519,7 @@ void port_row::identity_checked(identity_check outcome, const MODULE_IDENTITY& f
 void port_row::forget_lost_port()
 {
     watch_.stop();
+    retry_.stop();
     reopen_timer_.stop();
     offered_ = false;
     returned_path_.clear();

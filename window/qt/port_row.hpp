@@ -14,6 +14,9 @@
 //   offered, and the open/close button opens it. After either opening, a module whose
 //   identity was read before the loss is asked again, and the port closes when another one
 //   answers. Pressing the open/close button, or choosing another port, ends the watch.
+// - A network port whose connection ended (its server stopped or restarted, the network
+//   failed) is connected again by itself: a try every second for ten minutes (its address
+//   names that one server port), then the same identity check.
 // - A line list changed while the port is open sets the open port's line at once ("AUTO"
 //   waits for the next opening), and the status line says so.
 // - With "AUTO" the probe tries the rate it found last time on the port first: the row asks
@@ -37,6 +40,7 @@
 #include "kit/qt/template_builder.hpp"
 #include "lang/lang.hpp"
 #include "protocol/main_view.hpp"
+#include "protocol/qt/connection_retry.hpp"
 #include "protocol/qt/module_connection.hpp"
 #include "protocol/qt/port_watch.hpp"
 #include "window/port_row_state.hpp"
@@ -80,6 +84,8 @@ public:
     // The watch for a lost port's adapter (tests look at it), and whether a device that
     // came back at its name waits for the open/close button.
     const CPortWatch& comeback_watch() const { return watch_; }
+    // The tries to connect a lost network port again.
+    const CConnectionRetry& connection_retry() const { return retry_; }
     bool comeback_offered() const { return offered_; }
     // The context menu's action: binds the chosen COMn to the adapter at it.
     void bind_chosen_port();
@@ -107,6 +113,7 @@ private:
     QMessageBox* show_diagnosis();
     void on_port_lost();
     void on_adapter_back(const QString& path);
+    void on_connection_back();
     void try_reopen();
     void opened_again();
     void forget_lost_port();
@@ -123,6 +130,7 @@ private:
     bool rendering_ = false;                            // the lists are being filled or rendered: no pick
     interface_language language_ = interface_language::chinese;
     CPortWatch watch_;
+    CConnectionRetry retry_;                            // a lost network port connected again
     QString lost_port_;                                 // the port whose device went away, as opened (COMn)
     QString lost_device_;                               // the device that was open
     USB_ADAPTER lost_adapter_;                          // its adapter
