@@ -15,16 +15,6 @@ namespace corvel::test {
 namespace {
 
 using nlohmann::json;
-using ARGS = std::vector<std::string>;
-
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-ARGS with(ARGS first, const ARGS& more)
-{
-    first.insert(first.end(), more.begin(), more.end());
-    return first;
-}
-
 std::string write_profile(const temp_home& home, const std::string& name, const std::string& text)
 {
     const std::filesystem::path p = home.path() / name;

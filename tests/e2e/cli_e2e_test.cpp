@@ -20,16 +20,6 @@ namespace {
 
 using nlohmann::json;
 namespace fs = std::filesystem;
-using ARGS = std::vector<std::string>;
-
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-ARGS with(ARGS first, const ARGS& more)
-{
-    first.insert(first.end(), more.begin(), more.end());
-    return first;
-}
-
 // Runs corvel and parses what it printed; fails the test when that is not JSON.
 json read_config(const temp_home& home, const ARGS& args)
 {

@@ -16,10 +16,6 @@ namespace corvel::test {
 namespace {
 
 using nlohmann::json;
-using ARGS = std::vector<std::string>;
-
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 // The position of the first line of `text` that starts with `start` and holds `part`; the
 // number of lines when there is none.
 std::size_t first_line(const std::string& text, const std::string& start, const std::string& part)

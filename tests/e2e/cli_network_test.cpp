@@ -28,10 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using ARGS = std::vector<std::string>;
-
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 // The virtual module with the given options behind its own ser2net (whose device opens at
 // `line` for every client: what raw TCP runs at).
 struct behind_ser2net {

@@ -17,8 +17,6 @@ namespace corvel::test {
 namespace {
 
 using nlohmann::json;
-using ARGS = std::vector<std::string>;
-
 ARGS on(const vmodule& module, const ARGS& more)
 {
     ARGS args{"--port", module.device(), "--baud", "9600"};

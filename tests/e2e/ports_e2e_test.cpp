@@ -29,10 +29,6 @@ namespace {
 
 using nlohmann::json;
 namespace fs = std::filesystem;
-using ARGS = std::vector<std::string>;
-
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 std::string slurp(const fs::path& p)
 {
     std::ifstream in(p, std::ios::binary);

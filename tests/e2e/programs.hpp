@@ -13,6 +13,16 @@
 
 namespace corvel::test {
 
+// A program's arguments; `with` gives them followed by more.
+using ARGS = std::vector<std::string>;
+inline ARGS with(ARGS first, const ARGS& more)
+{
+    first.insert(first.end(), more.begin(), more.end());
+    return first;
+}
+// Whether `text` holds `part` (what a program printed, a file).
+inline bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
 // A temporary folder for one test, used as XDG_CONFIG_HOME; removed afterwards. Programs
 // started for it also get the variables set with set_variable.
 class temp_home {

@@ -22,8 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using bytes = std::vector<std::uint8_t>;
 
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 // True when `text` has a line that reads exactly `line`.
 bool has_line(const std::string& text, const std::string& line)
 {
