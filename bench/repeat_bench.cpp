@@ -6,8 +6,9 @@
 //     each write to the driver;
 //   - the event loop's longest block: the longest gap between two ticks of a 5 ms precise
 //     timer beating in the same loop, beyond its 5 ms, target under 20 ms;
-//   - the processor time of the process as percent of one core (the beat's own cost
-//     included), target under 10 %.
+//   - the processor time of the process as percent of one core, without the beat's own cost
+//     (measured before the repeat: the idle window with the beat and without it, 3 s each),
+//     target under 10 %.
 // Prints the numbers and the ratio of each to its target; judges only the three targets.
 //
 //   repeat_bench [SECONDS]   (default 60; a shorter run for a quick look)
@@ -15,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -151,6 +153,23 @@ int run(unsigned seconds)
     static_cast<QSpinBox*>(window->control(repeat_count))->setValue(0);
     QTest::qWait(300);  // the probe's last traffic settles
 
+    // The beat's own cost: the idle window (the module's lines still arriving) with it and without.
+    auto idle_cpu_percent = [](bool with_beat) {
+        QTimer idle_beat;
+        idle_beat.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&idle_beat, &QTimer::timeout, [] {});
+        if (with_beat)
+            idle_beat.start(BEAT_MS);
+        const double before = cpu_seconds();
+        const steady::time_point from = steady::now();
+        QEventLoop idle;
+        QTimer::singleShot(std::chrono::seconds(3), Qt::PreciseTimer, &idle, &QEventLoop::quit);
+        idle.exec();
+        return 100.0 * (cpu_seconds() - before) / std::chrono::duration<double>(steady::now() - from).count();
+    };
+    const double idle_percent = idle_cpu_percent(false);
+    const double beat_percent = std::max(0.0, idle_cpu_percent(true) - idle_percent);
+
     send_times sends;
     window->connection().add_traffic_observer(&sends);
     noting_timers timers(window->connection().timers());
@@ -170,7 +189,14 @@ int run(unsigned seconds)
     beat.start(BEAT_MS);
     const steady::time_point clicked = steady::now();
     static_cast<QPushButton*>(window->control(send_button))->click();
-    QTest::qWait(static_cast<int>(seconds * 1000));
+    {
+        // The event loop as the program runs it: waiting in the system until something is due.
+        // (QTest::qWait sleeps 10 ms whenever no event is pending, which would count as the
+        // window's own lateness.)
+        QEventLoop measured;
+        QTimer::singleShot(std::chrono::seconds(seconds), Qt::PreciseTimer, &measured, &QEventLoop::quit);
+        measured.exec();
+    }
     static_cast<QPushButton*>(window->control(send_button))->click();  // Stop
     beat.stop();
     const double wall = std::chrono::duration<double>(steady::now() - start).count();
@@ -189,6 +215,7 @@ int run(unsigned seconds)
     const double worst = late.empty() ? 0 : *std::max_element(late.begin(), late.end());
     const double block = std::max(0.0, longest_gap - BEAT_MS);
     const double cpu_percent = 100.0 * cpu / wall;
+    const double repeat_percent = cpu_percent - beat_percent;
 
     double load[1] = {0};
     ::getloadavg(load, 1);
@@ -209,11 +236,14 @@ int run(unsigned seconds)
                 "%.2f, %s\n",
                 block, BEAT_MS, longest_gap, BLOCK_TARGET_MS, block / BLOCK_TARGET_MS,
                 block < BLOCK_TARGET_MS ? "met" : "MISSED");
-    std::printf("  processor: %.2f s in %.1f s, %.1f %% of one core (with the beat)  target < %.0f %%: ratio %.2f, %s\n",
-                cpu, wall, cpu_percent, CPU_TARGET_PERCENT, cpu_percent / CPU_TARGET_PERCENT,
-                cpu_percent < CPU_TARGET_PERCENT ? "met" : "MISSED");
+    std::printf("  processor: %.2f s in %.1f s, %.1f %% of one core with the beat, whose own cost is %.1f %% (the idle "
+                "window: %.1f %%)\n",
+                cpu, wall, cpu_percent, beat_percent, idle_percent);
+    std::printf("  processor without the beat: %.1f %% of one core  target < %.0f %%: ratio %.2f, %s\n", repeat_percent,
+                CPU_TARGET_PERCENT, repeat_percent / CPU_TARGET_PERCENT,
+                repeat_percent < CPU_TARGET_PERCENT ? "met" : "MISSED");
     window->close();
-    const bool met = p99 <= LATENESS_TARGET_MS && block < BLOCK_TARGET_MS && cpu_percent < CPU_TARGET_PERCENT;
+    const bool met = p99 <= LATENESS_TARGET_MS && block < BLOCK_TARGET_MS && repeat_percent < CPU_TARGET_PERCENT;
     return met ? 0 : 1;
 }
 
