@@ -92,6 +92,7 @@ private slots:
 
             const QString name = QString::fromStdString(server.rfc2217_name());
             QCOMPARE(ports->currentText(), name);
+            QCOMPARE(ports->toolTip(), name);  // the closed list shows only its start
             // The open list keeps its text and the entry's.
             ports->showPopup();
             QCOMPARE(ports->currentText(), name);
@@ -113,6 +114,7 @@ private slots:
             QCOMPARE(remembered_rate(kept, server.rfc2217_name()), 19200);
             auto again = make_window(config);
             QCOMPARE(port_combo(*again)->currentText(), name);
+            QCOMPARE(port_combo(*again)->toolTip(), name);
         }
     }
 
@@ -129,6 +131,7 @@ private slots:
             window->show();
             QComboBox* ports = port_combo(*window);
             QCOMPARE(ports->currentText(), QStringLiteral("COM40"));
+            QVERIFY(ports->toolTip().isEmpty());
             ports->showPopup();
             QCOMPARE(ports->itemText(39), QStringLiteral("COM40  rfc2217 \u00b7 127.0.0.1:%1").arg(nobody));
             grab(ports->view()->window(), english ? "network_list_en" : "network_list_zh");

@@ -71,6 +71,12 @@ port_row::port_row(const built_dialog& controls, module_connection& connection, 
         forget_lost_port();
     });
     connect(ports, &QComboBox::activated, this, &port_row::on_port_chosen);
+    // The closed list is as wide as "COM255": a network port chosen shows only its start there,
+    // so the list's tooltip names it whole.
+    connect(ports, &QComboBox::currentIndexChanged, this, [ports](int index) {
+        const bool network = index >= PORT_COUNT && index < ports->count() - 1;
+        ports->setToolTip(network ? ports->itemText(index) : QString());
+    });
     for (const int id : {baud_list, parity_list, data_bits_list, stop_bits_list})
         connect(controls_.get<QComboBox>(id), &QComboBox::activated, this, [this, id] { on_line_chosen(id == baud_list); });
     reopen_timer_.setSingleShot(true);
