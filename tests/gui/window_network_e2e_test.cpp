@@ -44,6 +44,25 @@ void grab(QWidget* widget, const char* name)
 
 QString status_of(main_window& window) { return window.control(status_line)->property("text").toString(); }
 
+// The virtual module at 19200 bit/s behind ser2net, and a window's settings (with `settings`)
+// that have its RFC 2217 port chosen.
+struct module_behind_server {
+    module_behind_server(const private_config& config, const std::string& settings)
+    {
+        if (!module.started())
+            return;
+        server = std::make_unique<ser2net_server>(home, module.device());
+        config.write_settings(settings + "serial=" + std::to_string(PORT_COUNT) + "\n[network ports]\n1=" +
+                              server->rfc2217_name() + "\n");
+    }
+    bool ready() const { return server && server->running(); }
+    std::string problem() const { return server ? server->problem() : "the virtual module did not start"; }
+
+    temp_home home;
+    attached_module module{{"--baud", "19200"}};
+    std::unique_ptr<ser2net_server> server;
+};
+
 }  // namespace
 
 class window_network_e2e_test : public QObject {
@@ -166,14 +185,10 @@ private slots:
         for (const auto& c : cases) {
             qInfo("%s", c.label);
             private_config config;
-            temp_home home;
-            attached_module module({"--baud", "19200"});
-            QVERIFY(module.started());
-            ser2net_server server(home, module.device());
-            QVERIFY2(server.running(), server.problem().c_str());
+            module_behind_server bench(config, std::string(c.english ? "english=e\n" : "") + "bitrate=0\n");
+            QVERIFY2(bench.ready(), bench.problem().c_str());
+            ser2net_server& server = *bench.server;
             const std::string name = server.rfc2217_name();
-            config.write_settings(std::string(c.english ? "english=e\n" : "") + "serial=" + std::to_string(PORT_COUNT) +
-                                  "\nbitrate=0\n[network ports]\n1=" + name + "\n");
             auto window = make_window(config);
             window->show();
             QCOMPARE(port_combo(*window)->currentText(), QString::fromStdString(name));
@@ -203,7 +218,7 @@ private slots:
                     std::vector<std::string>{"--baud", "19200", "--model", "CVL-CAN485", "--serial", "fedcba987654"});
                 QVERIFY(!other->device().empty());
             }
-            QVERIFY2(server.start_again(c.same_module ? module.device() : other->device()), server.problem().c_str());
+            QVERIFY2(server.start_again(c.same_module ? bench.module.device() : other->device()), server.problem().c_str());
             QSignalSpy checked(window.get(), &main_window::identity_check_finished);
             QVERIFY(checked.wait(15000));
             QVERIFY(!window->ports().connection_retry().retrying());
@@ -235,17 +250,12 @@ private slots:
     void a_lost_connection_is_no_longer_tried_once_the_user_chooses_another_port()
     {
         private_config config;
-        temp_home home;
-        attached_module module({"--baud", "19200"});
-        QVERIFY(module.started());
-        ser2net_server server(home, module.device());
-        QVERIFY2(server.running(), server.problem().c_str());
-        config.write_settings("serial=" + std::to_string(PORT_COUNT) + "\nbitrate=4\n[network ports]\n1=" +
-                              server.rfc2217_name() + "\n");
+        module_behind_server bench(config, "bitrate=6\n");  // 19200
+        QVERIFY2(bench.ready(), bench.problem().c_str());
         auto window = make_window(config);
         window->show();
         QVERIFY(open_port(*window));
-        server.stop();
+        bench.server->stop();
         QTRY_VERIFY_WITH_TIMEOUT(window->ports().connection_retry().retrying(), 10000);
         close_message_boxes(window.get());
         QComboBox* ports = port_combo(*window);
