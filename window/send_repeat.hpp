@@ -1,7 +1,8 @@
 // The console's repeat: the same bytes sent every so many milliseconds, a number of times or
 // until stopped, on the core's timer service. The first send goes out at the start, the others
-// one period apart on the timer's own schedule (a late turn of the event loop does not push
-// the ones after it back). Each send goes through the link's queue and never waits; the
+// one period apart on the timer's own schedule (a turn of the event loop late by less than a
+// period does not push the ones after it back; one later than that costs the sends whose time
+// has passed, which are not made up, and the schedule goes on from it). Each send goes through the link's queue and never waits; the
 // repeat ends by itself after its last send, when the port is closed, or when the queue
 // refuses a send (the line has taken nothing for long), and says why.
 #pragma once
