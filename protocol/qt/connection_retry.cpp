@@ -44,7 +44,7 @@ void CConnectionRetry::attempt()
         return;
     ++attempts_;
     waiting_ = true;
-    if (connection_.open_port(name_) != 0) {
+    if (connection_.reconnect(name_) != 0) {
         on_failed(connection_.error_text());
         return;
     }

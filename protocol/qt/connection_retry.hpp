@@ -1,6 +1,7 @@
 // Coming back after a lost connection: a network port that went away (its server stopped or
 // restarted, the network failed) is watched by trying to connect to it again, through the
-// connection itself, every RETRY_MS for at most the time given. Once a connection is made
+// connection itself (module_connection::reconnect: the port counts as closed until a try has
+// connected), every RETRY_MS for at most the time given. Once a connection is made
 // the port is open again, with the line the link had (the link asks its server for it
 // anew). Timer-driven: nothing waits.
 #pragma once

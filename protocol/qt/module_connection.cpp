@@ -33,10 +33,10 @@ public:
     {
     }
 
-    bool port_is_open() const override { return connection_.active().port_is_open(); }
+    bool port_is_open() const override { return connection_.usable(); }
     bool write_bytes(const std::uint8_t* data, std::size_t length) override
     {
-        const bool queued = connection_.active().write_bytes(data, length);
+        const bool queued = connection_.usable() && connection_.active().write_bytes(data, length);
         if (queued && length > 0)
             waiting_.emplace_back(data, data + length);
         return queued;
@@ -130,12 +130,13 @@ module_connection::module_connection(main_view& view, QObject* parent)
     connect(&serial_link_, &CSerialLink::closed, this, [this] { tell(observers_, &traffic_observer::closed); });
     connect(&network_link_, &CNetworkLink::port_lost, this, &module_connection::port_lost);
     connect(&network_link_, &CNetworkLink::opened, this, [this] {
-        user_opening_ = false;
+        user_opening_ = reconnecting_ = false;
         emit opened();
     });
     connect(&network_link_, &CNetworkLink::open_failed, this, [this](const QString& reason) {
         // A connection the core's reopen could not make again is a port that has gone.
         const bool asked = std::exchange(user_opening_, false);
+        reconnecting_ = false;
         if (asked)
             emit open_failed(reason);
         else
@@ -181,7 +182,7 @@ int module_connection::open_port(const QString& name, const QString& at)
     if (network != network_)
         active().close_port();
     network_ = network;
-    user_opening_ = false;
+    user_opening_ = reconnecting_ = false;
     if (!network)
         return serial_link_.open_port(name, at);
     const int status = network_link_.open_port(QString::fromStdString(resolved.device), name);
@@ -189,13 +190,22 @@ int module_connection::open_port(const QString& name, const QString& at)
     return status;
 }
 
+int module_connection::reconnect(const QString& name)
+{
+    const int status = open_port(name);
+    reconnecting_ = status == 0 && connecting();
+    return status;
+}
+
 void module_connection::close_port()
 {
-    user_opening_ = false;
+    user_opening_ = reconnecting_ = false;
     active().close_port();
 }
 
-bool module_connection::port_is_open() const { return active().port_is_open(); }
+bool module_connection::port_is_open() const { return usable(); }
+
+bool module_connection::usable() const { return active().port_is_open() && !reconnecting_; }
 
 bool module_connection::connecting() const
 {

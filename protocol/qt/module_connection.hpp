@@ -73,6 +73,10 @@ public:
     // error_text() saying why. `at` (a serial port whose adapter came back there) opens that
     // path under the name `name`.
     int open_port(const QString& name, const QString& at = {});
+    // Opens `name` again after its loss, as open_port does, except that a network port counts
+    // as closed until its connection is made (port_is_open, and the core's link): nothing may
+    // reach a module there, whichever it is, before the front end has checked it.
+    int reconnect(const QString& name);
     // Closes the port; what was queued goes out first (see the links).
     void close_port();
     bool port_is_open() const;
@@ -137,12 +141,15 @@ private:
 
     link& active();
     const link& active() const;
+    // Whether the port in use is open for the core (not while a reconnection is being made).
+    bool usable() const;
     void wire_link(QObject* sender);
 
     CSerialLink serial_link_;
     CNetworkLink network_link_;
     bool network_ = false;        // the port opened last is a network port
     bool user_opening_ = false;   // a network connection open_port started is being made
+    bool reconnecting_ = false;   // ... one that reconnect started: the port is closed until it is made
     CTimerService timers_;
     rx_router router_;
     std::vector<traffic_observer*> observers_;

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <filesystem>
@@ -263,6 +265,39 @@ private slots:
         QMetaObject::invokeMethod(ports, "activated", Q_ARG(int, 0));
         QVERIFY(!window->ports().connection_retry().retrying());
         QVERIFY(!window->connection().port_is_open() && !window->connection().connecting());
+        window->close();
+    }
+
+    void nothing_reaches_the_far_end_while_a_connection_is_made_again()
+    {
+        // Until a try has connected and the module there has been checked, the port is closed
+        // for everything the user may start: what answers at the address could be another
+        // module. Here something takes the connection and never answers, so the try waits for
+        // the server's telnet answer.
+        private_config config;
+        module_behind_server bench(config, "bitrate=6\n");  // 19200
+        QVERIFY2(bench.ready(), bench.problem().c_str());
+        auto window = make_window(config);
+        window->show();
+        QVERIFY(open_port(*window));
+        QVERIFY(run_command(*window, read_button));
+        const quint16 port = bench.server->rfc2217_port();
+        bench.server->stop();
+        QTRY_VERIFY_WITH_TIMEOUT(window->ports().connection_retry().retrying(), 10000);
+        close_message_boxes(window.get());
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost, port));
+        // A try has connected and waits (up to 2 s) for the server's telnet answer.
+        QTRY_VERIFY_WITH_TIMEOUT(silent.hasPendingConnections(), 10000);
+        QVERIFY(window->ports().connection_retry().retrying());
+
+        QVERIFY(!window->connection().port_is_open());
+        QVERIFY(!window->connection().core_link().port_is_open());
+        static_cast<QPushButton*>(window->control(save_button))->click();
+        QCOMPARE(status_of(*window), QStringLiteral("提示->串口未打开，请先打开串口！！！"));
+        const std::uint8_t request[] = {0x68, 0x3a, 0x52, 0x01};
+        QVERIFY(!window->connection().core_link().write_bytes(request, sizeof request));
+        QCOMPARE(window->control(open_close_button)->property("text").toString(), QStringLiteral("打开串口"));
         window->close();
     }
 };
