@@ -69,6 +69,20 @@ struct module_behind_server {
 
 class window_network_e2e_test : public QObject {
     Q_OBJECT
+
+    // Shows the window, opens the module's port in it (and reads the module, with `read`),
+    // then stops the server: the window tries to connect again; the doctor's word is closed.
+    void lose_the_server(main_window& window, module_behind_server& bench, bool read)
+    {
+        window.show();
+        QVERIFY(open_port(window));
+        if (read)
+            QVERIFY(run_command(window, read_button));
+        bench.server->stop();
+        QTRY_VERIFY_WITH_TIMEOUT(window.ports().connection_retry().retrying(), 10000);
+        close_message_boxes(&window);
+    }
+
 private slots:
     void a_network_port_added_in_the_dialog_is_opened_read_and_remembered()
     {
@@ -255,11 +269,9 @@ private slots:
         module_behind_server bench(config, "bitrate=6\n");  // 19200
         QVERIFY2(bench.ready(), bench.problem().c_str());
         auto window = make_window(config);
-        window->show();
-        QVERIFY(open_port(*window));
-        bench.server->stop();
-        QTRY_VERIFY_WITH_TIMEOUT(window->ports().connection_retry().retrying(), 10000);
-        close_message_boxes(window.get());
+        lose_the_server(*window, bench, false);
+        if (QTest::currentTestFailed())
+            return;
         QComboBox* ports = port_combo(*window);
         ports->setCurrentIndex(0);
         QMetaObject::invokeMethod(ports, "activated", Q_ARG(int, 0));
@@ -278,15 +290,11 @@ private slots:
         module_behind_server bench(config, "bitrate=6\n");  // 19200
         QVERIFY2(bench.ready(), bench.problem().c_str());
         auto window = make_window(config);
-        window->show();
-        QVERIFY(open_port(*window));
-        QVERIFY(run_command(*window, read_button));
-        const quint16 port = bench.server->rfc2217_port();
-        bench.server->stop();
-        QTRY_VERIFY_WITH_TIMEOUT(window->ports().connection_retry().retrying(), 10000);
-        close_message_boxes(window.get());
+        lose_the_server(*window, bench, true);
+        if (QTest::currentTestFailed())
+            return;
         QTcpServer silent;
-        QVERIFY(silent.listen(QHostAddress::LocalHost, port));
+        QVERIFY(silent.listen(QHostAddress::LocalHost, bench.server->rfc2217_port()));
         // A try has connected and waits (up to 2 s) for the server's telnet answer.
         QTRY_VERIFY_WITH_TIMEOUT(silent.hasPendingConnections(), 10000);
         QVERIFY(window->ports().connection_retry().retrying());

@@ -392,32 +392,25 @@ std::string port_row::lost_port_title() const
 void port_row::on_port_lost()
 {
     // The adapter or the far end has gone: the port is closed as the button closes it, the
-    // doctor says why (naming the port as it was opened and the device that went), and the
-    // name is watched for what comes back.
-    if (connection_.is_network()) {
-        // A connection that ended: the doctor says why, and the same address is connected
-        // again (a server restarted, a network back). The address names one server port;
-        // the module behind it is checked once connected.
-        awaiting_connection_ = false;
-        lost_port_ = connection_.port_name();
-        lost_device_ = connection_.device();
-        lost_identity_ = connection_.session().identity_read();
-        offered_ = false;
-        close_port();
-        loss_box_ = show_diagnosis();
-        view_.show_status(with_arguments(in_language(TEXT_NETWORK_RETRYING, language_), {lost_port_title()}));
-        retry_.retry(lost_port_);
-        return;
-    }
-    const CSerialLink& link = connection_.serial_link();
-    lost_port_ = link.name();
-    lost_device_ = link.device();
-    lost_adapter_ = link.adapter();
+    // doctor says why (naming the port as it was opened and the device that went), and what
+    // comes back is watched for.
+    const bool network = connection_.is_network();
+    lost_port_ = connection_.port_name();
+    lost_device_ = connection_.device();
+    lost_adapter_ = network ? USB_ADAPTER{} : connection_.serial_link().adapter();
     lost_identity_ = connection_.session().identity_read();
     offered_ = false;
     close_port();
     loss_box_ = show_diagnosis();
-    watch_.watch(qs(comeback_path(lost_adapter_, to_std(lost_device_))));
+    if (!network) {
+        watch_.watch(qs(comeback_path(lost_adapter_, to_std(lost_device_))));
+        return;
+    }
+    // A connection that ended: the same address is connected again (a server restarted, a
+    // network back). The address names one server port; the module behind it is checked
+    // once connected.
+    view_.show_status(with_arguments(in_language(TEXT_NETWORK_RETRYING, language_), {lost_port_title()}));
+    retry_.retry(lost_port_);
 }
 
 void port_row::on_adapter_back(const QString& path)
